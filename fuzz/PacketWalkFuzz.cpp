@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes to the telemetry walk as if they were a recording on the card.
+#include "recording/Getgpsfromasf.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// One in-memory file for the whole run, reached through /proc/self/fd.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(::memfd_create("recording", MFD_CLOEXEC)) {}
+    ~MemoryFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    bool fill(const std::uint8_t* data, std::size_t size) {
+        if (fd_ < 0 || ::ftruncate(fd_, 0) != 0) {
+            return false;
+        }
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t put = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+            if (put <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+    [[nodiscard]] QString path() const {
+        return QString::fromStdString("/proc/self/fd/" + std::to_string(fd_));
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static MemoryFile file;
+    if (!file.fill(data, size)) {
+        return 0;
+    }
+    TAsfFileInfo info;
+    TGetGPSFromASF reader;
+    reader.GetGpsInfo(file.path(), info);
+    // Every record must be readable as the views read it.
+    for (int i = 0; i < info.GpsInfoList->Count(); ++i) {
+        const TGpsInfo* gps = info.GpsInfoList->Get(i);
+        if (gps->Latitude.empty() || gps->Longitude.empty()) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}

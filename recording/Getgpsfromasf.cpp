@@ -1,0 +1,288 @@
+#include "recording/Getgpsfromasf.h"
+
+#include "frame/Mylog.h"
+#include "frame/Utils.h"
+#include "platform/Codepage.h"
+#include "platform/CommaText.h"
+#include "platform/Exception.h"
+#include "platform/NumberText.h"
+#include "recording/AsfPacket.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+using kestrova::Exception;
+using kestrova::platform::FileStream;
+
+namespace {
+
+constexpr double DegreeDivisor = 100.0;
+constexpr double MinutesPerDegree = 60.0;
+constexpr double KmhPerKnot = 1.852;
+constexpr double GPerCount = 0.063;
+
+std::uint64_t readU64(const std::uint8_t* p) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = (value << 8) | p[i];
+    }
+    return value;
+}
+
+void logFailure(const char* operation, const std::string& message) {
+    LogErrorLine(std::string("TGetGPSFromASF::") + operation + " ERROR:" + message);
+}
+
+// "0x" + field as the class library reads it: hexadecimal digits only, at most 32 bits.
+std::uint32_t hexField(const std::string& field) {
+    std::uint64_t value = 0;
+    bool any = false;
+    for (const char c : field) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0 || (value = value * 16 + static_cast<unsigned>(digit)) > 0xFFFFFFFFULL) {
+            any = false;
+            break;
+        }
+        any = true;
+    }
+    if (!any) {
+        throw kestrova::EConvertError("'0x" + field + "' is not a valid integer value");
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// ddmm.mmmm (or dddmm.mmmm) as signed decimal degrees text.
+std::string degreesText(const std::string& field, bool positive) {
+    const double v = StrToFloatSafe(field) / DegreeDivisor;
+    if (!(std::fabs(v) < 9.2e18)) {
+        throw Exception("Invalid floating point operation");
+    }
+    const auto d = static_cast<double>(static_cast<std::int64_t>(v));
+    std::string text = kestrova::platform::floatToText(d + (v - d) * DegreeDivisor / MinutesPerDegree);
+    if (!positive) {
+        text = kestrova::platform::floatToText(-StrToFloatSafe(text));
+    }
+    return text;
+}
+
+} // namespace
+
+TGetGPSFromASF::TGetGPSFromASF() = default;
+
+TGetGPSFromASF::~TGetGPSFromASF() = default;
+
+int TGetGPSFromASF::Open(const QString& path) {
+    try {
+        if (FileStream) {
+            FileStream.reset();
+            freeBuffer();
+            throw Exception("Asf file open error.");
+        }
+        const qsizetype cr = path.indexOf(QChar(u'\r'));
+        const QString name = cr >= 0 ? path.left(cr) : path;
+        std::string error;
+        FileStream = kestrova::platform::FileStream::open(name, FileStream::Mode::ReadShared, error);
+        if (!FileStream) {
+            logFailure("Open", kestrova::platform::toAnsi(QString::fromStdString(error)));
+            return OpenFailed;
+        }
+        return Ok;
+    } catch (const std::exception& e) {
+        logFailure("Open", e.what());
+        return Failed;
+    }
+}
+
+int TGetGPSFromASF::Seek(std::int32_t offset, std::uint16_t origin) {
+    try {
+        if (!FileStream) {
+            throw Exception("Asf file isn't opening.");
+        }
+        const auto from = origin == 1 ? FileStream::Origin::Current : FileStream::Origin::Begin;
+        if (!FileStream->seek(offset, from)) {
+            throw Exception(FileStream->error());
+        }
+        return Ok;
+    } catch (const std::exception& e) {
+        logFailure("Seek", e.what());
+        return Failed;
+    }
+}
+
+int TGetGPSFromASF::Read(std::int32_t size) {
+    freeBuffer();
+    try {
+        if (!FileStream) {
+            throw Exception("Asf file isn't opening.");
+        }
+        if (size < 1) {
+            throw Exception("Parameter [Size] error");
+        }
+        try {
+            if (ReadBuffer.size() != static_cast<std::size_t>(size)) {
+                ReadBuffer.assign(static_cast<std::size_t>(size), 0);
+            }
+        } catch (const std::bad_alloc&) {
+            logFailure("Read", "Memory error");
+            return OutOfMemory;
+        }
+        const std::int64_t got = FileStream->read(ReadBuffer.data(), ReadBuffer.size());
+        if (got < 0) {
+            throw Exception(FileStream->error());
+        }
+        if (got < size) {
+            logFailure("Read", "Reached the end of the file.");
+            return ShortRead;
+        }
+        ReadSize = size;
+        return Ok;
+    } catch (const std::exception& e) {
+        logFailure("Read", e.what());
+        return Failed;
+    }
+}
+
+int TGetGPSFromASF::Close() {
+    try {
+        FileStream.reset();
+        freeBuffer();
+        return Ok;
+    } catch (const std::exception& e) {
+        logFailure("Close", e.what());
+        return Failed;
+    }
+}
+
+int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
+    PacketSize = AsfPacketSize;
+    SampleFill = 0;
+    collecting_ = false;
+    int code = Open(path);
+    if (code != Ok) {
+        return code;
+    }
+    code = walkPackets(path, info);
+    Close();
+    return code;
+}
+
+int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
+    int code = Read(30);
+    if (code != Ok) {
+        return code;
+    }
+    // The Header Object's size (low 32 bits) is where the Data Object starts.
+    const auto headerSize = static_cast<std::uint32_t>(readU64(ReadBuffer.data() + 16));
+    freeBuffer();
+    if ((code = Seek(static_cast<std::int32_t>(headerSize), 0)) != Ok || (code = Read(50)) != Ok) {
+        return code;
+    }
+    const std::uint64_t packetCount = readU64(ReadBuffer.data() + 40);
+    freeBuffer();
+
+    std::uint64_t packets = 0;
+    for (;;) {
+        if ((code = Read(PacketSize)) != Ok) {
+            return code;
+        }
+        const std::uint8_t* packet = ReadBuffer.data();
+        if ((code = asfpacket::checkHead(packet)) != Ok) {
+            LogDebugLine("<GPS> File:" + kestrova::platform::toAnsi(path) +
+                         " Error:" + std::to_string(code));
+            return code;
+        }
+        asfpacket::PayloadCursor cursor(packet, static_cast<std::size_t>(PacketSize));
+        asfpacket::Payload payload;
+        while (cursor.next(payload)) {
+            if (payload.stream() == TelemetryStream) {
+                takeTelemetry(packet + payload.dataOffset, payload.dataLength, payload.objectSize,
+                              payload.presentationTime, info);
+            }
+        }
+        freeBuffer();
+        if (++packets >= packetCount) {
+            return Ok;
+        }
+    }
+}
+
+void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
+                                   std::uint32_t objectSize, std::uint32_t timeMs,
+                                   TAsfFileInfo& info) {
+    if (!collecting_) {
+        // The recording's first telemetry object is not a sample.
+        collecting_ = true;
+        return;
+    }
+    if (static_cast<std::size_t>(SampleFill) + length > static_cast<std::size_t>(SampleBufferSize)) {
+        SampleFill = 0;
+        return;
+    }
+    if (length > 0) {
+        std::memcpy(SampleBuffer.data() + SampleFill, data, length);
+    }
+    SampleFill += static_cast<std::int32_t>(length);
+    if (static_cast<std::uint32_t>(SampleFill) >= objectSize) {
+        ParseToGpsInfo(SampleBuffer.data(), SampleFill, info, timeMs);
+        SampleFill = 0;
+    }
+}
+
+bool TGetGPSFromASF::ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t count,
+                                    TAsfFileInfo& info, std::uint32_t timeMs) {
+    try {
+        std::vector<std::string> fields;
+        kestrova::platform::splitCommaText(
+            std::string_view(reinterpret_cast<const char*>(bytes),
+                             static_cast<std::size_t>(count > 0 ? count : 0)),
+            fields);
+        if (fields.size() < 6) {
+            return false;
+        }
+        if (fields[0] == "$GPRMC") {
+            if (fields[2] != "A") {
+                return false;
+            }
+            auto gps = std::make_unique<TGpsInfo>();
+            gps->Time = timeMs;
+            gps->Latitude = degreesText(fields[3], fields[4] == "N");
+            gps->Longitude = degreesText(fields[5], fields.size() > 6 && fields[6] == "E");
+            const std::string speed = fields.size() > 7 ? fields[7] : std::string();
+            if (!speed.empty() && speed != "0") {
+                gps->Speed = kestrova::platform::floatToText(StrToFloatSafe(speed) * KmhPerKnot);
+            }
+            const std::string course = fields.size() > 8 ? fields[8] : std::string();
+            if (!course.empty() && course != "0") {
+                gps->Direction = static_cast<float>(StrToFloatSafe(course));
+            }
+            info.AddGpsInfo(std::move(gps));
+            return true;
+        }
+        if (fields[0] == "$GX") {
+            auto g = std::make_unique<TGSensorInfo>();
+            g->Time = timeMs;
+            float* const targets[] = {&g->GX, &g->GY, &g->GZ};
+            for (int axis = 0; axis < 3; ++axis) {
+                const auto raw = hexField(fields[static_cast<std::size_t>(1 + 2 * axis)]);
+                const auto count8 = static_cast<std::int8_t>(static_cast<std::uint8_t>(raw & 0xFF));
+                *targets[axis] = static_cast<float>(static_cast<double>(count8) * GPerCount);
+            }
+            info.AddGSensorInfo(std::move(g));
+            return true;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogErrorLine(std::string("TGetGPSFromASF::ParseToGpsInfo ERROR:") + e.what());
+        return false;
+    }
+}

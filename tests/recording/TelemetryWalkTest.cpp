@@ -1,0 +1,297 @@
+#include "LogCapture.h"
+#include "recording/Getgpsfromasf.h"
+#include "tools/asfbuild/AsfBuilder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+namespace ab = kestrova::asfbuild;
+
+namespace {
+
+// A short drive: 3 s of telemetry with small synthetic video and sound around it.
+ab::RecordingSpec driveSpec(std::uint32_t durationMs = 3000) {
+    ab::RecordingSpec spec;
+    spec.durationMs = durationMs;
+    spec.creationFileTime = ab::fileTimeFromCivil({});
+    spec.video = ab::syntheticVideo(durationMs, 10, 5000, 10);
+    spec.fps = 10;
+    spec.audio = ab::toneAudio(durationMs, 8000);
+    ab::DriveOptions drive;
+    drive.durationMs = durationMs;
+    spec.telemetry = ab::driveTelemetry(drive);
+    return spec;
+}
+
+struct Walk {
+    int code = -1;
+    std::unique_ptr<TAsfFileInfo> info = std::make_unique<TAsfFileInfo>();
+};
+
+class TelemetryWalk : public ::testing::Test {
+protected:
+    QString write(const ab::BuiltRecording& built, const char* name = "clip.asf") {
+        const QString path = QDir(dir_.path()).filePath(name);
+        EXPECT_TRUE(ab::writeFile(path.toStdString(), built.bytes));
+        return path;
+    }
+    Walk walk(const QString& path) {
+        Walk w;
+        TGetGPSFromASF reader;
+        w.code = reader.GetGpsInfo(path, *w.info);
+        return w;
+    }
+    Walk walk(const ab::BuiltRecording& built) { return walk(write(built)); }
+
+    QTemporaryDir dir_;
+};
+
+// What the walk must deliver: every sample of the spec once, with its own time, in file order.
+void expectAllSamples(const ab::RecordingSpec& spec, const TAsfFileInfo& info,
+                      const std::string& label, bool withTimes = true) {
+    std::vector<std::uint32_t> gpsTimes;
+    std::vector<std::uint32_t> gTimes;
+    TAsfFileInfo direct;
+    TGetGPSFromASF parser;
+    for (const auto& sample : spec.telemetry) {
+        if (sample.text.rfind("$GPRMC", 0) == 0) {
+            gpsTimes.push_back(withTimes ? sample.ptsMs : 0);
+        } else if (sample.text.rfind("$GX", 0) == 0) {
+            gTimes.push_back(withTimes ? sample.ptsMs : 0);
+        }
+        parser.ParseToGpsInfo(reinterpret_cast<const std::uint8_t*>(sample.text.data()),
+                              static_cast<std::int32_t>(sample.text.size()), direct, 0);
+    }
+    ASSERT_EQ(info.GpsInfoList->Count(), static_cast<int>(gpsTimes.size())) << label;
+    ASSERT_EQ(info.GSensorInfoList->Count(), static_cast<int>(gTimes.size())) << label;
+    for (int i = 0; i < info.GpsInfoList->Count(); ++i) {
+        EXPECT_EQ(info.GpsInfoList->Get(i)->Time, gpsTimes[static_cast<std::size_t>(i)]) << label;
+        EXPECT_EQ(info.GpsInfoList->Get(i)->Latitude, direct.GpsInfoList->Get(i)->Latitude) << label;
+        EXPECT_EQ(info.GpsInfoList->Get(i)->Speed, direct.GpsInfoList->Get(i)->Speed) << label;
+    }
+    for (int i = 0; i < info.GSensorInfoList->Count(); ++i) {
+        EXPECT_EQ(info.GSensorInfoList->Get(i)->Time, gTimes[static_cast<std::size_t>(i)]) << label;
+        EXPECT_EQ(info.GSensorInfoList->Get(i)->GZ, direct.GSensorInfoList->Get(i)->GZ) << label;
+    }
+}
+
+TEST_F(TelemetryWalk, ReadsEverySampleWhateverThePacketLayout) {
+    struct Case {
+        const char* label;
+        ab::PacketLayout layout;
+        std::size_t fragment;
+    };
+    std::vector<Case> cases = {
+        {"multiple payloads", {}, 0},
+        {"single payload", {.multiplePayloads = false}, 0},
+        {"fragments of 7 bytes", {}, 7},
+        {"single payload, fragments of 5", {.multiplePayloads = false}, 5},
+        {"byte-sized payload lengths", {.payloadLengthType = 1}, 0},
+        {"dword payload lengths", {.payloadLengthType = 3}, 0},
+    };
+    // Every length type of every field the walk skips or reads.
+    for (std::uint8_t t = 0; t < 4; ++t) {
+        ab::PacketLayout l;
+        l.sequenceType = t;
+        l.paddingLengthType = t;
+        l.offsetType = t;
+        l.objectNumberType = t;
+        l.replicatedLengthType = t == 0 ? 1 : t;
+        l.packetLengthType = t == 1 ? 2 : t;
+        cases.push_back({"length types", l, 0});
+    }
+    const ab::RecordingSpec base = driveSpec();
+    for (const auto& c : cases) {
+        ab::RecordingSpec spec = base;
+        spec.layout = c.layout;
+        spec.telemetryMaxFragment = c.fragment;
+        const auto built = ab::buildRecording(spec);
+        const Walk w = walk(built);
+        EXPECT_EQ(w.code, 0) << c.label;
+        expectAllSamples(spec, *w.info, std::string(c.label) + " type " +
+                                            std::to_string(c.layout.offsetType));
+    }
+}
+
+TEST_F(TelemetryWalk, SamplesWithoutObjectSizeAreParsedPerFragmentWithTimeZero) {
+    for (const std::uint32_t replicated : {0U, 4U}) {
+        ab::RecordingSpec spec = driveSpec();
+        spec.telemetryReplicatedLength = replicated;
+        const Walk w = walk(ab::buildRecording(spec));
+        EXPECT_EQ(w.code, 0);
+        expectAllSamples(spec, *w.info, "replicated " + std::to_string(replicated), false);
+    }
+    // Split samples are then parsed piece by piece and yield nothing whole.
+    ab::RecordingSpec spec = driveSpec();
+    spec.telemetryReplicatedLength = 0;
+    spec.telemetryMaxFragment = 10;
+    const Walk w = walk(ab::buildRecording(spec));
+    EXPECT_EQ(w.code, 0);
+    EXPECT_EQ(w.info->GpsInfoList->Count(), 0);
+    EXPECT_EQ(w.info->GSensorInfoList->Count(), 0);
+}
+
+TEST_F(TelemetryWalk, FirstTelemetryObjectIsNeverASample) {
+    ab::RecordingSpec spec = driveSpec();
+    spec.telemetryPreamble = "$GX,01,$GY,01,$GZ,01\r\n";
+    const Walk w = walk(ab::buildRecording(spec));
+    EXPECT_EQ(w.code, 0);
+    expectAllSamples(spec, *w.info, "preamble");
+    // Without a preamble the first real sample is the one that is passed over.
+    spec.telemetryPreamble.reset();
+    const Walk w2 = walk(ab::buildRecording(spec));
+    EXPECT_EQ(w2.code, 0);
+    EXPECT_EQ(w2.info->GpsInfoList->Count() + w2.info->GSensorInfoList->Count(),
+              w.info->GpsInfoList->Count() + w.info->GSensorInfoList->Count() - 1);
+}
+
+TEST_F(TelemetryWalk, OversizedSampleIsDropped) {
+    ab::RecordingSpec spec = driveSpec();
+    const std::string longText = "$GX,7F,$GY,7F,$GZ,7F," + std::string(1100, 'x') + "\r\n";
+    spec.telemetry.insert(spec.telemetry.begin() + 3, {longText, spec.telemetry[3].ptsMs});
+    const Walk w = walk(ab::buildRecording(spec));
+    EXPECT_EQ(w.code, 0);
+    spec.telemetry.erase(spec.telemetry.begin() + 3);
+    expectAllSamples(spec, *w.info, "oversized");
+}
+
+TEST_F(TelemetryWalk, RecordingWithoutTelemetry) {
+    ab::RecordingSpec spec = driveSpec();
+    spec.telemetry.clear();
+    spec.telemetryPreamble.reset();
+    const Walk w = walk(ab::buildRecording(spec));
+    EXPECT_EQ(w.code, 0);
+    EXPECT_EQ(w.info->GpsInfoList->Count(), 0);
+    EXPECT_EQ(w.info->GSensorInfoList->Count(), 0);
+}
+
+TEST_F(TelemetryWalk, DeclaredPacketCountIsObeyed) {
+    const ab::RecordingSpec spec = driveSpec();
+    const auto full = ab::buildRecording(spec);
+    ASSERT_GT(full.packetCount, 4U);
+
+    // Fewer packets declared than written: only those are read.
+    ab::RecordingSpec fewer = spec;
+    fewer.declaredPacketCount = full.packetCount / 2;
+    const Walk half = walk(ab::buildRecording(fewer));
+    EXPECT_EQ(half.code, 0);
+    EXPECT_GT(half.info->GSensorInfoList->Count(), 0);
+    EXPECT_LT(half.info->GSensorInfoList->Count(), walk(full).info->GSensorInfoList->Count());
+
+    // N = 0: the first packet is still read; a file that ends before it gives 2.
+    ab::RecordingSpec none = spec;
+    none.declaredPacketCount = 0;
+    auto zero = ab::buildRecording(none);
+    EXPECT_EQ(walk(zero).code, 0);
+    ab::truncate(zero, zero.firstPacketOffset + 100);
+    EXPECT_EQ(walk(zero).code, 2);
+}
+
+TEST_F(TelemetryWalk, DamagedPacketHeadEndsTheWalk) {
+    const LogCapture log;
+    const ab::RecordingSpec spec = driveSpec();
+    const Walk whole = walk(ab::buildRecording(spec));
+    struct Case {
+        std::uint8_t b0, b1;
+        int code;
+    };
+    const Case cases[] = {{0x92, 0, 12}, {0xA2, 0, 13}, {0x81, 0, 14}, {0x82, 5, 14}};
+    for (const auto& c : cases) {
+        auto built = ab::buildRecording(spec);
+        const std::uint64_t k = built.packetCount / 2;
+        ab::damagePacketHead(built, k, c.b0, c.b1);
+        const QString path = write(built, "damaged.asf");
+        const Walk w = walk(path);
+        EXPECT_EQ(w.code, c.code);
+        // What was read before the damaged packet stays.
+        EXPECT_GT(w.info->GSensorInfoList->Count(), 0);
+        EXPECT_LT(w.info->GSensorInfoList->Count(), whole.info->GSensorInfoList->Count());
+        EXPECT_TRUE(log.contains("[Debug]  <GPS> File:" + path.toStdString() +
+                                 " Error:" + std::to_string(c.code)));
+    }
+}
+
+TEST_F(TelemetryWalk, FileCutInsideItsPacketsKeepsWhatWasRead) {
+    const ab::RecordingSpec spec = driveSpec();
+    auto built = ab::buildRecording(spec);
+    const Walk whole = walk(built);
+    ab::truncate(built, built.packets[built.packetCount / 2].offset + 1234);
+    const Walk w = walk(built);
+    EXPECT_EQ(w.code, 2);
+    EXPECT_GT(w.info->GSensorInfoList->Count(), 0);
+    EXPECT_LT(w.info->GSensorInfoList->Count(), whole.info->GSensorInfoList->Count());
+    // Cut inside the headers.
+    ab::truncate(built, 20);
+    EXPECT_EQ(walk(built).code, 2);
+}
+
+TEST_F(TelemetryWalk, AppendsWithoutClearing) {
+    const auto built = ab::buildRecording(driveSpec());
+    const QString path = write(built);
+    TAsfFileInfo info;
+    TGetGPSFromASF reader;
+    ASSERT_EQ(reader.GetGpsInfo(path, info), 0);
+    const int once = info.GSensorInfoList->Count();
+    ASSERT_EQ(reader.GetGpsInfo(path, info), 0);  // the reader can walk again
+    EXPECT_EQ(info.GSensorInfoList->Count(), 2 * once);
+}
+
+TEST_F(TelemetryWalk, PathIsCutAtItsFirstCarriageReturn) {
+    const QString path = write(ab::buildRecording(driveSpec()));
+    const Walk w = walk(path + "\rtrailing text");
+    EXPECT_EQ(w.code, 0);
+    EXPECT_GT(w.info->GpsInfoList->Count(), 0);
+}
+
+TEST_F(TelemetryWalk, FileOperationFailures) {
+    const LogCapture log;
+    TGetGPSFromASF reader;
+    TAsfFileInfo info;
+    EXPECT_EQ(reader.GetGpsInfo(QDir(dir_.path()).filePath("missing.asf"), info), 1);
+    EXPECT_TRUE(log.contains("TGetGPSFromASF::Open ERROR:"));
+    EXPECT_EQ(reader.GetGpsInfo(dir_.path(), info), 1);  // a folder is no recording
+
+    EXPECT_EQ(reader.Read(30), 18);
+    EXPECT_TRUE(log.contains("TGetGPSFromASF::Read ERROR:Asf file isn't opening."));
+    EXPECT_EQ(reader.Seek(0, 0), 18);
+    EXPECT_TRUE(log.contains("TGetGPSFromASF::Seek ERROR:Asf file isn't opening."));
+
+    const QString path = write(ab::buildRecording(driveSpec()));
+    ASSERT_EQ(reader.Open(path), 0);
+    EXPECT_EQ(reader.Read(0), 18);
+    EXPECT_TRUE(log.contains("TGetGPSFromASF::Read ERROR:Parameter [Size] error"));
+    EXPECT_EQ(reader.Open(path), 18);  // open while open closes the open one
+    EXPECT_TRUE(log.contains("TGetGPSFromASF::Open ERROR:Asf file open error."));
+    EXPECT_EQ(reader.Read(30), 18);
+    EXPECT_EQ(reader.Close(), 0);
+}
+
+TEST_F(TelemetryWalk, FifoIsNeverOpened) {
+    const QString path = QDir(dir_.path()).filePath("pipe.asf");
+    ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    TGetGPSFromASF reader;
+    TAsfFileInfo info;
+    EXPECT_EQ(reader.GetGpsInfo(path, info), 1);
+}
+
+// A recording muxed by ffmpeg's own ASF muxer with 3200-byte packets: no stream 3.
+TEST_F(TelemetryWalk, FfmpegMuxedFileIsWalkedToTheEnd) {
+    const QString path = QDir(dir_.path()).filePath("ffmpeg.asf");
+    const std::string command =
+        "ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=320x240:rate=15 "
+        "-f lavfi -i sine=frequency=440:duration=2 -c:v mpeg4 -c:a pcm_s16le "
+        "-packet_size 3200 -f asf '" + path.toStdString() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Walk w = walk(path);
+    EXPECT_EQ(w.code, 0);
+    EXPECT_EQ(w.info->GpsInfoList->Count(), 0);
+    EXPECT_EQ(w.info->GSensorInfoList->Count(), 0);
+}
+
+} // namespace
