@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace kestrova::platform {
+
+// Replaces the file at path with the given bytes: writes a temporary file in the same folder,
+// flushes it and renames it over the target, so a cut-off write never leaves half a file.
+// Returns false (and leaves the old file as it was) on any failure.
+bool writeFileAtomic(const QString& path, std::string_view bytes);
+
+// Reads a whole file; false when it cannot be read.
+bool readWholeFile(const QString& path, std::string& bytes);
+
+} // namespace kestrova::platform
