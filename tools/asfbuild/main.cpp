@@ -1,0 +1,195 @@
+// kestrova-asfbuild: writes one recorder-shaped ASF file. Silent on success; on failure a
+// message on stderr and exit status 1.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/asfbuild/AsfBuilder.h"
+
+namespace ab = kestrova::asfbuild;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestrova-asfbuild --out FILE [--duration-ms N] [--video "
+    "composite|patterns|synthetic:BYTES|none]\n"
+    "  [--width W] [--height H] [--fps F] [--key-interval N] [--single-payload]\n"
+    "  [--length-types PL,SEQ,PAD,REP,OFF,OBJ,PAYLOAD] [--fragment N] [--telemetry-replicated N]\n"
+    "  [--preamble TEXT | --no-preamble] [--no-telemetry] [--no-audio] [--long-sample BYTES]\n"
+    "  [--scramble-key HEX8] [--creation \"YYYY-MM-DD hh:mm:ss\"] [--play-duration-100ns N]\n"
+    "  [--declared-packets N] [--damage PACKET:BYTE0:BYTE1] [--truncate BYTES]";
+
+std::uint64_t unsignedValue(const std::string& text, int base = 10) {
+    std::size_t used = 0;
+    const unsigned long long v = std::stoull(text, &used, base);
+    if (used != text.size() || text.empty() || text[0] == '-')
+        throw std::invalid_argument("bad number: " + text);
+    return v;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+ab::PacketLayout lengthTypes(const std::string& text, bool multiple) {
+    const std::vector<std::string> parts = split(text, ',');
+    if (parts.size() != 7) throw std::invalid_argument("--length-types needs seven values");
+    std::uint8_t t[7];
+    for (int i = 0; i < 7; ++i) {
+        const std::uint64_t v = unsignedValue(parts[i]);
+        if (v > 3) throw std::invalid_argument("length types are 0..3");
+        t[i] = static_cast<std::uint8_t>(v);
+    }
+    return {multiple, t[0], t[1], t[2], t[3], t[4], t[5], t[6]};
+}
+
+std::array<std::uint8_t, 4> scrambleKey(const std::string& hex) {
+    if (hex.size() != 8) throw std::invalid_argument("--scramble-key needs eight hex digits");
+    std::array<std::uint8_t, 4> key{};
+    for (int i = 0; i < 4; ++i)
+        key[i] = static_cast<std::uint8_t>(unsignedValue(hex.substr(2 * i, 2), 16));
+    return key;
+}
+
+struct Options {
+    std::string out;
+    std::uint32_t durationMs = 60000;
+    std::string video = "composite";
+    ab::CompositeOptions composite;
+    bool audio = true;
+    bool telemetry = true;
+    std::size_t longSample = 0;
+    std::string lengthTypes;
+    std::optional<std::array<std::uint8_t, 4>> damage;  // packet (low 16 bits), byte0, byte1
+    std::uint64_t damagePacket = 0;
+    std::optional<std::uint64_t> truncateAt;
+    ab::RecordingSpec spec;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    o.spec.creationFileTime = ab::fileTimeFromCivil(ab::CivilTime{});
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--out")
+            o.out = value();
+        else if (arg == "--duration-ms")
+            o.durationMs = static_cast<std::uint32_t>(unsignedValue(value()));
+        else if (arg == "--video")
+            o.video = value();
+        else if (arg == "--width")
+            o.composite.width = static_cast<std::uint32_t>(unsignedValue(value()));
+        else if (arg == "--height")
+            o.composite.height = static_cast<std::uint32_t>(unsignedValue(value()));
+        else if (arg == "--fps")
+            o.composite.fps = std::stod(value());
+        else if (arg == "--key-interval")
+            o.composite.keyInterval = static_cast<int>(unsignedValue(value()));
+        else if (arg == "--single-payload")
+            o.spec.layout.multiplePayloads = false;
+        else if (arg == "--length-types")
+            o.lengthTypes = value();
+        else if (arg == "--fragment")
+            o.spec.telemetryMaxFragment = unsignedValue(value());
+        else if (arg == "--telemetry-replicated")
+            o.spec.telemetryReplicatedLength = static_cast<std::uint32_t>(unsignedValue(value()));
+        else if (arg == "--preamble")
+            o.spec.telemetryPreamble = value();
+        else if (arg == "--no-preamble")
+            o.spec.telemetryPreamble.reset();
+        else if (arg == "--no-telemetry")
+            o.telemetry = false;
+        else if (arg == "--no-audio")
+            o.audio = false;
+        else if (arg == "--long-sample")
+            o.longSample = unsignedValue(value());
+        else if (arg == "--scramble-key")
+            o.spec.scrambleKey = scrambleKey(value());
+        else if (arg == "--creation") {
+            const auto civil = ab::parseCivil(value());
+            if (!civil) throw std::invalid_argument("--creation needs \"YYYY-MM-DD hh:mm:ss\"");
+            o.spec.creationFileTime = ab::fileTimeFromCivil(*civil);
+        } else if (arg == "--play-duration-100ns")
+            o.spec.playDuration100ns = unsignedValue(value());
+        else if (arg == "--declared-packets")
+            o.spec.declaredPacketCount = unsignedValue(value());
+        else if (arg == "--damage") {
+            const std::vector<std::string> parts = split(value(), ':');
+            if (parts.size() != 3) throw std::invalid_argument("--damage needs PACKET:BYTE0:BYTE1");
+            o.damagePacket = unsignedValue(parts[0]);
+            o.damage = std::array<std::uint8_t, 4>{
+                0, static_cast<std::uint8_t>(unsignedValue(parts[1], 0)),
+                static_cast<std::uint8_t>(unsignedValue(parts[2], 0)), 0};
+        } else if (arg == "--truncate")
+            o.truncateAt = unsignedValue(value());
+        else
+            throw std::invalid_argument("unknown option " + arg);
+    }
+    if (o.out.empty()) throw std::invalid_argument("--out is required");
+    if (!o.lengthTypes.empty())
+        o.spec.layout = lengthTypes(o.lengthTypes, o.spec.layout.multiplePayloads);
+    return o;
+}
+
+std::vector<ab::VideoFrame> video(const Options& o) {
+    ab::CompositeOptions c = o.composite;
+    c.durationMs = o.durationMs;
+    if (o.video == "composite") return ab::encodeCompositeH264(c);
+    if (o.video == "patterns") {
+        c.picture = ab::CompositePicture::MovingPatterns;
+        return ab::encodeCompositeH264(c);
+    }
+    if (o.video.rfind("synthetic:", 0) == 0)
+        return ab::syntheticVideo(o.durationMs, c.fps, unsignedValue(o.video.substr(10)),
+                                  c.keyInterval);
+    if (o.video == "none") return {};
+    throw std::invalid_argument("unknown --video " + o.video);
+}
+
+void run(Options& o) {
+    ab::RecordingSpec& spec = o.spec;
+    spec.durationMs = o.durationMs;
+    spec.width = o.composite.width;
+    spec.height = o.composite.height;
+    spec.fps = o.composite.fps;
+    spec.video = video(o);
+    if (o.audio) spec.audio = ab::toneAudio(o.durationMs, spec.audioRate);
+    if (o.telemetry) {
+        ab::DriveOptions drive;
+        drive.durationMs = o.durationMs;
+        spec.telemetry = ab::driveTelemetry(drive);
+    }
+    if (o.longSample > 0)
+        spec.telemetry.push_back({"$LONG," + std::string(o.longSample, 'x') + "\r\n", 0});
+    ab::BuiltRecording built = ab::buildRecording(spec);
+    if (o.damage) ab::damagePacketHead(built, o.damagePacket, (*o.damage)[1], (*o.damage)[2]);
+    if (o.truncateAt) ab::truncate(built, *o.truncateAt);
+    if (!ab::writeFile(o.out, built.bytes)) throw std::runtime_error("cannot write " + o.out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Options options = parse(argc, argv);
+        run(options);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrova-asfbuild: %s\n%s\n", e.what(), kUsage);
+        return 1;
+    }
+}
