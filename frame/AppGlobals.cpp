@@ -1,0 +1,3 @@
+#include "frame/AppGlobals.h"
+
+QString AppPath;
