@@ -4,9 +4,11 @@ namespace kestrova::platform {
 
 namespace {
 
-bool isBlank(unsigned char c) { return c >= 1 && c <= 32; }
+bool isBlank(unsigned char c) {
+    return c >= 1 && c <= 32;
+}
 
-}  // namespace
+} // namespace
 
 void splitCommaText(std::string_view text, std::vector<std::string>& fields) {
     fields.clear();
@@ -58,4 +60,4 @@ void splitCommaText(std::string_view text, std::vector<std::string>& fields) {
     }
 }
 
-}  // namespace kestrova::platform
+} // namespace kestrova::platform

@@ -1,20 +1,22 @@
 #include "platform/FileStream.h"
 
+#include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QFile>
-#include <cerrno>
-#include <cstring>
 
 namespace kestrova::platform {
 
 namespace {
 
-std::string systemMessage(int code) { return std::string(std::strerror(code)); }
+std::string systemMessage(int code) {
+    return std::string(std::strerror(code));
+}
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<FileStream> FileStream::open(const QString& path, Mode mode, std::string& error) {
     const QByteArray native = QFile::encodeName(path);
@@ -89,9 +91,8 @@ bool FileStream::write(const void* buffer, std::size_t size) {
 }
 
 bool FileStream::seek(std::int64_t offset, Origin origin) {
-    const int whence = origin == Origin::Begin     ? SEEK_SET
-                       : origin == Origin::Current ? SEEK_CUR
-                                                   : SEEK_END;
+    const int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR
+                                                                                       : SEEK_END;
     if (::lseek(fd_, static_cast<off_t>(offset), whence) < 0) {
         error_ = systemMessage(errno);
         return false;
@@ -108,4 +109,4 @@ std::int64_t FileStream::size() const {
     return ::fstat(fd_, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
 }
 
-}  // namespace kestrova::platform
+} // namespace kestrova::platform
