@@ -246,6 +246,8 @@ std::vector<StreamFacts> streamFacts(const RecordingSpec& spec) {
 
 }  // namespace
 
+void validateLayout(const PacketLayout& layout) { const Packetizer check(layout); }
+
 BuiltRecording buildRecording(const RecordingSpec& spec) {
     const Packetizer packetizer(spec.layout);
     std::vector<MediaObject> objects;

@@ -91,6 +91,9 @@ struct BuiltRecording {
     std::vector<PacketInfo> packets;
 };
 
+/// Throws std::invalid_argument for a layout the builder refuses (see PacketLayout).
+void validateLayout(const PacketLayout& layout);
+
 /// Throws std::invalid_argument for a layout or spec it cannot write.
 BuiltRecording buildRecording(const RecordingSpec& spec);
 

@@ -142,6 +142,7 @@ Options parse(int argc, char** argv) {
     if (o.out.empty()) throw std::invalid_argument("--out is required");
     if (!o.lengthTypes.empty())
         o.spec.layout = lengthTypes(o.lengthTypes, o.spec.layout.multiplePayloads);
+    ab::validateLayout(o.spec.layout);
     return o;
 }
 
