@@ -44,7 +44,7 @@ TEST(AsfPacket, MultiplePayloads) {
     // Payload flags 0x82: two payloads, length as a word.
     const std::vector<std::uint8_t> body = {
         0x82,
-        0x83, 7, 0, 0, 0, 0, 8, 5, 0, 0, 0, 0x10, 0x27, 0, 0, 3, 0, 'a', 'b', 'c',   // stream 3
+        0x03, 7, 0, 0, 0, 0, 8, 5, 0, 0, 0, 0x10, 0x27, 0, 0, 3, 0, 'a', 'b', 'c',   // stream 3
         0x81, 9, 0, 0, 0, 0, 4, 1, 2, 3, 4, 2, 0, 'x', 'y',                          // key frame
     };
     const auto p = packet(0x01, 0x5D, body);
