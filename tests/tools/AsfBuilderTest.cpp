@@ -159,6 +159,8 @@ struct LayoutCase {
     std::uint32_t telemetryReplicated = 8;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class PacketLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PacketLayouts, PacketsDecodeBackToTheMediaObjects) {
@@ -642,6 +644,7 @@ TEST(Cli, RefusesBadArgumentsWithAMessage) {
         {"--out", out, "--scramble-key", "XYZ"},
         {"--out", out, "--length-types", "1,0,2,1,3,1,2"},
         {"--out", out, "--video", "cinema"},
+        {"--out", out, "--damage", "1:0x100:0"},
         {"--out", out, "--frobnicate"},
     };
     for (const auto& args : cases) {

@@ -108,7 +108,7 @@ std::vector<VideoFrame> splitAccessUnits(const std::vector<std::uint8_t>& s, dou
         if (type == kNalAccessUnitDelimiter) {
             frames.push_back({});
             frames.back().ptsMs = framePtsMs(frames.size() - 1, fps);
-            if (s[nals[n].start] != 0 || nals[n].header - nals[n].start != 4)
+            if (nals[n].header - nals[n].start != 4)
                 frames.back().data = {0};  // widen a 3-byte start code to 00 00 00 01
         }
         if (frames.empty()) throw std::runtime_error("H.264 stream without access unit delimiter");

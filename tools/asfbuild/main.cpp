@@ -30,6 +30,13 @@ std::uint64_t unsignedValue(const std::string& text, int base = 10) {
     return v;
 }
 
+/// A byte in decimal or, with 0x, hexadecimal.
+std::uint8_t byteValue(const std::string& text) {
+    const std::uint64_t v = unsignedValue(text, 0);
+    if (v > 0xFF) throw std::invalid_argument("not a byte: " + text);
+    return static_cast<std::uint8_t>(v);
+}
+
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts(1);
     for (const char c : text) {
@@ -70,8 +77,11 @@ struct Options {
     bool telemetry = true;
     std::size_t longSample = 0;
     std::string lengthTypes;
-    std::optional<std::array<std::uint8_t, 4>> damage;  // packet (low 16 bits), byte0, byte1
-    std::uint64_t damagePacket = 0;
+    struct Damage {
+        std::uint64_t packet;
+        std::uint8_t byte0, byte1;
+    };
+    std::optional<Damage> damage;
     std::optional<std::uint64_t> truncateAt;
     ab::RecordingSpec spec;
 };
@@ -130,10 +140,8 @@ Options parse(int argc, char** argv) {
         else if (arg == "--damage") {
             const std::vector<std::string> parts = split(value(), ':');
             if (parts.size() != 3) throw std::invalid_argument("--damage needs PACKET:BYTE0:BYTE1");
-            o.damagePacket = unsignedValue(parts[0]);
-            o.damage = std::array<std::uint8_t, 4>{
-                0, static_cast<std::uint8_t>(unsignedValue(parts[1], 0)),
-                static_cast<std::uint8_t>(unsignedValue(parts[2], 0)), 0};
+            o.damage =
+                Options::Damage{unsignedValue(parts[0]), byteValue(parts[1]), byteValue(parts[2])};
         } else if (arg == "--truncate")
             o.truncateAt = unsignedValue(value());
         else
@@ -177,7 +185,7 @@ void run(Options& o) {
     if (o.longSample > 0)
         spec.telemetry.push_back({"$LONG," + std::string(o.longSample, 'x') + "\r\n", 0});
     ab::BuiltRecording built = ab::buildRecording(spec);
-    if (o.damage) ab::damagePacketHead(built, o.damagePacket, (*o.damage)[1], (*o.damage)[2]);
+    if (o.damage) ab::damagePacketHead(built, o.damage->packet, o.damage->byte0, o.damage->byte1);
     if (o.truncateAt) ab::truncate(built, *o.truncateAt);
     if (!ab::writeFile(o.out, built.bytes)) throw std::runtime_error("cannot write " + o.out);
 }
