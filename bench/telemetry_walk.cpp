@@ -45,16 +45,16 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const std::string path = QDir(dir.path()).filePath("minute.asf").toStdString();
 
-    ab::RecordingSpec spec;
-    spec.durationMs = 60000;
-    spec.creationFileTime = ab::fileTimeFromCivil({});
-    spec.fps = 30;
-    spec.video = ab::syntheticVideo(spec.durationMs, spec.fps, 33000, 30);
-    spec.audio = ab::toneAudio(spec.durationMs, 8000);
+    ab::RecordingPlan plan;
+    plan.durationMs = 60000;
+    plan.creationFileTime = ab::fileTimeFromCivil({});
+    plan.fps = 30;
+    plan.video = ab::syntheticVideo(plan.durationMs, plan.fps, 33000, 30);
+    plan.audio = ab::toneAudio(plan.durationMs, 8000);
     ab::DriveOptions drive;
-    drive.durationMs = spec.durationMs;
-    spec.telemetry = ab::driveTelemetry(drive);
-    const auto built = ab::buildRecording(spec);
+    drive.durationMs = plan.durationMs;
+    plan.telemetry = ab::driveTelemetry(drive);
+    const auto built = ab::buildRecording(plan);
     if (!ab::writeFile(path, built.bytes)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;

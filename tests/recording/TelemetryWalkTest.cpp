@@ -16,17 +16,17 @@ namespace ab = kestrova::asfbuild;
 namespace {
 
 // A short drive: 3 s of telemetry with small synthetic video and sound around it.
-ab::RecordingSpec driveSpec(std::uint32_t durationMs = 3000) {
-    ab::RecordingSpec spec;
-    spec.durationMs = durationMs;
-    spec.creationFileTime = ab::fileTimeFromCivil({});
-    spec.video = ab::syntheticVideo(durationMs, 10, 5000, 10);
-    spec.fps = 10;
-    spec.audio = ab::toneAudio(durationMs, 8000);
+ab::RecordingPlan drivePlan(std::uint32_t durationMs = 3000) {
+    ab::RecordingPlan plan;
+    plan.durationMs = durationMs;
+    plan.creationFileTime = ab::fileTimeFromCivil({});
+    plan.video = ab::syntheticVideo(durationMs, 10, 5000, 10);
+    plan.fps = 10;
+    plan.audio = ab::toneAudio(durationMs, 8000);
     ab::DriveOptions drive;
     drive.durationMs = durationMs;
-    spec.telemetry = ab::driveTelemetry(drive);
-    return spec;
+    plan.telemetry = ab::driveTelemetry(drive);
+    return plan;
 }
 
 struct Walk {
@@ -52,14 +52,14 @@ protected:
     QTemporaryDir dir_;
 };
 
-// What the walk must deliver: every sample of the spec once, with its own time, in file order.
-void expectAllSamples(const ab::RecordingSpec& spec, const TAsfFileInfo& info,
+// What the walk must deliver: every sample of the plan once, with its own time, in file order.
+void expectAllSamples(const ab::RecordingPlan& plan, const TAsfFileInfo& info,
                       const std::string& label, bool withTimes = true) {
     std::vector<std::uint32_t> gpsTimes;
     std::vector<std::uint32_t> gTimes;
     TAsfFileInfo direct;
     TGetGPSFromASF parser;
-    for (const auto& sample : spec.telemetry) {
+    for (const auto& sample : plan.telemetry) {
         if (sample.text.rfind("$GPRMC", 0) == 0) {
             gpsTimes.push_back(withTimes ? sample.ptsMs : 0);
         } else if (sample.text.rfind("$GX", 0) == 0) {
@@ -105,17 +105,17 @@ TEST_F(TelemetryWalk, ReadsEverySampleWhateverThePacketLayout) {
         l.packetLengthType = t == 1 ? 2 : t;
         cases.push_back({"length types", l, 0});
     }
-    const ab::RecordingSpec base = driveSpec();
+    const ab::RecordingPlan base = drivePlan();
     for (const auto& c : cases) {
-        ab::RecordingSpec spec = base;
-        spec.layout = c.layout;
-        spec.telemetryMaxFragment = c.fragment;
+        ab::RecordingPlan plan = base;
+        plan.layout = c.layout;
+        plan.telemetryMaxFragment = c.fragment;
         // The first telemetry payload is passed over whole, so it must hold the whole preamble.
-        spec.telemetryPreamble = "$K\r\n";
-        const auto built = ab::buildRecording(spec);
+        plan.telemetryPreamble = "$K\r\n";
+        const auto built = ab::buildRecording(plan);
         const Walk w = walk(built);
         EXPECT_EQ(w.code, 0) << c.label;
-        expectAllSamples(spec, *w.info, std::string(c.label) + " type " +
+        expectAllSamples(plan, *w.info, std::string(c.label) + " type " +
                                             std::to_string(c.layout.offsetType));
     }
 }
@@ -123,9 +123,9 @@ TEST_F(TelemetryWalk, ReadsEverySampleWhateverThePacketLayout) {
 // In a packet with a single payload the packet's padding counts as payload data, so a telemetry
 // sample alone in its packet is larger than the sample buffer and is dropped.
 TEST_F(TelemetryWalk, SinglePayloadPacketsCarryPaddingIntoTheSample) {
-    ab::RecordingSpec spec = driveSpec();
-    spec.layout.multiplePayloads = false;
-    const Walk w = walk(ab::buildRecording(spec));
+    ab::RecordingPlan plan = drivePlan();
+    plan.layout.multiplePayloads = false;
+    const Walk w = walk(ab::buildRecording(plan));
     EXPECT_EQ(w.code, 0);
     EXPECT_EQ(w.info->GpsInfoList->Count(), 0);
     EXPECT_EQ(w.info->GSensorInfoList->Count(), 0);
@@ -133,12 +133,12 @@ TEST_F(TelemetryWalk, SinglePayloadPacketsCarryPaddingIntoTheSample) {
 
 TEST_F(TelemetryWalk, SamplesWithoutObjectSizeAreParsedPerFragmentWithTimeZero) {
     for (const std::uint32_t replicated : {0U, 4U}) {
-        ab::RecordingSpec spec = driveSpec();
-        spec.telemetryReplicatedLength = replicated;
-        const auto built = ab::buildRecording(spec);
+        ab::RecordingPlan plan = drivePlan();
+        plan.telemetryReplicatedLength = replicated;
+        const auto built = ab::buildRecording(plan);
         const Walk w = walk(built);
         EXPECT_EQ(w.code, 0);
-        const Walk sized = walk(ab::buildRecording(driveSpec()));
+        const Walk sized = walk(ab::buildRecording(drivePlan()));
         // A sample split at a packet boundary is parsed as two pieces and lost; all others count.
         const int expected = sized.info->GSensorInfoList->Count();
         EXPECT_LE(w.info->GSensorInfoList->Count(), expected);
@@ -152,56 +152,56 @@ TEST_F(TelemetryWalk, SamplesWithoutObjectSizeAreParsedPerFragmentWithTimeZero) 
         }
     }
     // Split samples are then parsed piece by piece and yield nothing whole.
-    ab::RecordingSpec spec = driveSpec();
-    spec.telemetryReplicatedLength = 0;
-    spec.telemetryMaxFragment = 10;
-    const Walk w = walk(ab::buildRecording(spec));
+    ab::RecordingPlan plan = drivePlan();
+    plan.telemetryReplicatedLength = 0;
+    plan.telemetryMaxFragment = 10;
+    const Walk w = walk(ab::buildRecording(plan));
     EXPECT_EQ(w.code, 0);
     EXPECT_EQ(w.info->GpsInfoList->Count(), 0);
     EXPECT_EQ(w.info->GSensorInfoList->Count(), 0);
 }
 
 TEST_F(TelemetryWalk, FirstTelemetryObjectIsNeverASample) {
-    ab::RecordingSpec spec = driveSpec();
-    spec.telemetryPreamble = "$GX,01,$GY,01,$GZ,01\r\n";
-    const Walk w = walk(ab::buildRecording(spec));
+    ab::RecordingPlan plan = drivePlan();
+    plan.telemetryPreamble = "$GX,01,$GY,01,$GZ,01\r\n";
+    const Walk w = walk(ab::buildRecording(plan));
     EXPECT_EQ(w.code, 0);
-    expectAllSamples(spec, *w.info, "preamble");
+    expectAllSamples(plan, *w.info, "preamble");
     // Without a preamble the first real sample is the one that is passed over.
-    spec.telemetryPreamble.reset();
-    const Walk w2 = walk(ab::buildRecording(spec));
+    plan.telemetryPreamble.reset();
+    const Walk w2 = walk(ab::buildRecording(plan));
     EXPECT_EQ(w2.code, 0);
     EXPECT_EQ(w2.info->GpsInfoList->Count() + w2.info->GSensorInfoList->Count(),
               w.info->GpsInfoList->Count() + w.info->GSensorInfoList->Count() - 1);
 }
 
 TEST_F(TelemetryWalk, OversizedSampleIsDropped) {
-    ab::RecordingSpec spec = driveSpec();
+    ab::RecordingPlan plan = drivePlan();
     const std::string longText = "$GX,7F,$GY,7F,$GZ,7F," + std::string(1100, 'x') + "\r\n";
-    spec.telemetry.insert(spec.telemetry.begin() + 3, {longText, spec.telemetry[3].ptsMs});
-    const Walk w = walk(ab::buildRecording(spec));
+    plan.telemetry.insert(plan.telemetry.begin() + 3, {longText, plan.telemetry[3].ptsMs});
+    const Walk w = walk(ab::buildRecording(plan));
     EXPECT_EQ(w.code, 0);
-    spec.telemetry.erase(spec.telemetry.begin() + 3);
-    expectAllSamples(spec, *w.info, "oversized");
+    plan.telemetry.erase(plan.telemetry.begin() + 3);
+    expectAllSamples(plan, *w.info, "oversized");
 }
 
 TEST_F(TelemetryWalk, RecordingWithoutTelemetry) {
-    ab::RecordingSpec spec = driveSpec();
-    spec.telemetry.clear();
-    spec.telemetryPreamble.reset();
-    const Walk w = walk(ab::buildRecording(spec));
+    ab::RecordingPlan plan = drivePlan();
+    plan.telemetry.clear();
+    plan.telemetryPreamble.reset();
+    const Walk w = walk(ab::buildRecording(plan));
     EXPECT_EQ(w.code, 0);
     EXPECT_EQ(w.info->GpsInfoList->Count(), 0);
     EXPECT_EQ(w.info->GSensorInfoList->Count(), 0);
 }
 
 TEST_F(TelemetryWalk, DeclaredPacketCountIsObeyed) {
-    const ab::RecordingSpec spec = driveSpec();
-    const auto full = ab::buildRecording(spec);
+    const ab::RecordingPlan plan = drivePlan();
+    const auto full = ab::buildRecording(plan);
     ASSERT_GT(full.packetCount, 4U);
 
     // Fewer packets declared than written: only those are read.
-    ab::RecordingSpec fewer = spec;
+    ab::RecordingPlan fewer = plan;
     fewer.declaredPacketCount = full.packetCount / 2;
     const Walk half = walk(ab::buildRecording(fewer));
     EXPECT_EQ(half.code, 0);
@@ -209,7 +209,7 @@ TEST_F(TelemetryWalk, DeclaredPacketCountIsObeyed) {
     EXPECT_LT(half.info->GSensorInfoList->Count(), walk(full).info->GSensorInfoList->Count());
 
     // N = 0: the first packet is still read; a file that ends before it gives 2.
-    ab::RecordingSpec none = spec;
+    ab::RecordingPlan none = plan;
     none.declaredPacketCount = 0;
     auto zero = ab::buildRecording(none);
     EXPECT_EQ(walk(zero).code, 0);
@@ -219,15 +219,15 @@ TEST_F(TelemetryWalk, DeclaredPacketCountIsObeyed) {
 
 TEST_F(TelemetryWalk, DamagedPacketHeadEndsTheWalk) {
     const LogCapture log;
-    const ab::RecordingSpec spec = driveSpec();
-    const Walk whole = walk(ab::buildRecording(spec));
+    const ab::RecordingPlan plan = drivePlan();
+    const Walk whole = walk(ab::buildRecording(plan));
     struct Case {
         std::uint8_t b0, b1;
         int code;
     };
     const Case cases[] = {{0x92, 0, 12}, {0xA2, 0, 13}, {0x81, 0, 14}, {0x82, 5, 14}};
     for (const auto& c : cases) {
-        auto built = ab::buildRecording(spec);
+        auto built = ab::buildRecording(plan);
         const std::uint64_t k = built.packetCount / 2;
         ab::damagePacketHead(built, k, c.b0, c.b1);
         const QString path = write(built, "damaged.asf");
@@ -242,8 +242,8 @@ TEST_F(TelemetryWalk, DamagedPacketHeadEndsTheWalk) {
 }
 
 TEST_F(TelemetryWalk, FileCutInsideItsPacketsKeepsWhatWasRead) {
-    const ab::RecordingSpec spec = driveSpec();
-    auto built = ab::buildRecording(spec);
+    const ab::RecordingPlan plan = drivePlan();
+    auto built = ab::buildRecording(plan);
     const Walk whole = walk(built);
     ab::truncate(built, built.packets[built.packetCount / 2].offset + 1234);
     const Walk w = walk(built);
@@ -256,7 +256,7 @@ TEST_F(TelemetryWalk, FileCutInsideItsPacketsKeepsWhatWasRead) {
 }
 
 TEST_F(TelemetryWalk, AppendsWithoutClearing) {
-    const auto built = ab::buildRecording(driveSpec());
+    const auto built = ab::buildRecording(drivePlan());
     const QString path = write(built);
     TAsfFileInfo info;
     TGetGPSFromASF reader;
@@ -267,7 +267,7 @@ TEST_F(TelemetryWalk, AppendsWithoutClearing) {
 }
 
 TEST_F(TelemetryWalk, PathIsCutAtItsFirstCarriageReturn) {
-    const QString path = write(ab::buildRecording(driveSpec()));
+    const QString path = write(ab::buildRecording(drivePlan()));
     const Walk w = walk(path + "\rtrailing text");
     EXPECT_EQ(w.code, 0);
     EXPECT_GT(w.info->GpsInfoList->Count(), 0);
@@ -286,7 +286,7 @@ TEST_F(TelemetryWalk, FileOperationFailures) {
     EXPECT_EQ(reader.Seek(0, 0), 18);
     EXPECT_TRUE(log.contains("TGetGPSFromASF::Seek ERROR:Asf file isn't opening."));
 
-    const QString path = write(ab::buildRecording(driveSpec()));
+    const QString path = write(ab::buildRecording(drivePlan()));
     ASSERT_EQ(reader.Open(path), 0);
     EXPECT_EQ(reader.Read(0), 18);
     EXPECT_TRUE(log.contains("TGetGPSFromASF::Read ERROR:Parameter [Size] error"));

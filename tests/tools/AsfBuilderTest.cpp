@@ -31,23 +31,23 @@ std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& b, std::size_t 
     return {b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n)};
 }
 
-ab::RecordingSpec syntheticSpec(const ab::PacketLayout& layout = {}) {
-    ab::RecordingSpec spec;
-    spec.creationFileTime = kMay2023;
-    spec.durationMs = kClipMs;
-    spec.video = ab::syntheticVideo(kClipMs, kFps, 5000, 15);
-    spec.audio = ab::toneAudio(kClipMs, spec.audioRate);
+ab::RecordingPlan syntheticSpec(const ab::PacketLayout& layout = {}) {
+    ab::RecordingPlan plan;
+    plan.creationFileTime = kMay2023;
+    plan.durationMs = kClipMs;
+    plan.video = ab::syntheticVideo(kClipMs, kFps, 5000, 15);
+    plan.audio = ab::toneAudio(kClipMs, plan.audioRate);
     ab::DriveOptions drive;
     drive.durationMs = kClipMs;
-    spec.telemetry = ab::driveTelemetry(drive);
-    spec.layout = layout;
-    return spec;
+    plan.telemetry = ab::driveTelemetry(drive);
+    plan.layout = layout;
+    return plan;
 }
 
-std::vector<std::string> expectedTelemetry(const ab::RecordingSpec& spec) {
+std::vector<std::string> expectedTelemetry(const ab::RecordingPlan& plan) {
     std::vector<std::string> texts;
-    if (spec.telemetryPreamble) texts.push_back(*spec.telemetryPreamble);
-    for (const ab::TelemetrySample& s : spec.telemetry) texts.push_back(s.text);
+    if (plan.telemetryPreamble) texts.push_back(*plan.telemetryPreamble);
+    for (const ab::TelemetrySample& s : plan.telemetry) texts.push_back(s.text);
     return texts;
 }
 
@@ -84,8 +84,8 @@ TEST(CivilTime, FileTimeMatchesPythonDatetime) {
 }
 
 TEST(HeaderLayout, FixedOffsetsHoldTheRecorderFields) {
-    ab::RecordingSpec spec = syntheticSpec();
-    const ab::BuiltRecording built = ab::buildRecording(spec);
+    ab::RecordingPlan plan = syntheticSpec();
+    const ab::BuiltRecording built = ab::buildRecording(plan);
     const std::vector<std::uint8_t>& b = built.bytes;
 
     // Header Object; its size is where the Data Object starts.
@@ -116,7 +116,7 @@ TEST(HeaderLayout, FixedOffsetsHoldTheRecorderFields) {
     EXPECT_EQ(le(b, 310 + 16, 8), 88u);
     EXPECT_EQ(le(b, 310 + 72, 2), 1u);
     std::uint64_t videoBytes = 0;
-    for (const ab::VideoFrame& f : spec.video) videoBytes += f.data.size();
+    for (const ab::VideoFrame& f : plan.video) videoBytes += f.data.size();
     EXPECT_EQ(le(b, 310 + 40, 4), videoBytes * 8 * 1000 / kClipMs);
     const std::uint64_t timePerFrame = le(b, 310 + 76, 8);
     EXPECT_EQ(timePerFrame, 333333u);
@@ -139,10 +139,10 @@ TEST(HeaderLayout, OverridesReachTheirFields) {
         std::optional<std::uint64_t> playDuration;
     };
     for (const Case& c : {Case{0, std::nullopt}, Case{3, 123456789}, Case{std::nullopt, 0}}) {
-        ab::RecordingSpec spec = syntheticSpec();
-        spec.declaredPacketCount = c.declared;
-        spec.playDuration100ns = c.playDuration;
-        const ab::BuiltRecording built = ab::buildRecording(spec);
+        ab::RecordingPlan plan = syntheticSpec();
+        plan.declaredPacketCount = c.declared;
+        plan.playDuration100ns = c.playDuration;
+        const ab::BuiltRecording built = ab::buildRecording(plan);
         EXPECT_EQ(le(built.bytes, built.dataObjectOffset + 40, 8),
                   c.declared.value_or(built.packetCount));
         EXPECT_EQ(le(built.bytes, 94, 8), c.playDuration.value_or(kClipMs * 10000ull));
@@ -165,11 +165,11 @@ class PacketLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PacketLayouts, PacketsDecodeBackToTheMediaObjects) {
     const LayoutCase& c = GetParam();
-    ab::RecordingSpec spec = syntheticSpec(c.layout);
-    spec.telemetryMaxFragment = c.maxFragment;
-    spec.telemetryReplicatedLength = c.telemetryReplicated;
-    spec.telemetry.push_back({"$LONG," + std::string(1500, 'q') + "\r\n", 1500});
-    const ab::BuiltRecording built = ab::buildRecording(spec);
+    ab::RecordingPlan plan = syntheticSpec(c.layout);
+    plan.telemetryMaxFragment = c.maxFragment;
+    plan.telemetryReplicatedLength = c.telemetryReplicated;
+    plan.telemetry.push_back({"$LONG," + std::string(1500, 'q') + "\r\n", 1500});
+    const ab::BuiltRecording built = ab::buildRecording(plan);
     const kestrova::test::ProbeFile file = kestrova::test::decodeFile(built.bytes);
     ASSERT_EQ(file.packets.size(), built.packetCount);
     EXPECT_EQ((built.bytes.size() - built.firstPacketOffset) % 3200, 0u);
@@ -222,25 +222,25 @@ TEST_P(PacketLayouts, PacketsDecodeBackToTheMediaObjects) {
     const bool joinable = l.multiplePayloads || exactPadding || l.replicatedLengthType != 0;
     if (!joinable) return;
     const auto& video = streams.at(1);
-    ASSERT_EQ(video.size(), spec.video.size());
+    ASSERT_EQ(video.size(), plan.video.size());
     for (std::size_t i = 0; i < video.size(); ++i) {
-        EXPECT_EQ(video[i].data, spec.video[i].data) << "frame " << i;
-        EXPECT_EQ(video[i].key, spec.video[i].keyFrame) << "frame " << i;
+        EXPECT_EQ(video[i].data, plan.video[i].data) << "frame " << i;
+        EXPECT_EQ(video[i].key, plan.video[i].keyFrame) << "frame " << i;
         if (l.replicatedLengthType != 0) {
-            EXPECT_EQ(video[i].ptsMs, spec.video[i].ptsMs);
+            EXPECT_EQ(video[i].ptsMs, plan.video[i].ptsMs);
         }
     }
     std::vector<std::uint8_t> sound;
     for (const auto& o : streams.at(2)) sound.insert(sound.end(), o.data.begin(), o.data.end());
-    ASSERT_EQ(sound.size(), spec.audio.size() * 2);
-    for (std::size_t i = 0; i < spec.audio.size(); ++i) {
-        ASSERT_EQ(static_cast<std::int16_t>(le(sound, 2 * i, 2)), spec.audio[i]) << "sample " << i;
+    ASSERT_EQ(sound.size(), plan.audio.size() * 2);
+    for (std::size_t i = 0; i < plan.audio.size(); ++i) {
+        ASSERT_EQ(static_cast<std::int16_t>(le(sound, 2 * i, 2)), plan.audio[i]) << "sample " << i;
     }
     if (c.telemetryReplicated >= 8 || l.multiplePayloads || exactPadding) {
         // The stream carries the samples in time order, the preamble first.
-        std::stable_sort(spec.telemetry.begin(), spec.telemetry.end(),
+        std::stable_sort(plan.telemetry.begin(), plan.telemetry.end(),
                          [](const auto& a, const auto& b) { return a.ptsMs < b.ptsMs; });
-        EXPECT_EQ(objectTexts(streams.at(3)), expectedTelemetry(spec));
+        EXPECT_EQ(objectTexts(streams.at(3)), expectedTelemetry(plan));
     }
 }
 
@@ -279,9 +279,9 @@ TEST(PacketLayouts, ImpossibleLayoutsAreRefused) {
         {"replicated data longer than its field", {}, 300},
     };
     for (const Case& c : cases) {
-        ab::RecordingSpec spec = syntheticSpec(c.layout);
-        spec.telemetryReplicatedLength = c.telemetryReplicated;
-        EXPECT_THROW(ab::buildRecording(spec), std::invalid_argument) << c.name;
+        ab::RecordingPlan plan = syntheticSpec(c.layout);
+        plan.telemetryReplicatedLength = c.telemetryReplicated;
+        EXPECT_THROW(ab::buildRecording(plan), std::invalid_argument) << c.name;
     }
 }
 
@@ -292,12 +292,12 @@ TEST(Telemetry, PreambleIsTheFirstStream3Payload) {
         std::optional<std::string> preamble;
         std::string firstText;
     };
-    ab::RecordingSpec base = syntheticSpec();
+    ab::RecordingPlan base = syntheticSpec();
     for (const Case& c : {Case{std::string("$KESTROVA,TEST\r\n"), "$KESTROVA,TEST\r\n"},
                           Case{std::nullopt, base.telemetry.front().text}}) {
-        ab::RecordingSpec spec = base;
-        spec.telemetryPreamble = c.preamble;
-        const auto file = kestrova::test::decodeFile(ab::buildRecording(spec).bytes);
+        ab::RecordingPlan plan = base;
+        plan.telemetryPreamble = c.preamble;
+        const auto file = kestrova::test::decodeFile(ab::buildRecording(plan).bytes);
         const kestrova::test::ProbePayload* first = nullptr;
         for (const auto& p : file.packets) {
             for (const auto& pl : p.payloads) {
@@ -310,10 +310,10 @@ TEST(Telemetry, PreambleIsTheFirstStream3Payload) {
 }
 
 TEST(Telemetry, OversizedSampleSpansPackets) {
-    ab::RecordingSpec spec = syntheticSpec(layout(false, {2, 0, 2, 1, 3, 1, 2}));
+    ab::RecordingPlan plan = syntheticSpec(layout(false, {2, 0, 2, 1, 3, 1, 2}));
     const std::string longText = "$GX," + std::string(5000, '7') + "\r\n";
-    spec.telemetry = {{longText, 400}};
-    const auto file = kestrova::test::decodeFile(ab::buildRecording(spec).bytes);
+    plan.telemetry = {{longText, 400}};
+    const auto file = kestrova::test::decodeFile(ab::buildRecording(plan).bytes);
     std::size_t packetsWithIt = 0;
     std::string joined;
     for (const auto& p : file.packets) {
@@ -402,13 +402,13 @@ TEST(Telemetry, DriveHasRealisticRatesAndValidSentences) {
 TEST(Scrambling, KeyFrameObjectsDifferByTheKeyXor) {
     const std::array<std::uint8_t, 4> key{0x5A, 0xC3, 0x19, 0xE7};
     for (const ab::PacketLayout& l : {ab::PacketLayout{}, layout(false, {2, 0, 2, 1, 3, 1, 2})}) {
-        ab::RecordingSpec spec = syntheticSpec(l);
-        spec.video = ab::syntheticVideo(kClipMs, kFps, 7001, 10);  // key frames span packets
+        ab::RecordingPlan plan = syntheticSpec(l);
+        plan.video = ab::syntheticVideo(kClipMs, kFps, 7001, 10);  // key frames span packets
         const auto plain =
-            kestrova::test::joinObjects(kestrova::test::decodeFile(ab::buildRecording(spec).bytes));
-        spec.scrambleKey = key;
+            kestrova::test::joinObjects(kestrova::test::decodeFile(ab::buildRecording(plan).bytes));
+        plan.scrambleKey = key;
         const auto scrambled =
-            kestrova::test::joinObjects(kestrova::test::decodeFile(ab::buildRecording(spec).bytes));
+            kestrova::test::joinObjects(kestrova::test::decodeFile(ab::buildRecording(plan).bytes));
         const auto& pv = plain.at(1);
         const auto& sv = scrambled.at(1);
         ASSERT_EQ(pv.size(), sv.size());
@@ -470,14 +470,14 @@ protected:
     static std::array<ab::Rgb, 4> colours() {
         return {{{220, 40, 40}, {40, 190, 60}, {50, 60, 210}, {230, 220, 60}}};
     }
-    static ab::RecordingSpec compositeSpec(const ab::PacketLayout& l) {
-        ab::RecordingSpec spec = syntheticSpec(l);
-        spec.video = *frames_;
-        return spec;
+    static ab::RecordingPlan compositeSpec(const ab::PacketLayout& l) {
+        ab::RecordingPlan plan = syntheticSpec(l);
+        plan.video = *frames_;
+        return plan;
     }
-    std::filesystem::path write(const ab::RecordingSpec& spec, const std::string& name) const {
+    std::filesystem::path write(const ab::RecordingPlan& plan, const std::string& name) const {
         const std::filesystem::path path = dir_.file(name);
-        EXPECT_TRUE(ab::writeFile(path.string(), ab::buildRecording(spec).bytes));
+        EXPECT_TRUE(ab::writeFile(path.string(), ab::buildRecording(plan).bytes));
         return path;
     }
     static std::map<std::string, std::string> probe(const std::filesystem::path& path) {
@@ -531,9 +531,9 @@ TEST_F(ExternalReaders, FfprobeReadsEveryPacketVariant) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ab::RecordingSpec spec = compositeSpec(c.layout);
-        spec.telemetryMaxFragment = c.maxFragment;
-        auto v = probe(write(spec, std::string(c.name) + ".asf"));
+        ab::RecordingPlan plan = compositeSpec(c.layout);
+        plan.telemetryMaxFragment = c.maxFragment;
+        auto v = probe(write(plan, std::string(c.name) + ".asf"));
         EXPECT_EQ(v["format.format_name"], "asf");
         EXPECT_EQ(v["format.nb_streams"], "3");
         EXPECT_EQ(v["streams.stream.0.codec_type"], "video");
@@ -598,10 +598,10 @@ TEST_F(ExternalReaders, GStreamerPlaysMovingPatterns) {
     ab::CompositeOptions options;
     options.durationMs = 1000;
     options.picture = ab::CompositePicture::MovingPatterns;
-    ab::RecordingSpec spec = syntheticSpec();
-    spec.durationMs = 1000;
-    spec.video = ab::encodeCompositeH264(options);
-    const Decoded d = decodeWithGStreamer(write(spec, "patterns.asf"), dir_.file("patterns.rgb"));
+    ab::RecordingPlan plan = syntheticSpec();
+    plan.durationMs = 1000;
+    plan.video = ab::encodeCompositeH264(options);
+    const Decoded d = decodeWithGStreamer(write(plan, "patterns.asf"), dir_.file("patterns.rgb"));
     ASSERT_EQ(d.frames, 30u);
     const std::size_t frameBytes = 640 * 480 * 3;
     EXPECT_NE(slice(d.rgb, 0, frameBytes), slice(d.rgb, 29 * frameBytes, frameBytes));

@@ -34,8 +34,8 @@ struct StreamFacts {
 
 class HeaderWriter {
 public:
-    HeaderWriter(const RecordingSpec& spec, std::vector<std::uint8_t>& out)
-        : spec_(spec), w_(out) {}
+    HeaderWriter(const RecordingPlan& plan, std::vector<std::uint8_t>& out)
+        : spec_(plan), w_(out) {}
 
     /// Writes the whole Header Object; returns the offsets to patch once packets exist.
     void write(const std::vector<StreamFacts>& streams) {
@@ -172,7 +172,7 @@ private:
         streamPropertiesHead(guids::kCommandMedia, kTelemetryStream, 0);
     }
 
-    const RecordingSpec& spec_;
+    const RecordingPlan& spec_;
     ByteWriter w_;
     std::size_t headerSize_ = 0;
     std::size_t fileSize_ = 0;
@@ -184,83 +184,83 @@ void scramble(std::vector<std::uint8_t>& data, const std::array<std::uint8_t, 4>
     for (std::size_t j = 0; j < data.size(); ++j) data[j] ^= key[j % 4];
 }
 
-void addVideo(const RecordingSpec& spec, std::vector<MediaObject>& objects) {
+void addVideo(const RecordingPlan& plan, std::vector<MediaObject>& objects) {
     std::uint32_t number = 0;
-    for (const VideoFrame& frame : spec.video) {
+    for (const VideoFrame& frame : plan.video) {
         MediaObject o{kVideoStream, frame.keyFrame, number++, frame.ptsMs, 8, 0, frame.data};
-        if (frame.keyFrame && spec.scrambleKey) scramble(o.data, *spec.scrambleKey);
+        if (frame.keyFrame && plan.scrambleKey) scramble(o.data, *plan.scrambleKey);
         objects.push_back(std::move(o));
     }
 }
 
-void addAudio(const RecordingSpec& spec, std::vector<MediaObject>& objects) {
-    const std::size_t perObject = std::size_t{spec.audioRate} * spec.audioObjectMs / 1000;
-    if (perObject == 0 && !spec.audio.empty())
+void addAudio(const RecordingPlan& plan, std::vector<MediaObject>& objects) {
+    const std::size_t perObject = std::size_t{plan.audioRate} * plan.audioObjectMs / 1000;
+    if (perObject == 0 && !plan.audio.empty())
         throw std::invalid_argument("sound objects too short");
     std::uint32_t number = 0;
-    for (std::size_t first = 0; first < spec.audio.size(); first += perObject) {
-        const std::size_t count = std::min(perObject, spec.audio.size() - first);
-        MediaObject o{kAudioStream, true, number, number * spec.audioObjectMs, 8, 0, {}};
+    for (std::size_t first = 0; first < plan.audio.size(); first += perObject) {
+        const std::size_t count = std::min(perObject, plan.audio.size() - first);
+        MediaObject o{kAudioStream, true, number, number * plan.audioObjectMs, 8, 0, {}};
         ByteWriter w(o.data);
         for (std::size_t i = 0; i < count; ++i)
-            w.u16(static_cast<std::uint16_t>(spec.audio[first + i]));
+            w.u16(static_cast<std::uint16_t>(plan.audio[first + i]));
         objects.push_back(std::move(o));
         ++number;
     }
 }
 
-void addTelemetry(const RecordingSpec& spec, std::vector<MediaObject>& objects) {
+void addTelemetry(const RecordingPlan& plan, std::vector<MediaObject>& objects) {
     std::uint32_t number = 0;
     auto add = [&](const std::string& text, std::uint32_t ptsMs) {
         objects.push_back({kTelemetryStream,
                            true,
                            number++,
                            ptsMs,
-                           spec.telemetryReplicatedLength,
-                           spec.telemetryMaxFragment,
+                           plan.telemetryReplicatedLength,
+                           plan.telemetryMaxFragment,
                            {text.begin(), text.end()}});
     };
-    if (spec.telemetryPreamble && !spec.telemetryPreamble->empty()) add(*spec.telemetryPreamble, 0);
-    for (const TelemetrySample& s : spec.telemetry) add(s.text, s.ptsMs);
+    if (plan.telemetryPreamble && !plan.telemetryPreamble->empty()) add(*plan.telemetryPreamble, 0);
+    for (const TelemetrySample& s : plan.telemetry) add(s.text, s.ptsMs);
 }
 
-std::vector<StreamFacts> streamFacts(const RecordingSpec& spec) {
+std::vector<StreamFacts> streamFacts(const RecordingPlan& plan) {
     std::uint64_t videoBytes = 0;
     std::uint32_t maxFrame = 0;
-    for (const VideoFrame& f : spec.video) {
+    for (const VideoFrame& f : plan.video) {
         videoBytes += f.data.size();
         maxFrame = std::max(maxFrame, static_cast<std::uint32_t>(f.data.size()));
     }
     std::uint64_t telemetryBytes = 0;
     std::uint32_t maxSample = 0;
-    for (const TelemetrySample& s : spec.telemetry) {
+    for (const TelemetrySample& s : plan.telemetry) {
         telemetryBytes += s.text.size();
         maxSample = std::max(maxSample, static_cast<std::uint32_t>(s.text.size()));
     }
     const auto timePerFrame =
-        static_cast<std::uint64_t>(spec.fps > 0 ? std::llround(1e7 / spec.fps) : 0);
-    return {{kVideoStream, averageBitrate(videoBytes, spec.durationMs), maxFrame, timePerFrame},
-            {kAudioStream, spec.audioRate * 16, spec.audioRate * 2 * spec.audioObjectMs / 1000, 0},
-            {kTelemetryStream, averageBitrate(telemetryBytes, spec.durationMs), maxSample, 0}};
+        static_cast<std::uint64_t>(plan.fps > 0 ? std::llround(1e7 / plan.fps) : 0);
+    return {{kVideoStream, averageBitrate(videoBytes, plan.durationMs), maxFrame, timePerFrame},
+            {kAudioStream, plan.audioRate * 16, plan.audioRate * 2 * plan.audioObjectMs / 1000, 0},
+            {kTelemetryStream, averageBitrate(telemetryBytes, plan.durationMs), maxSample, 0}};
 }
 
 }  // namespace
 
 void validateLayout(const PacketLayout& layout) { const Packetizer check(layout); }
 
-BuiltRecording buildRecording(const RecordingSpec& spec) {
-    const Packetizer packetizer(spec.layout);
+BuiltRecording buildRecording(const RecordingPlan& plan) {
+    const Packetizer packetizer(plan.layout);
     std::vector<MediaObject> objects;
-    addVideo(spec, objects);
-    addAudio(spec, objects);
-    addTelemetry(spec, objects);
+    addVideo(plan, objects);
+    addAudio(plan, objects);
+    addTelemetry(plan, objects);
     // Presentation-time order; at equal times video, then sound, then telemetry in given order.
     std::stable_sort(objects.begin(), objects.end(),
                      [](const MediaObject& a, const MediaObject& b) { return a.ptsMs < b.ptsMs; });
 
     BuiltRecording result;
-    HeaderWriter header(spec, result.bytes);
-    header.write(streamFacts(spec));
+    HeaderWriter header(plan, result.bytes);
+    header.write(streamFacts(plan));
     result.dataObjectOffset = result.bytes.size();
     ByteWriter w(result.bytes);
     w.guid(guids::kData);
@@ -273,7 +273,7 @@ BuiltRecording buildRecording(const RecordingSpec& spec) {
     result.packets = packetizer.write(objects, result.bytes);
     result.packetCount = result.packets.size();
     w.patch64(result.dataObjectOffset + 16, kDataObjectHead + result.packetCount * kPacketSize);
-    w.patch64(result.dataObjectOffset + 40, spec.declaredPacketCount.value_or(result.packetCount));
+    w.patch64(result.dataObjectOffset + 40, plan.declaredPacketCount.value_or(result.packetCount));
     header.finish(result.bytes, result.packetCount);
     return result;
 }

@@ -53,7 +53,7 @@ struct PacketLayout {
     std::uint8_t payloadLengthType = 2;  ///< used with multiple payloads only
 };
 
-struct RecordingSpec {
+struct RecordingPlan {
     std::uint64_t creationFileTime = 0;  ///< 100 ns units since 1601-01-01 (no time zone)
     std::uint32_t durationMs = 0;        ///< play duration, unless playDuration100ns is given
     std::optional<std::uint64_t> playDuration100ns;
@@ -94,8 +94,8 @@ struct BuiltRecording {
 /// Throws std::invalid_argument for a layout the builder refuses (see PacketLayout).
 void validateLayout(const PacketLayout& layout);
 
-/// Throws std::invalid_argument for a layout or spec it cannot write.
-BuiltRecording buildRecording(const RecordingSpec& spec);
+/// Throws std::invalid_argument for a layout or plan it cannot write.
+BuiltRecording buildRecording(const RecordingPlan& plan);
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;

@@ -83,12 +83,12 @@ struct Options {
     };
     std::optional<Damage> damage;
     std::optional<std::uint64_t> truncateAt;
-    ab::RecordingSpec spec;
+    ab::RecordingPlan plan;
 };
 
 Options parse(int argc, char** argv) {
     Options o;
-    o.spec.creationFileTime = ab::fileTimeFromCivil(ab::CivilTime{});
+    o.plan.creationFileTime = ab::fileTimeFromCivil(ab::CivilTime{});
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -110,17 +110,17 @@ Options parse(int argc, char** argv) {
         else if (arg == "--key-interval")
             o.composite.keyInterval = static_cast<int>(unsignedValue(value()));
         else if (arg == "--single-payload")
-            o.spec.layout.multiplePayloads = false;
+            o.plan.layout.multiplePayloads = false;
         else if (arg == "--length-types")
             o.lengthTypes = value();
         else if (arg == "--fragment")
-            o.spec.telemetryMaxFragment = unsignedValue(value());
+            o.plan.telemetryMaxFragment = unsignedValue(value());
         else if (arg == "--telemetry-replicated")
-            o.spec.telemetryReplicatedLength = static_cast<std::uint32_t>(unsignedValue(value()));
+            o.plan.telemetryReplicatedLength = static_cast<std::uint32_t>(unsignedValue(value()));
         else if (arg == "--preamble")
-            o.spec.telemetryPreamble = value();
+            o.plan.telemetryPreamble = value();
         else if (arg == "--no-preamble")
-            o.spec.telemetryPreamble.reset();
+            o.plan.telemetryPreamble.reset();
         else if (arg == "--no-telemetry")
             o.telemetry = false;
         else if (arg == "--no-audio")
@@ -128,15 +128,15 @@ Options parse(int argc, char** argv) {
         else if (arg == "--long-sample")
             o.longSample = unsignedValue(value());
         else if (arg == "--scramble-key")
-            o.spec.scrambleKey = scrambleKey(value());
+            o.plan.scrambleKey = scrambleKey(value());
         else if (arg == "--creation") {
             const auto civil = ab::parseCivil(value());
             if (!civil) throw std::invalid_argument("--creation needs \"YYYY-MM-DD hh:mm:ss\"");
-            o.spec.creationFileTime = ab::fileTimeFromCivil(*civil);
+            o.plan.creationFileTime = ab::fileTimeFromCivil(*civil);
         } else if (arg == "--play-duration-100ns")
-            o.spec.playDuration100ns = unsignedValue(value());
+            o.plan.playDuration100ns = unsignedValue(value());
         else if (arg == "--declared-packets")
-            o.spec.declaredPacketCount = unsignedValue(value());
+            o.plan.declaredPacketCount = unsignedValue(value());
         else if (arg == "--damage") {
             const std::vector<std::string> parts = split(value(), ':');
             if (parts.size() != 3) throw std::invalid_argument("--damage needs PACKET:BYTE0:BYTE1");
@@ -149,8 +149,8 @@ Options parse(int argc, char** argv) {
     }
     if (o.out.empty()) throw std::invalid_argument("--out is required");
     if (!o.lengthTypes.empty())
-        o.spec.layout = lengthTypes(o.lengthTypes, o.spec.layout.multiplePayloads);
-    ab::validateLayout(o.spec.layout);
+        o.plan.layout = lengthTypes(o.lengthTypes, o.plan.layout.multiplePayloads);
+    ab::validateLayout(o.plan.layout);
     return o;
 }
 
@@ -170,21 +170,21 @@ std::vector<ab::VideoFrame> video(const Options& o) {
 }
 
 void run(Options& o) {
-    ab::RecordingSpec& spec = o.spec;
-    spec.durationMs = o.durationMs;
-    spec.width = o.composite.width;
-    spec.height = o.composite.height;
-    spec.fps = o.composite.fps;
-    spec.video = video(o);
-    if (o.audio) spec.audio = ab::toneAudio(o.durationMs, spec.audioRate);
+    ab::RecordingPlan& plan = o.plan;
+    plan.durationMs = o.durationMs;
+    plan.width = o.composite.width;
+    plan.height = o.composite.height;
+    plan.fps = o.composite.fps;
+    plan.video = video(o);
+    if (o.audio) plan.audio = ab::toneAudio(o.durationMs, plan.audioRate);
     if (o.telemetry) {
         ab::DriveOptions drive;
         drive.durationMs = o.durationMs;
-        spec.telemetry = ab::driveTelemetry(drive);
+        plan.telemetry = ab::driveTelemetry(drive);
     }
     if (o.longSample > 0)
-        spec.telemetry.push_back({"$LONG," + std::string(o.longSample, 'x') + "\r\n", 0});
-    ab::BuiltRecording built = ab::buildRecording(spec);
+        plan.telemetry.push_back({"$LONG," + std::string(o.longSample, 'x') + "\r\n", 0});
+    ab::BuiltRecording built = ab::buildRecording(plan);
     if (o.damage) ab::damagePacketHead(built, o.damage->packet, o.damage->byte0, o.damage->byte1);
     if (o.truncateAt) ab::truncate(built, *o.truncateAt);
     if (!ab::writeFile(o.out, built.bytes)) throw std::runtime_error("cannot write " + o.out);
