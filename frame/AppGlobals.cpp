@@ -1,3 +1,5 @@
 #include "frame/AppGlobals.h"
 
 QString AppPath;
+QString AppDriveRoot;
+QWidget* MainFormWindow = nullptr;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Values of the installation that must not be literals in the code: the configured default
+// password, the password scrambling key and the two stored values from which the recording key
+// is built. They live in AppPath + "/Icon/install" (INI, section "INSTALL"), read once at
+// start-up. Never log them.
+struct InstallSettings {
+    std::string defaultPassword;                 // 8-bit text
+    std::string passwordScrambleKey;             // 20 printable ASCII characters
+    std::array<std::uint8_t, 4> recordingKeyBase{};
+    std::array<std::uint8_t, 4> recordingKeyMask{};
+};
+
+// Reads the installation file below the program folder. False (and the settings left empty)
+// when it is missing or incomplete.
+bool LoadInstallSettings(const QString& appPath, InstallSettings& settings);
+
+// The settings read at start-up (empty until LoadInstallSettings stored them with
+// SetInstallSettings). Read from the GUI and loader threads only after start-up.
+const InstallSettings& GetInstallSettings();
+void SetInstallSettings(const InstallSettings& settings);
