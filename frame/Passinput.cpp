@@ -1,0 +1,158 @@
+#include "frame/Passinput.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <limits>
+
+#include "frame/AppGlobals.h"
+#include "frame/Dlg.h"
+#include "frame/Mylog.h"
+#include "platform/Codepage.h"
+
+TPassWordInput* PassWordInput = nullptr;
+bool PasswordOK = false;
+
+namespace {
+
+QFont gothic(int pixels) {
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The edit echoes every typed character as '*'.
+class StarEchoStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return u'*';
+        if (hint == SH_LineEdit_PasswordMaskDelay) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+TPassWordInput::TPassWordInput(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint) {
+    LogDebugLine("TPassWordInput::TPassWordInput() START");
+    setFont(gothic(30));
+    setFixedSize(DesignClientWidth, DesignClientHeight);
+
+    LabelHeader = new QLabel(QStringLiteral("パスワードを入力してください"), this);
+    LabelHeader->setObjectName(QStringLiteral("LabelHeader"));
+    LabelHeader->setFont(gothic(19));
+    LabelHeader->move(8, 45);
+    LabelHeader->adjustSize();
+
+    LabelPsw = new QLabel(QStringLiteral("パスワード："), this);
+    LabelPsw->setObjectName(QStringLiteral("LabelPsw"));
+    LabelPsw->setFont(gothic(16));
+    LabelPsw->move(72, 107);
+    LabelPsw->adjustSize();
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFont(gothic(16));
+    Edit1->setGeometry(200, 104, 193, 24);
+    auto* echoStyle = new StarEchoStyle;
+    echoStyle->setParent(Edit1);
+    Edit1->setStyle(echoStyle);
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
+    Edit1->installEventFilter(this);
+
+    // The captions are sized like the edit's text so that "キャンセル" fits its button.
+    ButtonOK = new QPushButton(QStringLiteral("OK"), this);
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonOK->setFont(gothic(16));
+    ButtonOK->setGeometry(72, 168, 115, 33);
+    ButtonOK->setAutoDefault(false);
+    ButtonCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonCancel->setFont(gothic(16));
+    ButtonCancel->setGeometry(278, 168, 115, 33);
+    ButtonCancel->setAutoDefault(false);
+    connect(ButtonOK, &QPushButton::clicked, this, &TPassWordInput::ButtonOKClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &TPassWordInput::ButtonCancelClick);
+
+    setWindowTitle(QStringLiteral("Kestrova"));
+
+    QRect over;
+    if (MainFormWindow != nullptr && MainFormWindow->isVisible()) {
+        over = MainFormWindow->frameGeometry();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        over = screen->availableGeometry();
+    }
+    if (over.isValid()) {
+        move(over.left() + (over.width() - width()) / 2,
+             over.top() + (over.height() - height()) / 2);
+    }
+    Edit1->setFocus();
+}
+
+TPassWordInput::~TPassWordInput() {
+    LogDebugLine("TPassWordInput::~TPassWordInput() END");
+    ExpectedPassword.clear();
+}
+
+void TPassWordInput::ButtonOKClick() {
+    const std::string typed = kestrova::platform::toAnsi(Edit1->text());
+    if (typed != ExpectedPassword) {
+        if (SDDlg != nullptr) SDDlg->ShowMsg(13);
+        Edit1->setFocus();
+        Edit1->selectAll();
+        return;
+    }
+    hide();
+    PasswordOK = true;
+    if (MainFormWindow != nullptr) MainFormWindow->show();
+}
+
+void TPassWordInput::ButtonCancelClick() { close(); }
+
+bool TPassWordInput::Edit1KeyDown(int key) {
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            ButtonOKClick();
+            return true;
+        case Qt::Key_Escape:
+            close();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TPassWordInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        return Edit1KeyDown(static_cast<QKeyEvent*>(event)->key());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPassWordInput::closeEvent(QCloseEvent* event) {
+    // Closing the showing prompt (Cancel, Esc or the close box) ends the program.
+    const bool wasShowing = isVisible();
+    QWidget::closeEvent(event);
+    if (wasShowing && event->isAccepted()) EndProgram();
+}
+
+void TPassWordInput::EndProgram() {
+    if (MainFormWindow != nullptr) {
+        MainFormWindow->close();
+    } else {
+        QCoreApplication::quit();
+    }
+}
