@@ -31,7 +31,7 @@ inline constexpr std::int64_t MsPerDay = 24 * MsPerHour;
 bool isLeapYear(int year);
 // Days of a month (1..12) of a year; 0 for a month out of range.
 int daysInMonth(int year, int month);
-// True when every field lies in its calendar range (year 1..30827, as far as FILETIME reaches).
+// True when every field lies in its calendar range (year 1..30828, as far as FILETIME reaches).
 bool isValidCivil(const CivilDateTime& time);
 
 // Days from 1601-01-01 (day 0) to the date; negative before it. Any month/day of a valid date.

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "library/EventDetector.h"
+#include "library/EventThresholds.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+// The classification of an event recording by the driving events in its G-sensor samples (the
+// operation behind TListControl::GetEvent), with an in-memory cache: a recording whose path, size,
+// modification time and G thresholds are unchanged since it was last classified takes its event
+// text from the cache without reading its telemetry.
+class TEventClassifier {
+public:
+    using ThresholdSource = std::function<EventThresholds()>;
+
+    // Thresholds read afresh from the settings file at every call.
+    TEventClassifier();
+    explicit TEventClassifier(ThresholdSource thresholds);
+
+    // The event text of the recording at path, for example "急加速・急ハンドル"; empty when no
+    // kind was found or the telemetry cannot be read. Never throws: an exception is logged as
+    // "TListControl::GetEvent ERROR:" + message and gives the empty text.
+    QString GetEvent(const QString& path);
+
+    // One classification without cache: a fresh reader and holder, then the list's detector.
+    // The reader's failures give the empty text; exceptions pass through.
+    static QString Classify(const QString& path, const EventThresholds& thresholds);
+
+    void ClearCache() { cache_.clear(); }
+    [[nodiscard]] std::size_t CacheSize() const { return cache_.size(); }
+    // Calls answered from the cache and calls that read the telemetry, since construction.
+    [[nodiscard]] std::uint64_t CacheHits() const { return hits_; }
+    [[nodiscard]] std::uint64_t CacheMisses() const { return misses_; }
+
+    // Entries kept at most; a full cache starts over (a card holds at most 10,000 recordings).
+    static constexpr std::size_t CacheCapacity = 40000;
+
+private:
+    struct Entry {
+        std::int64_t size = 0;
+        std::int64_t mtimeNs = 0;
+        double kasoku = 0;
+        double brake = 0;
+        double handle = 0;
+        QString text;
+    };
+    struct PathHash {
+        std::size_t operator()(const QString& path) const { return qHash(path); }
+    };
+
+    ThresholdSource thresholds_;
+    std::unordered_map<QString, Entry, PathHash> cache_;
+    std::uint64_t hits_ = 0;
+    std::uint64_t misses_ = 0;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "library/EventClassifier.h"
+#include "recording/GpsInfo.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// A directory entry as the scan passes it to TFindData.
+struct TScanEntry {
+    QString Name;           // the entry's name (no folder)
+    std::int32_t Attr = 0;  // attribute bits: 0x01 read-only, 0x02 hidden, 0x20 archive
+    std::int64_t Size = 0;  // from stat, 64-bit
+};
+
+// One recording of the list.
+struct TFindData {
+    TFindData() = default;
+    // Attr and Size from the entry, FullPath = prefix + entry name, the other texts empty.
+    TFindData(const TScanEntry& entry, const QString& prefix);
+
+    std::int32_t Attr = 0;
+    std::int64_t Size = 0;
+    QString DateText;    // "%04d/%02d/%02d %02d:%02d:%02d" from the header's creation date
+    QString LengthText;  // "%02d:%02d:%02d", hours always 0, minutes not reduced
+    QString FullPath;    // scanned folder + "/" + file name
+    QString EventText;   // the event kinds of an event recording ("SAVE" in its name)
+    bool Deleted = false;
+    std::int32_t MarkImage = -1;     // -1 none, 1 played
+    std::uint32_t PlayDuration = 0;  // low 32 bits, 100-ns units
+};
+
+// What the scan needs of the progress box.
+class IScanProgress {
+public:
+    virtual ~IScanProgress() = default;
+    virtual void SetProgress(int position, int maximum, int kind) = 0;
+    [[nodiscard]] virtual bool StopRequested() const = 0;
+    virtual void Hide() = 0;
+};
+
+// Recording names counted in the current scan over all folder levels; the caller resets it to 0
+// before a scan and reads it afterwards.
+extern unsigned int ScanFileCount;
+inline constexpr unsigned int MaxScanFiles = 10000;
+
+// Header fields at fixed offsets: the first object of the Header Object is the File Properties
+// Object.
+inline constexpr std::uint64_t CreationDateOffset = 78;
+inline constexpr std::uint64_t PlayDurationOffset = 94;
+inline constexpr std::uint64_t ScanHeaderSize = 102;
+
+// The date text of a creation FILETIME; zeros in the same layout when it cannot be converted.
+QString DateTextOfFileTime(std::uint64_t fileTime);
+// "00:MM:SS" of a play duration in 100-ns units.
+QString LengthTextOfDuration(std::uint32_t duration100ns);
+// True when the first ".asf" (any letter case) of the name ends it.
+bool IsRecordingName(const QString& name);
+// True when the name marks an event recording ("SAVE", case-sensitive, anywhere).
+bool IsEventRecordingName(const QString& name);
+
+// 1 when a sorts after b, -1 before, 0 equal: by DateText, then by FullPath (UTF-16 code units).
+int CompareFindData(const TFindData& a, const TFindData& b);
+
+class TFileList : public TContainerList<TFindData> {
+public:
+    // Appends the recordings of folder and, while depth allows, of its sub-folders (depth 2: the
+    // folder and its direct sub-folders). Neither clears nor sorts the list. Entries are walked in
+    // name order (bytes), regular files only; symbolic links to folders are not followed.
+    // A call while a scan of this list runs (from a message pumped by the progress box) does
+    // nothing.
+    void CreateList(const QString& folder, int depth);
+
+    // Stable sort with CompareFindData.
+    void Sort();
+
+    // Clears the list, unless a scan runs (then it does nothing).
+    void ClearItems();
+
+    [[nodiscard]] bool Scanning() const { return scanning_; }
+
+    // The progress box (not owned; null: no progress and no stop).
+    IScanProgress* Progress = nullptr;
+    // Called once when a scan ends on the stop flag, after the progress box was hidden:
+    // the picture is to be repainted (the player's WM_VIDEO_REPAINT, wParam 1).
+    std::function<void()> OnStopped;
+    // Classifies the event recordings; its cache lives as long as the list.
+    TEventClassifier Classifier;
+
+private:
+    // False when the scan is to end (stop flag or limit).
+    void scanFolder(const QString& folder, int depth);
+    bool stopRequested();
+
+    bool scanning_ = false;
+    bool stopHandled_ = false;
+};

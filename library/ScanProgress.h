@@ -1,0 +1,12 @@
+#pragma once
+
+#include "library/FileList.h"
+
+// The scan's view of the program's progress box, the global ProgForm (nothing happens while it
+// does not exist).
+class TProgFormScanProgress final : public IScanProgress {
+public:
+    void SetProgress(int position, int maximum, int kind) override;
+    [[nodiscard]] bool StopRequested() const override;
+    void Hide() override;
+};

@@ -1,0 +1,306 @@
+#include "Fixtures.h"
+#include "library/EventDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using libtest::GRun;
+using libtest::gSamples;
+
+EventThresholds thresholds(double kasoku, double brake, double handle, int speed = 0) {
+    return EventThresholds{kasoku, brake, handle, speed};
+}
+
+// The windows the core tests: (index, longitudinal mean) per call.
+TEST(EventWindow, WindowsTestedAndTheirMeans) {
+    struct Call {
+        int index;
+        double longitudinal;
+    };
+    const auto calls = [](const TGSensorInfoList& list) {
+        std::vector<Call> seen;
+        RunEventWindow(
+            list, [](int) { return true; },
+            [&](int i, double z, double) {
+                seen.push_back({i, z});
+            });
+        return seen;
+    };
+    EXPECT_TRUE(calls(*gSamples({})).empty());
+
+    // 50 samples: one test on the mean of all 50 (divisor 50): (25 * 1.0 + 25 * 0) / 50.
+    auto few = calls(*gSamples({{25, 0, 1.0F}, {25, 0, 0.0F}}));
+    ASSERT_EQ(few.size(), 1U);
+    EXPECT_EQ(few[0].index, 0);
+    EXPECT_EQ(few[0].longitudinal, 0.5);
+
+    // 100 samples: still one test, divisor 100.
+    auto hundred = calls(*gSamples({{50, 0, 1.0F}, {50, 0, 0.0F}}));
+    ASSERT_EQ(hundred.size(), 1U);
+    EXPECT_EQ(hundred[0].longitudinal, 0.5);
+
+    // 101 samples: windows 0..99 and 1..100, i.e. (99 * 0.5) / 100 and (100 * 0.5) / 100.
+    auto two = calls(*gSamples({{1, 0, 0.0F}, {100, 0, 0.5F}}));
+    ASSERT_EQ(two.size(), 2U);
+    EXPECT_EQ(two[0].index, 99);
+    EXPECT_EQ(two[0].longitudinal, 0.495);
+    EXPECT_EQ(two[1].index, 100);
+    EXPECT_EQ(two[1].longitudinal, 0.5);
+
+    // 250 samples: tested at i = 99 .. 249.
+    EXPECT_EQ(calls(*gSamples({{250, 0, 0.25F}})).size(), 151U);
+
+    // before(i) = false ends the pass before sample i is added.
+    int tests = 0;
+    RunEventWindow(
+        *gSamples({{300, 0, 0.0F}}), [](int i) { return i < 120; },
+        [&](int, double, double) { ++tests; });
+    EXPECT_EQ(tests, 21);  // i = 99 .. 119
+}
+
+TEST(ListDetector, Table) {
+    const EventThresholds defaults = thresholds(0.45, 0.45, 0.45);
+    struct Case {
+        const char* what;
+        std::vector<GRun> runs;
+        EventThresholds limits;
+        const char16_t* text;
+    };
+    const std::vector<Case> cases = {
+        {"no samples", {}, defaults, u""},
+        {"50 samples averaging 0.5 (divisor n)",
+         {{25, 0, 1.0F}, {25, 0, 0.0F}},
+         defaults,
+         u"急ブレーキ"},
+        {"100 samples at 0.495 are below 0.496",
+         {{1, 0, 0.0F}, {99, 0, 0.5F}},
+         thresholds(0.45, 0.496, 0.45),
+         u""},
+        {"101 samples: only the second window is above",
+         {{1, 0, 0.0F}, {100, 0, 0.5F}},
+         thresholds(0.45, 0.496, 0.45),
+         u"急ブレーキ"},
+        {"101 samples: only the first window is above",
+         {{1, 0, 50.0F}, {100, 0, 0.0F}},
+         defaults,
+         u"急ブレーキ"},
+        {"a long braking peak once",
+         {{50, 0, 0.0F}, {400, 0, 0.6F}, {50, 0, 0.0F}},
+         defaults,
+         u"急ブレーキ"},
+        {"acceleration before braking",
+         {{150, 0, -0.6F}, {250, 0, 0.6F}},
+         defaults,
+         u"急加速・急ブレーキ"},
+        {"braking and steering in one window",
+         {{150, 0.6F, 0.6F}},
+         defaults,
+         u"急ブレーキ・急ハンドル"},
+        {"steering found before acceleration",
+         {{150, 0.6F, 0.0F}, {150, 0.0F, -0.6F}},
+         defaults,
+         u"急ハンドル・急加速"},
+        {"left steering", {{150, -0.5F, 0.0F}}, defaults, u"急ハンドル"},
+        {"steering both ways is one kind",
+         {{150, 0.6F, 0.0F}, {200, -0.6F, 0.0F}},
+         defaults,
+         u"急ハンドル"},
+        {"all thresholds 0", {{150, 0.9F, 0.9F}, {150, -0.9F, -0.9F}}, thresholds(0, 0, 0), u""},
+        {"all thresholds 0, few samples", {{50, 0.9F, 0.9F}}, thresholds(0, 0, 0), u""},
+        {"braking off",
+         {{150, 0.0F, 0.6F}, {150, 0.0F, -0.6F}},
+         thresholds(0.45, 0, 0.45),
+         u"急加速"},
+        {"means equal to the thresholds",
+         {{150, 0.5F, 0.5F}, {150, -0.5F, -0.5F}},
+         thresholds(0.5, 0.5, 0.5),
+         u""},
+        {"means equal to the thresholds, few samples",
+         {{50, -0.5F, 0.5F}},
+         thresholds(0.5, 0.5, 0.5),
+         u""},
+        {"speed plays no part", {{150, 0.0F, 0.0F}}, thresholds(0.45, 0.45, 0.45, 1), u""},
+    };
+    for (const Case& c : cases) {
+        auto list = std::make_unique<TGSensorInfoList>();
+        std::uint32_t time = 0;
+        for (const GRun& run : c.runs) {
+            for (int i = 0; i < run.samples; ++i) {
+                auto g = std::make_unique<TGSensorInfo>();
+                g->Time = time += 100;
+                g->GY = run.lateral;
+                g->GZ = run.longitudinal;
+                list->Add(std::move(g));
+            }
+        }
+        EXPECT_EQ(ListEventText(DetectListEvents(*list, c.limits)), QString::fromUtf16(c.text))
+            << c.what;
+    }
+}
+
+TEST(ListDetector, NamesAndText) {
+    EXPECT_EQ(ListEventText({}), QString());
+    EXPECT_EQ(ListEventText({ListEventKind::Acceleration, ListEventKind::Steering}),
+              QStringLiteral(u"急加速・急ハンドル"));
+    EXPECT_EQ(ListEventText({ListEventKind::Braking}), QStringLiteral(u"急ブレーキ"));
+}
+
+// GPS samples with the given speed texts, 1 s apart from 500 ms on.
+std::unique_ptr<TGpsInfoList> gpsSpeeds(const std::vector<const char*>& speeds) {
+    auto list = std::make_unique<TGpsInfoList>();
+    std::uint32_t time = 500;
+    for (const char* speed : speeds) {
+        auto gps = std::make_unique<TGpsInfo>();
+        gps->Time = time;
+        gps->Speed = speed;
+        list->Add(std::move(gps));
+        time += 1000;
+    }
+    return list;
+}
+
+std::vector<int> indicesOf(const ReportDetection& d, ReportEventKind kind) {
+    std::vector<int> indices;
+    for (const ReportEvent& e : d.Events) {
+        if (e.Kind == kind) indices.push_back(e.SampleIndex);
+    }
+    return indices;
+}
+
+TEST(ReportDetector, EveryCrossingCountsAndReArms) {
+    // Windows of 0.5 samples: the mean is k * 0.5 / 100 with k the 0.5 samples in the window.
+    // Above 0.45 needs k >= 91. k = 100 at i = 99 (first event); falling, k = 299 - i <= 90 from
+    // i = 209 (re-armed); rising, k = i - 399 >= 91 at i = 490 (second event).
+    const auto g = gSamples({{200, 0, 0.5F}, {200, 0, 0.0F}, {200, 0, 0.5F}});
+    const ReportDetection d = DetectReportEvents(*g, TGpsInfoList(), thresholds(0.45, 0.45, 0.45));
+    EXPECT_EQ(d.Counts, (ReportEventCounts{0, 2, 0, 0, 0}));
+    ASSERT_EQ(d.Events.size(), 2U);
+    EXPECT_EQ(d.Events[0], (ReportEvent{ReportEventKind::Braking, 9900, 99}));
+    EXPECT_EQ(d.Events[1], (ReportEvent{ReportEventKind::Braking, 49000, 490}));
+    EXPECT_EQ(d.Counts.Total(), 2);
+}
+
+TEST(ReportDetector, BothSteeringSidesCountSeparately) {
+    // +0.5 then -0.5: the mean is (p - q) * 0.5 / 100 with p, q the samples of each sign.
+    // Right side at i = 99; left side when q - p = (i - 199) - (299 - i) > 90, i.e. i = 295.
+    const auto g = gSamples({{200, 0.5F, 0}, {400, -0.5F, 0}});
+    const ReportDetection d = DetectReportEvents(*g, TGpsInfoList(), thresholds(0.45, 0.45, 0.45));
+    EXPECT_EQ(d.Counts, (ReportEventCounts{0, 0, 1, 1, 0}));
+    EXPECT_EQ(d.Counts.Steering(), 2);
+    EXPECT_EQ(indicesOf(d, ReportEventKind::SteeringPositive), std::vector<int>{99});
+    EXPECT_EQ(indicesOf(d, ReportEventKind::SteeringNegative), std::vector<int>{295});
+    // The list counts the same recording once.
+    EXPECT_EQ(ListEventText(DetectListEvents(*g, thresholds(0.45, 0.45, 0.45))),
+              QStringLiteral(u"急ハンドル"));
+}
+
+TEST(ReportDetector, SpeedingFromTheGpsSampleOfTheSameIndex) {
+    // Limit 80: above counts once per crossing; at or below, empty or unreadable re-arms.
+    const auto gps = gpsSpeeds({"81", "90", "80", "80.5", "", "abc", "100", "100"});
+    const auto g = gSamples({{150, 0, 0}});
+    const ReportDetection d = DetectReportEvents(*g, *gps, thresholds(0, 0, 0, 80));
+    EXPECT_EQ(d.Counts, (ReportEventCounts{0, 0, 0, 0, 3}));
+    EXPECT_EQ(indicesOf(d, ReportEventKind::Speeding), (std::vector<int>{0, 3, 6}));
+    EXPECT_EQ(d.Events[1].TimeMs, 3500U);  // the GPS sample's own time
+
+    // GPS samples at an index of n or more are not examined.
+    std::vector<const char*> late(160, "0");
+    late[155] = "120";
+    EXPECT_EQ(DetectReportEvents(*g, *gpsSpeeds(late), thresholds(0, 0, 0, 80)).Counts.Speeding, 0);
+    // At most 100 G samples: only GPS sample 0 is looked at.
+    const auto few = gSamples({{50, 0, 0}});
+    EXPECT_EQ(
+        DetectReportEvents(*few, *gpsSpeeds({"0", "120"}), thresholds(0, 0, 0, 80)).Counts.Speeding,
+        0);
+    EXPECT_EQ(
+        DetectReportEvents(*few, *gpsSpeeds({"120"}), thresholds(0, 0, 0, 80)).Counts.Speeding, 1);
+    // No G samples: nothing, speeding included.
+    EXPECT_EQ(DetectReportEvents(TGSensorInfoList(), *gpsSpeeds({"120"}), thresholds(0, 0, 0, 80))
+                  .Counts.Total(),
+              0);
+    // Speeding off: a fast GPS sample counts nothing.
+    EXPECT_EQ(
+        DetectReportEvents(*g, *gpsSpeeds({"120"}), thresholds(0.45, 0.45, 0.45, 0)).Counts.Total(),
+        0);
+}
+
+TEST(ReportDetector, ShortRecordingsAndSwitchedOffKinds) {
+    // 50 samples: one test on their mean, at the first sample's time.
+    const auto g = gSamples({{50, 0, 0.5F}}, 1000);
+    const ReportDetection d = DetectReportEvents(*g, TGpsInfoList(), thresholds(0.45, 0.45, 0.45));
+    ASSERT_EQ(d.Events.size(), 1U);
+    EXPECT_EQ(d.Events[0], (ReportEvent{ReportEventKind::Braking, 1000, 0}));
+
+    // Order within one window: acceleration, braking, steering right, steering left.
+    const auto mixed = gSamples({{150, -0.6F, -0.6F}});
+    const ReportDetection m =
+        DetectReportEvents(*mixed, TGpsInfoList(), thresholds(0.45, 0.45, 0.45));
+    ASSERT_EQ(m.Events.size(), 2U);
+    EXPECT_EQ(m.Events[0].Kind, ReportEventKind::Acceleration);
+    EXPECT_EQ(m.Events[1].Kind, ReportEventKind::SteeringNegative);
+
+    const auto wild = gSamples({{150, 0.9F, 0.9F}, {150, -0.9F, -0.9F}});
+    const auto fast = gpsSpeeds(std::vector<const char*>(300, "200"));
+    EXPECT_EQ(DetectReportEvents(*wild, *fast, thresholds(0, 0, 0, 0)).Counts.Total(), 0);
+    // Only speeding on: G peaks count nothing.
+    EXPECT_EQ(DetectReportEvents(*wild, *fast, thresholds(0, 0, 0, 100)).Counts,
+              (ReportEventCounts{0, 0, 0, 0, 1}));
+    // Equality is no event.
+    const auto edge = gSamples({{150, 0.5F, 0.5F}, {150, -0.5F, -0.5F}});
+    EXPECT_EQ(
+        DetectReportEvents(*edge, *gpsSpeeds({"80"}), thresholds(0.5, 0.5, 0.5, 80)).Counts.Total(),
+        0);
+}
+
+// Both policies see the same means: on noisy data the list's kinds are exactly the report's kinds
+// in the order of their first events (steering: the first of either side).
+TEST(EventDetectors, ListAndReportAgreeOnFirstDetections) {
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> count(-128, 127);
+    for (int round = 0; round < 40; ++round) {
+        auto list = std::make_unique<TGSensorInfoList>();
+        const int n = 90 + round * 17;
+        for (int i = 0; i < n; ++i) {
+            auto g = std::make_unique<TGSensorInfo>();
+            g->GY = static_cast<float>(count(random) * 0.063);
+            g->GZ = static_cast<float>(count(random) * 0.063);
+            list->Add(std::move(g));
+        }
+        for (const double limit : {0.05, 0.2, 0.35}) {
+            const EventThresholds t = thresholds(limit, limit * 0.9, limit * 1.1);
+            std::vector<ListEventKind> expected;
+            const auto note = [&](ListEventKind kind) {
+                if (std::find(expected.begin(), expected.end(), kind) == expected.end()) {
+                    expected.push_back(kind);
+                }
+            };
+            // Report order within a window is acceleration before braking; the list's is
+            // braking first, so sort each window's group into the list's order.
+            const ReportDetection d = DetectReportEvents(*list, TGpsInfoList(), t);
+            for (std::size_t k = 0; k < d.Events.size();) {
+                std::size_t end = k;
+                std::vector<ListEventKind> group;
+                while (end < d.Events.size() &&
+                       d.Events[end].SampleIndex == d.Events[k].SampleIndex) {
+                    const ReportEventKind kind = d.Events[end].Kind;
+                    group.push_back(kind == ReportEventKind::Acceleration
+                                        ? ListEventKind::Acceleration
+                                    : kind == ReportEventKind::Braking ? ListEventKind::Braking
+                                                                       : ListEventKind::Steering);
+                    ++end;
+                }
+                std::sort(group.begin(), group.end());
+                for (const ListEventKind kind : group) note(kind);
+                k = end;
+            }
+            EXPECT_EQ(DetectListEvents(*list, t), expected)
+                << "round " << round << " limit " << limit;
+        }
+    }
+}
+
+}  // namespace
