@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QCloseEvent;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QShowEvent;
+class TRecordingRows;
+class TTyouhyouDlg;
+
+// The period dialog "日時指定" that starts a driving-event report: either a period of recordings
+// (start date with an optional hour, end date with an optional hour) or a saved report file.
+// Every OK press makes a new report dialog current (TyouhyouDlg) and releases the previous one;
+// a valid choice is handed to it and the report is shown. The dialog owns the current report
+// dialog; the first one is made with the dialog.
+class TNitijiSiteiDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TNitijiSiteiDlg(QWidget* owner = nullptr);
+    ~TNitijiSiteiDlg() override;
+    TNitijiSiteiDlg(const TNitijiSiteiDlg&) = delete;
+    TNitijiSiteiDlg& operator=(const TNitijiSiteiDlg&) = delete;
+
+    // The recording list whose records make the period (not owned; null: no recordings).
+    void SetRecordingRows(const TRecordingRows* rows) { rows_ = rows; }
+
+    // Chooses the report file to load; an empty text means the user cancelled. The default runs
+    // the file-open dialog with the filter "*.dat"; tests put their own in.
+    std::function<QString()> ChooseReportFile;
+
+    void FormShow();
+    void FormClose();
+    void Button1Click();
+    void Button2Click();
+
+    int defaultHour = 0;
+    QStringList fileList;
+    QStringList fileTimeList;
+
+    QRadioButton* RadioButton1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label7 = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QDateEdit* DateTimePicker3 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void MakeCurrentReport();
+    // Shows a warning of this dialog (a log line and a "Warning" box).
+    static void Warn(const QString& text);
+
+    const TRecordingRows* rows_ = nullptr;
+    std::unique_ptr<TTyouhyouDlg> report_;
+};
+
+// The one period dialog of the program (created at start-up; null before).
+extern TNitijiSiteiDlg* NitijiSiteiDlg;

@@ -1,0 +1,315 @@
+// The period dialog: its checks, the inclusion of recordings at the period's boundaries, the
+// report-file choice, and a new report dialog for every OK press.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "ReportsFixture.h"
+#include "reports/NitijiSitei.h"
+#include "reports/RecordingRows.h"
+#include "reports/ReportLinks.h"
+#include "reports/Tyouhyou.h"
+
+namespace {
+
+using reports_test::Environment;
+
+// The list's records as the list form gives them: sorted by date text, then path.
+class FakeRows final : public TRecordingRows {
+public:
+    explicit FakeRows(std::vector<QString> dates) : dates_(std::move(dates)) {}
+    int RecordCount() const override { return static_cast<int>(dates_.size()); }
+    QString RecordDateText(int fileId) const override { return dates_.at(fileId); }
+    QString RecordFullPath(int fileId) const override {
+        return QStringLiteral("/card/DATA/rec") + QString::number(fileId) + QStringLiteral(".asf");
+    }
+
+private:
+    std::vector<QString> dates_;
+};
+
+// Builds reports without reading anything: the recordings of these tests do not exist.
+class QuietProgress final : public TReportProgress {
+public:
+    QuietProgress() { SetReportProgress(this); }
+    ~QuietProgress() override { SetReportProgress(nullptr); }
+    QuietProgress(const QuietProgress&) = delete;
+    QuietProgress& operator=(const QuietProgress&) = delete;
+    void Start() override {}
+    bool StepStopRequested(int, int) override { return onStep ? onStep() : false; }
+    void Finish() override {}
+    std::function<bool()> onStep;
+};
+
+const std::vector<QString> dayRows = {
+    QStringLiteral("2012/06/28 23:59:59"),  // 0
+    QStringLiteral("2012/06/29 00:00:00"),  // 1
+    QStringLiteral("2012/06/29 00:00:01"),  // 2
+    QStringLiteral("2012/06/29 12:59:59"),  // 3
+    QStringLiteral("2012/06/29 13:00:00"),  // 4
+    QStringLiteral("2012/06/29 13:00:01"),  // 5
+    QStringLiteral("2012/06/29 16:00:00"),  // 6
+    QStringLiteral("2012/06/29 16:00:01"),  // 7
+    QStringLiteral("2012/06/29 23:59:59"),  // 8
+    QStringLiteral("2012/06/30 00:00:00"),  // 9
+    QStringLiteral("2012/06/30 00:00:01"),  // 10
+};
+
+const QString startAfterEnd = QStringLiteral("開始日付は終了日付より前の日付で指定してください。");
+const QString noData = QStringLiteral("指定範囲に運転データが見つかりません。");
+
+struct PeriodCase {
+    const char* name;
+    QDate start;
+    int startIndex;  // 0 "指定しない", k hour k - 1
+    QDate end;
+    int endIndex;
+    QString warning;         // empty: a report follows
+    std::vector<int> taken;  // file ids in the report
+    QString startDateTime;
+    QString endDateTime;
+};
+
+TEST(PeriodDialog, ChecksAndBoundaries) {
+    const QDate day(2012, 6, 29);
+    const PeriodCase cases[] = {
+        {"13 to 16: after the start hour up to the end hour inclusive",
+         day,
+         14,
+         day,
+         17,
+         {},
+         {5, 6},
+         QStringLiteral("2012/06/29 13:00:00"),
+         QStringLiteral("2012/06/29 16:00:00")},
+        {"whole day: 00:00:01 up to the next day's 00:00:00",
+         day,
+         0,
+         day,
+         0,
+         {},
+         {2, 3, 4, 5, 6, 7, 8, 9},
+         QStringLiteral("2012/06/29 00:00:00"),
+         QStringLiteral("2012/06/29 23:59:59")},
+        {"two whole days",
+         day.addDays(-1),
+         0,
+         day,
+         0,
+         {},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         QStringLiteral("2012/06/28 00:00:00"),
+         QStringLiteral("2012/06/29 23:59:59")},
+        {"0 to 0 of the next day",
+         day,
+         1,
+         day.addDays(1),
+         1,
+         {},
+         {2, 3, 4, 5, 6, 7, 8, 9},
+         QStringLiteral("2012/06/29 00:00:00"),
+         QStringLiteral("2012/06/30 00:00:00")},
+        {"23 to 23 of the next day",
+         day,
+         24,
+         day.addDays(1),
+         24,
+         {},
+         {8, 9, 10},
+         QStringLiteral("2012/06/29 23:00:00"),
+         QStringLiteral("2012/06/30 23:00:00")},
+        {"equal hours pass the checks but hold nothing", day, 16, day, 16, noData, {}, {}, {}},
+        {"end hour before start hour", day, 17, day, 14, startAfterEnd, {}, {}, {}},
+        {"start date after end date", day.addDays(1), 0, day, 0, startAfterEnd, {}, {}, {}},
+        {"start date after end date wins over the hours",
+         day.addDays(1),
+         0,
+         day,
+         5,
+         startAfterEnd,
+         {},
+         {},
+         {}},
+        {"hour only at the end",
+         day,
+         0,
+         day,
+         14,
+         QStringLiteral("終了時刻に「指定しない」を選択してください。"),
+         {},
+         {},
+         {}},
+        {"hour only at the start",
+         day,
+         14,
+         day,
+         0,
+         QStringLiteral("終了時刻に「時間（0時～23時）」を選択してください。"),
+         {},
+         {},
+         {}},
+        {"a day without recordings", day.addDays(5), 0, day.addDays(5), 0, noData, {}, {}, {}},
+    };
+    for (const PeriodCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        const QuietProgress progress;
+        const FakeRows rows(dayRows);
+        TNitijiSiteiDlg dialog;
+        dialog.SetRecordingRows(&rows);
+        dialog.show();
+        dialog.DateTimePicker1->setDate(c.start);
+        dialog.ComboBox1->setCurrentIndex(c.startIndex);
+        dialog.DateTimePicker3->setDate(c.end);
+        dialog.ComboBox2->setCurrentIndex(c.endIndex);
+        dialog.Button1->click();
+
+        ASSERT_NE(TyouhyouDlg, nullptr);
+        if (!c.warning.isEmpty()) {
+            ASSERT_EQ(env.boxes.size(), 1U);
+            EXPECT_EQ(env.boxes[0].caption, QStringLiteral("Warning"));
+            EXPECT_EQ(env.boxes[0].text, c.warning);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_FALSE(TyouhyouDlg->isVisible());
+            // The user's choices stay as they were.
+            EXPECT_EQ(dialog.DateTimePicker1->date(), c.start);
+            EXPECT_EQ(dialog.ComboBox2->currentIndex(), c.endIndex);
+            continue;
+        }
+        EXPECT_TRUE(env.boxes.empty());
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(TyouhyouDlg->isVisible());
+        EXPECT_EQ(TyouhyouDlg->mode, TTyouhyouDlg::ModeBuild);
+        EXPECT_EQ(TyouhyouDlg->startDateTime, c.startDateTime);
+        EXPECT_EQ(TyouhyouDlg->endDateTime, c.endDateTime);
+        QStringList paths;
+        QStringList dates;
+        for (const int id : c.taken) {
+            paths.append(rows.RecordFullPath(id));
+            dates.append(rows.RecordDateText(id));
+        }
+        EXPECT_EQ(TyouhyouDlg->fileList, paths);
+        EXPECT_EQ(TyouhyouDlg->fileTimeList, dates);
+        EXPECT_TRUE(dialog.fileList.isEmpty());  // handed over
+        TyouhyouDlg->hide();
+    }
+}
+
+TEST(PeriodDialog, ShowStartsFromTodayWithoutHours) {
+    Environment env;
+    TNitijiSiteiDlg dialog;
+    QWidget icon;
+    SetReportIcon(&icon);
+    dialog.RadioButton2->setChecked(true);
+    dialog.ComboBox1->setCurrentIndex(5);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("日時指定"));
+    EXPECT_EQ(dialog.DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(dialog.DateTimePicker3->date(), QDate::currentDate());
+    EXPECT_EQ(dialog.ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(dialog.ComboBox1->itemText(0), QStringLiteral("指定しない"));
+    EXPECT_EQ(dialog.ComboBox1->itemText(1), QStringLiteral("0時"));
+    EXPECT_EQ(dialog.ComboBox2->itemText(24), QStringLiteral("23時"));
+    EXPECT_EQ(dialog.ComboBox2->count(), 25);
+    EXPECT_TRUE(dialog.RadioButton1->isChecked());
+    EXPECT_FALSE(icon.isEnabled());
+    dialog.Button2->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(icon.isEnabled());
+    SetReportIcon(nullptr);
+
+    // Dates outside 2001-01-01 .. 2037-12-31 cannot be picked.
+    dialog.DateTimePicker1->setDate(QDate(2000, 12, 31));
+    EXPECT_EQ(dialog.DateTimePicker1->date(), QDate(2001, 1, 1));
+    dialog.DateTimePicker3->setDate(QDate(2038, 1, 1));
+    EXPECT_EQ(dialog.DateTimePicker3->date(), QDate(2037, 12, 31));
+}
+
+TEST(PeriodDialog, EveryOkMakesANewReportDialogAndReleasesTheOldOne) {
+    Environment env;
+    const QuietProgress progress;
+    TNitijiSiteiDlg dialog;
+    const QPointer<TTyouhyouDlg> first = TyouhyouDlg;
+    ASSERT_FALSE(first.isNull());
+    dialog.show();
+    dialog.ComboBox1->setCurrentIndex(14);  // fails a check
+    dialog.Button1->click();
+    const QPointer<TTyouhyouDlg> second = TyouhyouDlg;
+    EXPECT_NE(second.data(), first.data());
+    dialog.Button1->click();
+    EXPECT_NE(TyouhyouDlg, second.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_FALSE(QPointer<TTyouhyouDlg>(TyouhyouDlg).isNull());
+}
+
+TEST(PeriodDialog, ReportFileChoice) {
+    Environment env;
+    const QuietProgress progress;
+    QTemporaryDir dir;
+    const QString existing = reports_test::writeBytes(dir.path(), QStringLiteral("r.dat"), {1});
+    struct {
+        QString chosen;
+        bool report;
+        int boxes;
+    } cases[] = {
+        {QString(), false, 0},  // cancelled
+        {dir.filePath(QStringLiteral("missing.dat")), false, 1},
+        {existing, true, 0},
+    };
+    for (const auto& c : cases) {
+        env.boxes.clear();
+        TNitijiSiteiDlg dialog;
+        dialog.ChooseReportFile = [&] { return c.chosen; };
+        dialog.show();
+        dialog.RadioButton2->setChecked(true);
+        dialog.Button1->click();
+        ASSERT_EQ(env.boxes.size(), static_cast<std::size_t>(c.boxes)) << c.chosen.toStdString();
+        if (c.boxes == 1) {
+            EXPECT_EQ(env.boxes[0].text, QStringLiteral("イベント集計ファイルが見つかりません。"));
+        }
+        EXPECT_EQ(dialog.isVisible(), !c.report);
+        EXPECT_EQ(TyouhyouDlg->isVisible(), c.report);
+        EXPECT_EQ(TyouhyouDlg->mode, c.report ? TTyouhyouDlg::ModeLoad : 0);
+        EXPECT_EQ(TyouhyouDlg->reportFile, c.report ? existing : QString());
+    }
+}
+
+TEST(PeriodDialog, OkDoesNothingWhileAReportIsBeingBuilt) {
+    Environment env;
+    QuietProgress progress;
+    const FakeRows rows(dayRows);
+    TNitijiSiteiDlg dialog;
+    dialog.SetRecordingRows(&rows);
+    dialog.show();
+    dialog.DateTimePicker1->setDate(QDate(2012, 6, 29));
+    dialog.DateTimePicker3->setDate(QDate(2012, 6, 29));
+    QPointer<TTyouhyouDlg> building;
+    int steps = 0;
+    // The build pumps messages between recordings: a click on OK reaches the period dialog.
+    progress.onStep = [&] {
+        ++steps;
+        building = TyouhyouDlg;
+        dialog.Button1->click();
+        EXPECT_EQ(TyouhyouDlg, building.data());
+        return false;
+    };
+    dialog.Button1->click();
+    EXPECT_EQ(steps, 8);  // every recording of the day was visited
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(building.isNull());
+    EXPECT_EQ(TyouhyouDlg, building.data());
+    EXPECT_TRUE(env.boxes.empty());
+}
+
+}  // namespace

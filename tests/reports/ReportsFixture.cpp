@@ -1,0 +1,121 @@
+#include "ReportsFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/AppGlobals.h"
+#include "frame/Dlg.h"
+#include "frame/Mylog.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codepage.h"
+#include "tools/asfbuild/AsfBuilder.h"
+
+namespace reports_test {
+
+namespace ab = kestrova::asfbuild;
+
+QApplication& application() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "reports-tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+Environment::Environment() {
+    application();
+    QDir(dir_.path()).mkpath(QStringLiteral("Icon"));
+    savedAppPath_ = AppPath;
+    AppPath = dir_.path();
+    log_ = std::make_unique<TMyLogModule>();
+    MyLogModule = log_.get();
+    dialog_ = std::make_unique<TSDDlg>();
+    SDDlg = dialog_.get();
+    TSDDlg::SetAnswerer([this](int number, TSDDlg&) {
+        messages.push_back(number);
+        return 1;
+    });
+    kestrova::platform::setMessageBoxPresenter(this);
+}
+
+Environment::~Environment() {
+    kestrova::platform::setMessageBoxPresenter(nullptr);
+    TSDDlg::SetAnswerer(nullptr);
+    SDDlg = nullptr;
+    dialog_.reset();
+    MyLogModule = nullptr;
+    log_.reset();
+    AppPath = savedAppPath_;
+}
+
+void Environment::show(const QString& caption, const QString& text, kestrova::platform::BoxIcon) {
+    boxes.push_back(Box{caption, text});
+}
+
+QString Environment::settingsPath() const { return dir_.path() + QStringLiteral("/Icon/view"); }
+
+std::string Environment::settings() const {
+    std::string bytes;
+    if (!kestrova::platform::readWholeFile(settingsPath(), bytes)) bytes.clear();
+    return bytes;
+}
+
+void Environment::writeSettings(const std::string& bytes) const {
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+bool Environment::logged(const std::string& text) const {
+    const auto lines = log_->lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    });
+}
+
+namespace {
+
+std::string hexByte(int count) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(count) & 0xFFU);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> recordingBytes(const std::vector<GSample>& g,
+                                         const std::vector<GpsSample>& gps) {
+    ab::RecordingPlan plan;
+    plan.creationFileTime = ab::fileTimeFromCivil({2012, 6, 29, 13, 30, 0});
+    plan.durationMs = 2000;
+    plan.fps = 5;
+    plan.video = ab::syntheticVideo(plan.durationMs, plan.fps, 200, 5);
+    for (const GSample& sample : g) {
+        plan.telemetry.push_back({"$GX,00,$GY," + hexByte(sample.lateral) + ",$GZ," +
+                                      hexByte(sample.longitudinal) + "\r\n",
+                                  sample.timeMs});
+    }
+    for (const GpsSample& sample : gps) {
+        plan.telemetry.push_back({ab::nmeaSentence("GPRMC,043000,A,3540.874,N,13946.028,E," +
+                                                   sample.knots + ",60.0,290612,,"),
+                                  sample.timeMs});
+    }
+    std::stable_sort(plan.telemetry.begin(), plan.telemetry.end(),
+                     [](const ab::TelemetrySample& a, const ab::TelemetrySample& b) {
+                         return a.ptsMs < b.ptsMs;
+                     });
+    return ab::buildRecording(plan).bytes;
+}
+
+QString writeBytes(const QString& dir, const QString& name,
+                   const std::vector<std::uint8_t>& bytes) {
+    const QString path = QDir(dir).filePath(name);
+    if (!ab::writeFile(path.toStdString(), bytes)) std::abort();
+    return path;
+}
+
+}  // namespace reports_test

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+class TMyLogModule;
+class TSDDlg;
+
+namespace reports_test {
+
+// The one application object of a test process (offscreen).
+QApplication& application();
+
+// A program folder of its own (AppPath, with "Icon"), a log module, the numbered message dialog
+// answered by a recorder and a recorder of plain boxes; installed for one test.
+class Environment final : public kestrova::platform::IMessageBoxPresenter {
+public:
+    Environment();
+    ~Environment() override;
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    void show(const QString& caption, const QString& text,
+              kestrova::platform::BoxIcon icon) override;
+
+    [[nodiscard]] QString appPath() const { return dir_.path(); }
+    [[nodiscard]] QString settingsPath() const;
+    // The settings file's bytes; empty when there is none.
+    [[nodiscard]] std::string settings() const;
+    void writeSettings(const std::string& bytes) const;
+
+    // True when some log line contains the text (8-bit).
+    [[nodiscard]] bool logged(const std::string& text) const;
+
+    struct Box {
+        QString caption;
+        QString text;
+    };
+    std::vector<int> messages;  // numbered messages, in order
+    std::vector<Box> boxes;     // plain boxes, in order
+
+private:
+    QTemporaryDir dir_;
+    QString savedAppPath_;
+    std::unique_ptr<TMyLogModule> log_;
+    std::unique_ptr<TSDDlg> dialog_;
+};
+
+// Telemetry of a fixture recording. G values are counts of 0.063 G (signed 8-bit); GPS speeds
+// are the sentence's knots field as written ("" leaves it empty).
+struct GSample {
+    std::uint32_t timeMs = 0;
+    int lateral = 0;       // GY counts
+    int longitudinal = 0;  // GZ counts
+};
+struct GpsSample {
+    std::uint32_t timeMs = 0;
+    std::string knots;
+};
+
+// Builds a small recording (little video, no sound) with the given telemetry.
+std::vector<std::uint8_t> recordingBytes(const std::vector<GSample>& g,
+                                         const std::vector<GpsSample>& gps);
+// Writes bytes into dir/name and returns the path.
+QString writeBytes(const QString& dir, const QString& name, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace reports_test
