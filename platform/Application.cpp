@@ -1,0 +1,176 @@
+#include "platform/Application.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QWidget>
+#include <csignal>
+#include <cstdio>
+
+#include "platform/Codepage.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowMessage.h"
+
+namespace kestrova::platform {
+namespace {
+
+// Write end of the pipe that turns a termination signal into an event of the GUI thread.
+volatile std::sig_atomic_t signalWriteFd = -1;
+
+extern "C" void onTerminationSignal(int /*signal*/) {
+    const int fd = signalWriteFd;
+    if (fd < 0) return;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
+}
+
+std::string withFinalPeriod(std::string message) {
+    // The class library's box adds a '.' unless the text ends in one or in a character
+    // below it (for example '!' or a blank).
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message.push_back('.');
+    return message;
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Only the main form's close ends the program; hiding or closing other windows never does.
+    setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+    DestroyForms();
+    if (signalPipe_[1] >= 0) {
+        signalWriteFd = -1;
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+    }
+    signalNotifier_.reset();
+    for (int& fd : signalPipe_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+TApplication* TApplication::instance() {
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+void TApplication::Adopt(std::unique_ptr<QObject> object, std::function<void()> clearReference) {
+    auto* widget = qobject_cast<QWidget*>(object.get());
+    if (mainForm_.isNull() && widget != nullptr) mainForm_ = widget;
+    owned_.push_back(Owned{std::move(object), std::move(clearReference)});
+}
+
+void TApplication::Run() {
+    if (terminated_ || mainForm_.isNull()) return;
+    if (ShowMainForm) mainForm_->show();
+    if (terminated_) return;
+    running_ = true;
+    exec();
+    running_ = false;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    // exit() ends every running loop of this thread, nested modal loops included.
+    if (running_) QCoreApplication::exit(0);
+}
+
+void TApplication::DestroyForms() {
+    while (!owned_.empty()) {
+        Owned entry = std::move(owned_.back());
+        owned_.pop_back();
+        entry.object.reset();
+        if (entry.clearReference) entry.clearReference();
+    }
+    mainForm_.clear();
+    terminated_ = false;
+}
+
+void TApplication::ShowException(const std::string& message) {
+    try {
+        if (exceptionLogger_) exceptionLogger_(message);
+    } catch (...) {
+    }
+    try {
+        messageBoxPresenter().show(title_, fromAnsi(withFinalPeriod(message)), BoxIcon::Error);
+    } catch (...) {
+    }
+}
+
+void TApplication::HandleException() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        ShowException(error.what());
+    } catch (...) {
+        ShowException("Unknown exception");
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        if (event->type() == TWindowMessage::Type() &&
+            !static_cast<TWindowMessage*>(event)->BeginHandling()) {
+            return true;  // its sender gave up waiting; nobody expects the answer any more
+        }
+        const bool handled = QApplication::notify(receiver, event);
+        if (event->type() == QEvent::Close && event->isAccepted() && !mainForm_.isNull() &&
+            receiver == mainForm_.data()) {
+            Terminate();
+        }
+        return handled;
+    } catch (...) {
+        HandleException();
+        return false;
+    }
+}
+
+void TApplication::InstallTerminationSignals() {
+    if (signalPipe_[0] >= 0) return;
+    if (::pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        signalPipe_[0] = signalPipe_[1] = -1;
+        return;
+    }
+    auto notifier =
+        std::make_unique<QSocketNotifier>(signalPipe_[0], QSocketNotifier::Read, nullptr);
+    connect(notifier.get(), &QSocketNotifier::activated, this, [this] { OnTerminationSignal(); });
+    signalNotifier_ = std::move(notifier);
+    signalWriteFd = signalPipe_[1];
+
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+void TApplication::OnTerminationSignal() {
+    char buffer[16];
+    while (::read(signalPipe_[0], buffer, sizeof buffer) > 0) {
+    }
+    Terminate();
+}
+
+void HandleCurrentException() noexcept {
+    try {
+        if (TApplication* application = TApplication::instance()) {
+            application->HandleException();
+            return;
+        }
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Error: %s\n", error.what());
+        } catch (...) {
+            std::fprintf(stderr, "Error: Unknown exception\n");
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace kestrova::platform
