@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/ProgBar.h"
+#include "tests/frame/FrameGuiApp.h"
+
+namespace {
+
+// CP932 bytes of "コピー中".
+const std::string copyingTitle = "\x83\x52\x83\x73\x81\x5B\x92\x86";
+const QString copyingText = QStringLiteral("コピー中");
+
+class ProgBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kestrova::tests::guiApp();
+        box_ = std::make_unique<TProgForm>();
+        ProgForm = box_.get();
+    }
+    void TearDown() override { ProgForm = nullptr; }
+
+    std::unique_ptr<TProgForm> box_;
+};
+
+// Posts a chain of calls: each one, when run, posts the next; counts how many ran.
+void postChain(int* ran, int length) {
+    if (length == 0) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [ran, length] {
+            ++*ran;
+            postChain(ran, length - 1);
+        },
+        Qt::QueuedConnection);
+}
+
+TEST_F(ProgBarTest, IsAHiddenToolWindowPlacedInTheWorkArea) {
+    EXPECT_FALSE(box_->isVisible());
+    EXPECT_TRUE(box_->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(box_->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(box_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(box_->size(), QSize(545, 86));
+    EXPECT_EQ(box_->font().pixelSize(), 12);
+    EXPECT_EQ(box_->BtnStop->text(), QStringLiteral("中断"));
+    EXPECT_EQ(box_->BtnStop->geometry(), QRect(240, 56, 75, 25));
+    EXPECT_EQ(box_->ProgressBar1->geometry(), QRect(8, 30, 529, 20));
+    EXPECT_TRUE(box_->Label1->font().bold());
+    EXPECT_TRUE(box_->ProgressTitle.empty());
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(box_->pos(), QPoint((area.width() - 545) / 2, (area.height() - 86) / 2));
+}
+
+TEST_F(ProgBarTest, PlacementUsesTheWorkAreasExtentWithTruncatingDivision) {
+    struct Case {
+        QRect area;
+        QPoint expected;
+    };
+    const std::vector<Case> cases = {
+        {QRect(0, 0, 1920, 1040), QPoint(687, 477)},
+        {QRect(0, 0, 1366, 728), QPoint(410, 321)},
+        {QRect(100, 50, 1001, 601), QPoint(228, 257)},
+        {QRect(0, 0, 500, 80), QPoint(-22, -3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TProgForm::PlacementFor(c.area), c.expected);
+}
+
+TEST_F(ProgBarTest, LabelAndBarFollowEachStep) {
+    struct Case {
+        int position;
+        int maximum;
+        int kind;
+        QString label;
+        int barValue;
+    };
+    const std::vector<Case> cases = {
+        {3, 10, 1, copyingText + QStringLiteral("  [3/10]"), 3},
+        {25, 40, 3, copyingText + QStringLiteral("　[25件]"), 25},
+        {10, 10, 1, copyingText + QStringLiteral("  [10/10]"), 10},
+        {0, 5, 1, copyingText + QStringLiteral("  [0/5]"), 0},
+        {12, 10, 1, copyingText + QStringLiteral("  [12/10]"), 10},
+        {-2, 10, 1, copyingText + QStringLiteral("  [-2/10]"), 0},
+        {7, 0, 3, copyingText + QStringLiteral("　[7件]"), 0},
+        {1234567, 2000000, 3, copyingText + QStringLiteral("　[1234567件]"), 1234567},
+        {4, 9, 2, copyingText, 4},
+    };
+    box_->StartProgress(false);
+    box_->SetTitle(copyingTitle);
+    EXPECT_EQ(box_->Label1->text(), copyingText);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        box_->SetProgress(c.position, c.maximum, c.kind);
+        EXPECT_EQ(box_->Label1->text(), c.label);
+        EXPECT_EQ(box_->ProgressBar1->value(), c.barValue);
+        // Never the busy animation of an empty range.
+        EXPECT_LT(box_->ProgressBar1->minimum(), box_->ProgressBar1->maximum());
+        if (c.maximum > 0) {
+            EXPECT_EQ(box_->ProgressBar1->maximum(), c.maximum);
+        }
+    }
+}
+
+TEST_F(ProgBarTest, StartShowsTheBoxResetAndTheStopButtonAsAsked) {
+    box_->StartProgress(false);
+    EXPECT_TRUE(box_->isVisible());
+    EXPECT_TRUE(box_->BtnStop->isHidden());
+    EXPECT_FALSE(box_->StopRequested);
+    EXPECT_TRUE(box_->Label1->text().isEmpty());
+    EXPECT_EQ(box_->ProgressBar1->value(), 0);
+
+    box_->SetTitle(copyingTitle);
+    box_->SetProgress(6, 8, 1);
+    box_->StopRequested = true;
+    box_->hide();
+
+    // The next job: shown again, the bar starts at 0, the label is empty until its title.
+    box_->StartProgress(true);
+    EXPECT_FALSE(box_->BtnStop->isHidden());
+    EXPECT_FALSE(box_->StopRequested);
+    EXPECT_TRUE(box_->Label1->text().isEmpty());
+    EXPECT_EQ(box_->ProgressBar1->value(), 0);
+}
+
+TEST_F(ProgBarTest, StepLetsPendingEventsRunOnceAndStopThreeTimes) {
+    box_->StartProgress(true);
+    int ranDuringStep = 0;
+    postChain(&ranDuringStep, 10);
+    box_->SetProgress(1, 10, 1);
+    EXPECT_EQ(ranDuringStep, 1);
+
+    int ranDuringStop = 0;
+    postChain(&ranDuringStop, 10);
+    box_->BtnStopClick();
+    EXPECT_TRUE(box_->StopRequested);
+    EXPECT_EQ(ranDuringStop, 3);
+}
+
+TEST_F(ProgBarTest, StopPressedDuringACopyEndsItAfterTheCurrentStep) {
+    // A copy loop as the jobs run it; the click arrives while the third step is under way.
+    const int count = 10;
+    int steps = 0;
+    box_->StartProgress(true);
+    box_->SetTitle(copyingTitle);
+    for (int step = 1; step <= count; ++step) {
+        ++steps;
+        if (step == 3) {
+            QMetaObject::invokeMethod(
+                box_->BtnStop, [this] { box_->BtnStop->click(); }, Qt::QueuedConnection);
+        }
+        box_->SetProgress(step, count, 1);
+        if (box_->StopRequested) {
+            box_->hide();
+            break;
+        }
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_FALSE(box_->isVisible());
+    EXPECT_TRUE(box_->StopRequested);
+
+    box_->StartProgress(false);
+    EXPECT_FALSE(box_->StopRequested);
+}
+
+}  // namespace
