@@ -1,0 +1,155 @@
+// A driving-event report over a day of recordings against a plain read of the same files.
+// Usage: bench_report_build [recordings] [rounds]   (default 1400 one-minute recordings, 3 rounds;
+// page cache warm: the files were just written). Prints the times, per recording, and the ratio.
+#include <fcntl.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frame/AppGlobals.h"
+#include "reports/Tyouhyou.h"
+#include "tools/asfbuild/AsfBuilder.h"
+
+namespace ab = kestrova::asfbuild;
+
+namespace {
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+std::size_t plainRead(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::vector<unsigned char> buffer(3200);
+    std::size_t total = 0;
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        total += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return total;
+}
+
+class NoProgress final : public TReportProgress {
+public:
+    void Start() override {}
+    bool StepStopRequested(int, int) override { return false; }
+    void Finish() override {}
+};
+
+// One minute of driving: GPS once a second, G sensor ten times a second with a gentle sway;
+// some variants drive faster than the limit, some brake hard for six seconds.
+std::vector<std::uint8_t> variant(int index) {
+    ab::RecordingPlan plan;
+    plan.creationFileTime = ab::fileTimeFromCivil({2012, 6, 29, 0, 0, 0});
+    plan.durationMs = 60000;
+    plan.fps = 10;
+    plan.video = ab::syntheticVideo(plan.durationMs, plan.fps, 400, 10);
+    ab::DriveOptions drive;
+    drive.durationMs = plan.durationMs;
+    drive.speedKmh = 35 + 10 * index;  // 35 .. 95 km/h
+    plan.telemetry = ab::driveTelemetry(drive);
+    if (index % 3 == 1) {
+        for (ab::TelemetrySample& sample : plan.telemetry) {
+            if (sample.text.rfind("$GX", 0) == 0 && sample.ptsMs >= 20000 && sample.ptsMs < 26000) {
+                sample.text = "$GX,10,$GY,00,$GZ,10\r\n";
+            }
+        }
+    }
+    return ab::buildRecording(plan).bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int recordings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1400;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    char name[] = "bench_report_build";
+    char* qtArgv[] = {name, nullptr};
+    const QApplication app(qtArgc, qtArgv);
+
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Icon"));
+    AppPath = dir.path();
+    {
+        const std::string settings =
+            "[SYSTEM]\r\nKASOKU=0.45\r\nBREAK=0.45\r\nHANDLE=0.45\r\nSPEEDBEYOND=60\r\n";
+        std::FILE* file = std::fopen((dir.path() + "/Icon/view").toLocal8Bit().constData(), "wb");
+        if (file == nullptr) return 1;
+        std::fwrite(settings.data(), 1, settings.size(), file);
+        std::fclose(file);
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::vector<std::uint8_t>> variants;
+    for (int v = 0; v < 7; ++v) variants.push_back(variant(v));
+    QStringList paths;
+    QStringList dates;
+    std::vector<std::string> plainPaths;
+    double megabytes = 0;
+    for (int i = 0; i < recordings; ++i) {
+        const int second = 30 + 60 * i;  // one recording a minute from 00:00:30
+        char date[32];
+        std::snprintf(date, sizeof date, "2012/06/29 %02d:%02d:%02d", second / 3600 % 24,
+                      second / 60 % 60, second % 60);
+        char file[32];
+        std::snprintf(file, sizeof file, "%05d_SAVE.asf", i);
+        const std::string path = QDir(dir.path()).filePath(file).toStdString();
+        const auto& bytes = variants[static_cast<std::size_t>(i) % variants.size()];
+        if (!ab::writeFile(path, bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        megabytes += static_cast<double>(bytes.size()) / 1e6;
+        paths.append(QString::fromStdString(path));
+        dates.append(QString::fromLatin1(date));
+        plainPaths.push_back(path);
+    }
+    std::printf("generated %d recordings (%.0f MB) in %.1f s\n", recordings, megabytes,
+                seconds(std::chrono::steady_clock::now() - started));
+
+    NoProgress progress;
+    SetReportProgress(&progress);
+    double bestPlain = 1e9;
+    double bestReport = 1e9;
+    QString counts;
+    for (int r = 0; r < rounds; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        std::size_t total = 0;
+        for (const std::string& path : plainPaths) total += plainRead(path);
+        bestPlain = std::min(bestPlain, seconds(std::chrono::steady_clock::now() - t0));
+        if (total == 0) return 1;
+
+        TTyouhyouDlg report;
+        report.startDateTime = QStringLiteral("2012/06/29 00:00:00");
+        report.endDateTime = QStringLiteral("2012/06/29 23:59:59");
+        report.fileList = paths;
+        report.fileTimeList = dates;
+        report.mode = TTyouhyouDlg::ModeBuild;
+        t0 = std::chrono::steady_clock::now();
+        report.FormShow();
+        bestReport = std::min(bestReport, seconds(std::chrono::steady_clock::now() - t0));
+        counts = report.LblKasoku->text() + " " + report.LblBreak->text() + " " +
+                 report.LblHandle->text() + " " + report.LblChouka->text() + " " +
+                 report.LblGoukei->text();
+    }
+    SetReportProgress(nullptr);
+    std::printf("counts (acceleration braking steering speeding total): %s\n",
+                counts.toUtf8().constData());
+    std::printf("plain read of the files:  %.3f s (%.2f ms per recording, %.0f MB/s)\n", bestPlain,
+                1000 * bestPlain / recordings, megabytes / bestPlain);
+    std::printf("report build:             %.3f s (%.2f ms per recording)\n", bestReport,
+                1000 * bestReport / recordings);
+    std::printf("report / plain read:      %.2f\n", bestReport / bestPlain);
+    return 0;
+}
