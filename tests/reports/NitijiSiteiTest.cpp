@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ReportsFixture.h"
+#include "frame/ProgBar.h"
 #include "reports/NitijiSitei.h"
 #include "reports/RecordingRows.h"
 #include "reports/ReportLinks.h"
@@ -310,6 +311,18 @@ TEST(PeriodDialog, OkDoesNothingWhileAReportIsBeingBuilt) {
     EXPECT_FALSE(building.isNull());
     EXPECT_EQ(TyouhyouDlg, building.data());
     EXPECT_TRUE(env.boxes.empty());
+
+    // Another job under the progress box (a scan of the list) blocks it the same way.
+    TProgForm box;
+    ProgForm = &box;
+    box.StartProgress(true);
+    dialog.show();
+    dialog.Button1->click();
+    EXPECT_EQ(TyouhyouDlg, building.data());
+    box.hide();
+    dialog.Button1->click();
+    ProgForm = nullptr;
+    EXPECT_NE(TyouhyouDlg, building.data());
 }
 
 }  // namespace
