@@ -1,6 +1,8 @@
 #include "ReportsFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +45,8 @@ Environment::Environment() {
 }
 
 Environment::~Environment() {
+    // Report dialogs released during the test go now, not at the end of the process.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     kestrova::platform::setMessageBoxPresenter(nullptr);
     TSDDlg::SetAnswerer(nullptr);
     SDDlg = nullptr;
