@@ -1,0 +1,30 @@
+// The program entry: start-up, message loop and shutdown of the viewer.
+#include <QByteArray>
+
+#include "frame/Startup.h"
+#include "mainwindow/Main.h"
+#include "platform/Application.h"
+#include "platform/WidgetMessageBox.h"
+
+int main(int argc, char** argv) {
+    kestrova::platform::TApplication application(argc, argv);
+    application.InstallTerminationSignals();
+
+    // Boxes are real windows, unless a test asks for them on stderr.
+    kestrova::platform::WidgetMessageBoxPresenter widgetBoxes;
+    if (qgetenv("KESTROVA_BOXES_TO_STDERR") != "1") {
+        kestrova::platform::setMessageBoxPresenter(&widgetBoxes);
+    }
+
+    StartupOptions options;
+    options.ReadTestEnvironment();
+    options.createMainForm = [](kestrova::platform::TApplication& app) -> QWidget* {
+        return app.CreateForm(MainForm);
+    };
+    // The forms after the progress box join here as they are built (see RunProgram).
+    options.createLaterForms = [](kestrova::platform::TApplication&) {};
+
+    const int result = RunProgram(application, options);
+    kestrova::platform::setMessageBoxPresenter(nullptr);
+    return result;
+}
