@@ -8,10 +8,29 @@ bool isBlank(unsigned char c) {
     return c >= 1 && c <= 32;
 }
 
+const std::string emptyField;
+
 } // namespace
 
-void splitCommaText(std::string_view text, std::vector<std::string>& fields) {
-    fields.clear();
+std::string& CommaFields::next() {
+    if (count_ == storage_.size()) {
+        storage_.emplace_back();
+    }
+    std::string& field = storage_[count_++];
+    field.clear();
+    return field;
+}
+
+const std::string& CommaFields::at(std::size_t i) const {
+    return i < count_ ? storage_[i] : emptyField;
+}
+
+std::vector<std::string> CommaFields::toVector() const {
+    return {storage_.begin(), storage_.begin() + static_cast<std::ptrdiff_t>(count_)};
+}
+
+void CommaFields::split(std::string_view text) {
+    count_ = 0;
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) {
         text = text.substr(0, nul);
@@ -23,7 +42,7 @@ void splitCommaText(std::string_view text, std::vector<std::string>& fields) {
         ++p;
     }
     while (p < n) {
-        std::string field;
+        std::string& field = next();
         if (text[p] == '"') {
             ++p;
             while (p < n) {
@@ -45,13 +64,12 @@ void splitCommaText(std::string_view text, std::vector<std::string>& fields) {
             }
             field.assign(text.substr(start, p - start));
         }
-        fields.push_back(std::move(field));
         while (p < n && isBlank(at(p))) {
             ++p;
         }
         if (p < n && text[p] == ',') {
             if (p + 1 == n) {
-                fields.emplace_back();
+                next();
             }
             do {
                 ++p;

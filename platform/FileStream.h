@@ -14,6 +14,7 @@ class FileStream {
 public:
     enum class Mode {
         ReadShared,          // reading; other readers and writers may use the file too
+        ReadSequential,      // as ReadShared, with read-ahead for a front-to-back walk
         ReadWriteExclusive,  // reading and writing; refused while another exclusive user has it
     };
     enum class Origin { Begin = 0, Current = 1, End = 2 };
@@ -37,9 +38,17 @@ public:
     [[nodiscard]] const std::string& error() const { return error_; }
 
 private:
-    explicit FileStream(int fd) : fd_(fd) {}
+    FileStream(int fd, bool readAhead);
+    std::int64_t readDirect(unsigned char* out, std::size_t size);
+    [[nodiscard]] std::size_t buffered() const { return fill_ - next_; }
+
     int fd_;
     std::string error_;
+    // Read-ahead: bytes next_..fill_ of ahead_ are the file's next bytes.
+    std::unique_ptr<unsigned char[]> ahead_;
+    std::size_t capacity_ = 0;
+    std::size_t next_ = 0;
+    std::size_t fill_ = 0;
 };
 
 } // namespace kestrova::platform

@@ -91,7 +91,7 @@ int TGetGPSFromASF::Open(const QString& path) {
         const qsizetype cr = path.indexOf(QChar(u'\r'));
         const QString name = cr >= 0 ? path.left(cr) : path;
         std::string error;
-        FileStream = kestrova::platform::FileStream::open(name, FileStream::Mode::ReadShared, error);
+        FileStream = kestrova::platform::FileStream::open(name, FileStream::Mode::ReadSequential, error);
         if (!FileStream) {
             logFailure("Open", kestrova::platform::toAnsi(QString::fromStdString(error)));
             return OpenFailed;
@@ -241,11 +241,9 @@ void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
 bool TGetGPSFromASF::ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t count,
                                     TAsfFileInfo& info, std::uint32_t timeMs) {
     try {
-        std::vector<std::string> fields;
-        kestrova::platform::splitCommaText(
-            std::string_view(reinterpret_cast<const char*>(bytes),
-                             static_cast<std::size_t>(count > 0 ? count : 0)),
-            fields);
+        auto& fields = fields_;
+        fields.split(std::string_view(reinterpret_cast<const char*>(bytes),
+                                      static_cast<std::size_t>(count > 0 ? count : 0)));
         if (fields.size() < 6) {
             return false;
         }
@@ -256,12 +254,12 @@ bool TGetGPSFromASF::ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t coun
             auto gps = std::make_unique<TGpsInfo>();
             gps->Time = timeMs;
             gps->Latitude = degreesText(fields[3], fields[4] == "N");
-            gps->Longitude = degreesText(fields[5], fields.size() > 6 && fields[6] == "E");
-            const std::string speed = fields.size() > 7 ? fields[7] : std::string();
+            gps->Longitude = degreesText(fields[5], fields.at(6) == "E");
+            const std::string& speed = fields.at(7);
             if (!speed.empty() && speed != "0") {
                 gps->Speed = kestrova::platform::floatToText(StrToFloatSafe(speed) * KmhPerKnot);
             }
-            const std::string course = fields.size() > 8 ? fields[8] : std::string();
+            const std::string& course = fields.at(8);
             if (!course.empty() && course != "0") {
                 gps->Direction = static_cast<float>(StrToFloatSafe(course));
             }

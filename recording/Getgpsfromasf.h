@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CommaText.h"
 #include "platform/FileStream.h"
 #include "recording/GpsInfo.h"
 
@@ -60,4 +61,5 @@ private:
     std::int32_t SampleBufferSize = SampleCapacity;
     std::int32_t SampleFill = 0;
     bool collecting_ = false;
+    kestrova::platform::CommaFields fields_;  // reused for every sample
 };

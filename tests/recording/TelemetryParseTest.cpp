@@ -39,17 +39,19 @@ TEST(CommaText, SplitsByTheClassLibraryRule) {
         {"\r\n", {}},
         {std::string("a,b\0,c", 6).c_str(), {"a", "b"}},
     };
-    std::vector<std::string> fields;
+    // One splitter for all cases: what a longer text left behind must not show in a shorter one.
+    kestrova::platform::CommaFields fields;
     for (const auto& c : cases) {
-        kestrova::platform::splitCommaText(c.text, fields);
-        EXPECT_EQ(fields, c.fields) << "text: " << c.text;
+        fields.split(c.text);
+        EXPECT_EQ(fields.toVector(), c.fields) << "text: " << c.text;
     }
     // The NUL ends the text even inside a longer buffer.
-    kestrova::platform::splitCommaText(std::string_view("a,b\0,c", 6), fields);
-    EXPECT_EQ(fields, (std::vector<std::string>{"a", "b"}));
+    fields.split(std::string_view("a,b\0,c", 6));
+    EXPECT_EQ(fields.toVector(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(fields.at(2), "");
     // CP932 text: trail bytes are never separators.
-    kestrova::platform::splitCommaText("\x83\x5C,\x95\x5C", fields);
-    EXPECT_EQ(fields, (std::vector<std::string>{"\x83\x5C", "\x95\x5C"}));
+    fields.split("\x83\x5C,\x95\x5C");
+    EXPECT_EQ(fields.toVector(), (std::vector<std::string>{"\x83\x5C", "\x95\x5C"}));
 }
 
 TEST(TelemetryParse, GprmcSentence) {
