@@ -1,0 +1,158 @@
+#include "platform/media/AsfHeader.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+namespace kestrova::media {
+
+namespace {
+
+using Guid = std::array<std::uint8_t, 16>;
+
+// GUIDs in file byte order.
+constexpr Guid kHeaderObject{0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                             0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr Guid kFileProperties{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                               0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr Guid kStreamProperties{0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
+                                 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr Guid kAudioMedia{0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
+                           0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+constexpr Guid kVideoMedia{0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
+                           0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+
+constexpr std::size_t kObjectHead = 24;
+constexpr std::size_t kHeaderHead = 30;
+constexpr std::uint64_t kLargestHeader = 16u << 20;
+
+class Reader {
+public:
+    Reader(const std::vector<std::uint8_t>& bytes, std::size_t begin, std::size_t end)
+        : bytes_(bytes), begin_(begin), end_(std::min(end, bytes.size())) {}
+
+    [[nodiscard]] bool Has(std::size_t offset, std::size_t size) const {
+        return begin_ + offset <= end_ && size <= end_ - (begin_ + offset);
+    }
+    [[nodiscard]] std::uint64_t U(std::size_t offset, std::size_t size) const {
+        std::uint64_t v = 0;
+        for (std::size_t i = size; i-- > 0;) v = (v << 8) | bytes_[begin_ + offset + i];
+        return v;
+    }
+    [[nodiscard]] bool IsGuid(std::size_t offset, const Guid& guid) const {
+        return Has(offset, guid.size()) &&
+               std::equal(guid.begin(), guid.end(), bytes_.begin() + begin_ + offset);
+    }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t begin_, end_;
+};
+
+void ParseStream(const Reader& o, int indexInHeader, AsfHeaderFacts& facts) {
+    // Stream type 24, error correction type 40, time offset 56, type-specific length 64,
+    // error correction length 68, flags 72, reserved 74, type-specific data 78.
+    if (!o.Has(kObjectHead, 54)) return;
+    AsfStream s;
+    s.indexInHeader = indexInHeader;
+    s.number = static_cast<int>(o.U(72, 2) & 0x7F);
+    const std::size_t data = 78;
+    if (o.IsGuid(24, kVideoMedia)) {
+        s.kind = AsfStreamKind::Video;
+        // width 4, height 4, flags 1, format size 2, then BITMAPINFOHEADER (compression at 16).
+        if (!o.Has(data, 11 + 20)) return;
+        s.width = static_cast<std::uint32_t>(o.U(data, 4));
+        s.height = static_cast<std::uint32_t>(o.U(data + 4, 4));
+        s.codec = static_cast<std::uint32_t>(o.U(data + 11 + 16, 4));
+    } else if (o.IsGuid(24, kAudioMedia)) {
+        s.kind = AsfStreamKind::Audio;
+        if (!o.Has(data, 16)) return;
+        s.codec = static_cast<std::uint32_t>(o.U(data, 2));
+        s.channels = static_cast<std::uint32_t>(o.U(data + 2, 2));
+        s.sampleRate = static_cast<std::uint32_t>(o.U(data + 4, 4));
+        s.bitsPerSample = static_cast<std::uint32_t>(o.U(data + 14, 2));
+    } else {
+        return;
+    }
+    s.indexOfKind = static_cast<int>(
+        std::count_if(facts.streams.begin(), facts.streams.end(),
+                      [&](const AsfStream& other) { return other.kind == s.kind; }));
+    facts.streams.push_back(s);
+}
+
+}  // namespace
+
+std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& bytes) {
+    const Reader head(bytes, 0, bytes.size());
+    if (!head.IsGuid(0, kHeaderObject) || !head.Has(0, kHeaderHead)) return std::nullopt;
+    const std::uint64_t headerSize = head.U(16, 8);
+    if (headerSize < kHeaderHead || headerSize > bytes.size()) return std::nullopt;
+    const std::uint64_t count = head.U(24, 4);
+    AsfHeaderFacts facts;
+    std::size_t at = kHeaderHead;
+    int streamIndex = 0;
+    bool haveProperties = false;
+    for (std::uint64_t i = 0; i < count && at + kObjectHead <= headerSize; ++i) {
+        const Reader probe(bytes, at, headerSize);
+        const std::uint64_t size = probe.U(16, 8);
+        if (size < kObjectHead || size > headerSize - at) return std::nullopt;
+        const Reader object(bytes, at, at + size);
+        if (object.IsGuid(0, kFileProperties) && object.Has(0, 104)) {
+            const auto playDuration = static_cast<std::int64_t>(object.U(64, 8));
+            facts.prerollMs = object.U(80, 8);
+            const std::int64_t preroll = static_cast<std::int64_t>(facts.prerollMs) * 10000;
+            facts.playDuration100ns = std::max<std::int64_t>(0, playDuration - preroll);
+            haveProperties = true;
+        } else if (object.IsGuid(0, kStreamProperties)) {
+            ParseStream(object, streamIndex++, facts);
+        }
+        at += size;
+    }
+    if (!haveProperties) return std::nullopt;
+    return facts;
+}
+
+std::optional<AsfHeaderFacts> ReadAsfHeader(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::vector<std::uint8_t> head(kHeaderHead);
+    if (!file.read(reinterpret_cast<char*>(head.data()), kHeaderHead)) return std::nullopt;
+    const Reader r(head, 0, head.size());
+    if (!r.IsGuid(0, kHeaderObject)) return std::nullopt;
+    const std::uint64_t size = r.U(16, 8);
+    if (size < kHeaderHead || size > kLargestHeader) return std::nullopt;
+    head.resize(size);
+    if (!file.read(reinterpret_cast<char*>(head.data() + kHeaderHead),
+                   static_cast<std::streamsize>(size - kHeaderHead)))
+        return std::nullopt;
+    return ParseAsfHeader(head);
+}
+
+std::string StreamCapsText(const AsfStream& stream) {
+    if (stream.kind == AsfStreamKind::Video) {
+        const auto c = [&](int shift) { return static_cast<char>((stream.codec >> shift) & 0xFF); };
+        const std::string fourcc{c(0), c(8), c(16), c(24)};
+        if (fourcc == "H264" || fourcc == "h264" || fourcc == "X264" || fourcc == "x264" ||
+            fourcc == "AVC1" || fourcc == "avc1")
+            return "video/x-h264, stream-format=(string)byte-stream";
+        return "video/x-asf-fourcc, fourcc=(string)" + fourcc;
+    }
+    switch (stream.codec) {
+        case 0x0001:
+            return "audio/x-raw, layout=(string)interleaved";
+        case 0x0006:
+            return "audio/x-alaw";
+        case 0x0007:
+            return "audio/x-mulaw";
+        case 0x0055:
+            return "audio/mpeg, mpegversion=(int)1, layer=(int)3";
+        case 0x0160:
+            return "audio/x-wma, wmaversion=(int)1";
+        case 0x0161:
+            return "audio/x-wma, wmaversion=(int)2";
+        default:
+            return "audio/x-asf-format, tag=(int)" + std::to_string(stream.codec);
+    }
+}
+
+}  // namespace kestrova::media

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the source filter needs to know of a recording before any demuxer runs: the streams of
+// the Header Object's Stream Properties Objects and the play duration.
+namespace kestrova::media {
+
+enum class AsfStreamKind { Video, Audio };
+
+struct AsfStream {
+    AsfStreamKind kind = AsfStreamKind::Video;
+    int number = 0;           // ASF stream number (1..127)
+    int indexInHeader = 0;    // position among all Stream Properties Objects, from 0
+    int indexOfKind = 0;      // position among the streams of its kind, from 0
+    std::uint32_t codec = 0;  // video: compression FourCC; audio: format tag
+    std::uint32_t width = 0, height = 0;
+    std::uint32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
+};
+
+struct AsfHeaderFacts {
+    std::vector<AsfStream> streams;      // video and audio streams in header order
+    std::int64_t playDuration100ns = 0;  // play duration less preroll, never negative
+    std::uint64_t prerollMs = 0;
+};
+
+// Reads the header of the file; nullopt when it cannot be read or is not an ASF Header Object.
+// Bounds-checked throughout: the file is outside input.
+std::optional<AsfHeaderFacts> ReadAsfHeader(const std::string& path);
+std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& bytes);
+
+// Caps text of a stream as the demuxer will announce it ("video/x-h264", "audio/x-raw, ...").
+std::string StreamCapsText(const AsfStream& stream);
+
+}  // namespace kestrova::media

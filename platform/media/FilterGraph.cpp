@@ -1,0 +1,491 @@
+#include "platform/media/FilterGraph.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/media/Filters.h"
+
+namespace kestrova::media {
+
+namespace {
+
+// A state change or preroll that has not finished in this time has failed.
+constexpr GstClockTime kPrerollWait = 10 * GST_SECOND;
+
+}  // namespace
+
+bool InitialiseMedia() {
+    static const bool initialised = [] {
+        GError* raw = nullptr;
+        const bool ok = gst_init_check(nullptr, nullptr, &raw) == TRUE;
+        const GErrorRef error(raw);
+        return ok;
+    }();
+    return initialised;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::vector<std::string> TMediaPin::MediaTypes() const {
+    std::vector<std::string> types;
+    const CapsRef caps = owner_.PinCaps(*this);
+    if (!caps || gst_caps_is_any(caps.get())) {
+        if (caps) types.emplace_back("ANY");
+        return types;
+    }
+    for (guint i = 0; i < gst_caps_get_size(caps.get()); ++i) {
+        const CapsRef one = AdoptCaps(gst_caps_copy_nth(caps.get(), i));
+        types.push_back(CapsText(one.get()));
+    }
+    return types;
+}
+
+TMediaFilter::~TMediaFilter() = default;
+
+std::vector<TMediaPin*> TMediaFilter::Pins() const {
+    std::vector<TMediaPin*> pins;
+    pins.reserve(pins_.size());
+    for (const auto& pin : pins_) pins.push_back(pin.get());
+    return pins;
+}
+
+TMediaPin* TMediaFilter::FindPin(const QString& name, PIN_DIRECTION direction) const {
+    for (const auto& pin : pins_)
+        if (pin->Direction() == direction && pin->Name() == name) return pin.get();
+    return nullptr;
+}
+
+TMediaPin& TMediaFilter::AddPin(const QString& name, PIN_DIRECTION direction) {
+    pins_.push_back(std::make_unique<TMediaPin>(*this, name, direction));
+    return *pins_.back();
+}
+
+HRESULT TMediaFilter::AcceptInput(TMediaPin& input, const GstCaps& offered) {
+    const CapsRef accepted = PinCaps(input);
+    if (!accepted) return VFW_E_TYPE_NOT_ACCEPTED;
+    return gst_caps_can_intersect(accepted.get(), &offered) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+std::unique_lock<std::recursive_mutex> TMediaFilter::LockStructure() const {
+    if (graph_ == nullptr) return {};
+    return std::unique_lock(graph_->structureMutex_);
+}
+
+bool TMediaFilter::RealiseOutput(TMediaPin& pin, GstPad& pad) {
+    return graph_ != nullptr && graph_->Realise(pin, pad);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<TFilterGraph> TFilterGraph::Create() {
+    if (!InitialiseMedia()) return nullptr;
+    std::shared_ptr<TFilterGraph> graph(new TFilterGraph());
+    graph->pipeline_ = Adopt(gst_pipeline_new(nullptr));
+    if (!graph->pipeline_) return nullptr;
+    const GstRef<GstBus> bus(gst_element_get_bus(graph->pipeline_.get()));
+    gst_bus_set_sync_handler(bus.get(), &TFilterGraph::OnBusMessage, graph.get(), nullptr);
+    return graph;
+}
+
+TFilterGraph::~TFilterGraph() {
+    if (!pipeline_) return;
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    const GstRef<GstBus> bus(gst_element_get_bus(pipeline_.get()));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    GstBin& bin = *GST_BIN(pipeline_.get());
+    for (const FilterPtr& filter : filters_) {
+        for (const auto& pin : filter->pins_) pin->peer_ = nullptr;
+        if (filter->joined_) filter->Leave(bin);
+        filter->joined_ = false;
+        filter->graph_ = nullptr;
+        filter->nameInGraph_.clear();
+    }
+}
+
+FilterPtr TFilterGraph::FindFilterByName(const QString& name) const {
+    for (const FilterPtr& filter : filters_)
+        if (filter->nameInGraph_ == name) return filter;
+    return nullptr;
+}
+
+bool TFilterGraph::HasSource() const {
+    return std::any_of(filters_.begin(), filters_.end(),
+                       [](const FilterPtr& f) { return f->IsSource(); });
+}
+
+HRESULT TFilterGraph::AddFilter(const FilterPtr& filter, const QString& name) {
+    if (!filter) return E_POINTER;
+    if (filter->graph_ != nullptr) return VFW_E_WRONG_STATE;
+    GstBin& bin = *GST_BIN(pipeline_.get());
+    if (filter->IsSource()) {
+        const std::lock_guard lock(structureMutex_);
+        filter->graph_ = this;
+        if (!filter->Join(bin)) {
+            filter->graph_ = nullptr;
+            return E_FAIL;
+        }
+        filter->joined_ = true;
+    }
+    filter->graph_ = this;
+    filter->nameInGraph_ = name;
+    filters_.push_back(filter);
+    if (filter->IsSource()) {
+        ++generation_;
+        filter->SyncWithPipeline();
+    }
+    return S_OK;
+}
+
+HRESULT TFilterGraph::RemoveFilter(TMediaFilter* filter) {
+    if (filter == nullptr) return E_POINTER;
+    const auto found = std::find_if(filters_.begin(), filters_.end(),
+                                    [&](const FilterPtr& f) { return f.get() == filter; });
+    if (found == filters_.end()) return VFW_E_NOT_FOUND;
+    const FilterPtr keep = *found;  // alive until its elements have left
+    EnsureNotStreaming();
+    {
+        const std::lock_guard lock(structureMutex_);
+        for (const auto& pin : filter->pins_) {
+            if (pin->peer_ != nullptr) {
+                TMediaPin* peer = pin->peer_;
+                peer->peer_ = nullptr;
+                pin->peer_ = nullptr;
+                peer->Filter().PinChanged(*peer);
+            }
+        }
+        if (filter->joined_) filter->Leave(*GST_BIN(pipeline_.get()));
+        filter->joined_ = false;
+        filter->graph_ = nullptr;
+        filter->nameInGraph_.clear();
+        filters_.erase(found);
+    }
+    if (keep->IsSource()) {
+        ++generation_;
+        const std::lock_guard lock(eventMutex_);
+        events_.clear();
+        position_ = 0;
+        pendingSeek_.reset();
+    }
+    return S_OK;
+}
+
+HRESULT TFilterGraph::ConnectDirect(TMediaPin* output, TMediaPin* input, const GstCaps* mediaType) {
+    if (output == nullptr || input == nullptr) return E_POINTER;
+    if (output->Direction() != PINDIR_OUTPUT || input->Direction() != PINDIR_INPUT)
+        return E_INVALIDARG;
+    if (output->Filter().graph_ != this || input->Filter().graph_ != this)
+        return VFW_E_NOT_IN_GRAPH;
+    if (output->peer_ != nullptr || input->peer_ != nullptr) return VFW_E_ALREADY_CONNECTED;
+    if (state_ == State_Running) return VFW_E_NOT_STOPPED;
+    CapsRef offered = mediaType != nullptr ? AdoptCaps(gst_caps_copy(mediaType))
+                                           : output->Filter().PinCaps(*output);
+    if (!offered || gst_caps_is_empty(offered.get())) return VFW_E_TYPE_NOT_ACCEPTED;
+    const CapsRef ownOffer = output->Filter().PinCaps(*output);
+    if (mediaType != nullptr && (!ownOffer || !gst_caps_can_intersect(ownOffer.get(), mediaType)))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    EnsureNotStreaming();
+    const std::lock_guard lock(structureMutex_);
+    const HRESULT accepted = input->Filter().AcceptInput(*input, *offered);
+    if (FAILED(accepted)) return accepted;
+    output->peer_ = input;
+    input->peer_ = output;
+    output->Filter().PinChanged(*output);
+    input->Filter().PinChanged(*input);
+    return S_OK;
+}
+
+HRESULT TFilterGraph::Disconnect(TMediaPin* pin) {
+    if (pin == nullptr) return E_POINTER;
+    if (pin->Filter().graph_ != this) return VFW_E_NOT_IN_GRAPH;
+    if (pin->peer_ == nullptr) return S_FALSE;
+    if (state_ == State_Running) return VFW_E_NOT_STOPPED;
+    EnsureNotStreaming();
+    const std::lock_guard lock(structureMutex_);
+    TMediaPin* peer = pin->peer_;
+    pin->peer_ = nullptr;
+    peer->peer_ = nullptr;
+    pin->Filter().PinChanged(*pin);
+    peer->Filter().PinChanged(*peer);
+    return S_OK;
+}
+
+HRESULT TFilterGraph::AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) {
+    filter.reset();
+    FilterPtr source;
+    const HRESULT made = MakeAsfReader(path, source);
+    if (FAILED(made)) return made;
+    const HRESULT added = AddFilter(source, name);
+    if (FAILED(added)) return added;
+    filter = std::move(source);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Joining and leaving the pipeline.
+
+void TFilterGraph::EnsureNotStreaming() {
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline_.get(), &current, &pending, 0);
+    if (current > GST_STATE_READY || pending > GST_STATE_READY) {
+        gst_element_set_state(pipeline_.get(), GST_STATE_READY);
+        Unrealise();
+        position_ = 0;
+    }
+}
+
+void TFilterGraph::Unrealise() {
+    const std::lock_guard lock(structureMutex_);
+    GstBin& bin = *GST_BIN(pipeline_.get());
+    for (const FilterPtr& filter : filters_) {
+        if (filter->IsSource()) {
+            filter->Unrealise(bin);
+        } else if (filter->joined_) {
+            filter->Leave(bin);
+            filter->joined_ = false;
+        }
+    }
+}
+
+bool TFilterGraph::Realise(TMediaPin& output, GstPad& pad) {
+    const std::lock_guard lock(structureMutex_);
+    return JoinDownstream(output, pad);
+}
+
+bool TFilterGraph::JoinDownstream(TMediaPin& output, GstPad& pad) {
+    TMediaPin* input = output.peer_;
+    if (input == nullptr) return false;
+    TMediaFilter& next = input->Filter();
+    GstBin& bin = *GST_BIN(pipeline_.get());
+    if (!next.joined_) {
+        if (!next.Join(bin)) return false;
+        next.joined_ = true;
+        for (const auto& pin : next.pins_) {
+            if (pin->Direction() != PINDIR_OUTPUT || pin->peer_ == nullptr) continue;
+            GstPad* out = next.JoinedPad(*pin);
+            if (out != nullptr) JoinDownstream(*pin, *out);
+        }
+        next.SyncWithPipeline();
+    }
+    GstPad* in = next.JoinedPad(*input);
+    if (in == nullptr || gst_pad_is_linked(in)) return false;
+    return gst_pad_link(&pad, in) == GST_PAD_LINK_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Media control. Stopped and paused are both PAUSED in the pipeline, so the frame stays shown.
+
+HRESULT TFilterGraph::ChangeState(GstState state) {
+    const GstStateChangeReturn r = gst_element_set_state(pipeline_.get(), state);
+    if (r == GST_STATE_CHANGE_FAILURE) return E_FAIL;
+    return r == GST_STATE_CHANGE_ASYNC ? S_FALSE : S_OK;
+}
+
+void TFilterGraph::WaitForPreroll() {
+    gst_element_get_state(pipeline_.get(), nullptr, nullptr, kPrerollWait);
+}
+
+HRESULT TFilterGraph::Run() {
+    if (pendingSeek_) {
+        const HRESULT paused = ChangeState(GST_STATE_PAUSED);
+        if (FAILED(paused)) return paused;
+        REFERENCE_TIME target = *pendingSeek_;
+        SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    }
+    const HRESULT r = ChangeState(GST_STATE_PLAYING);
+    if (SUCCEEDED(r)) state_ = State_Running;
+    return r;
+}
+
+HRESULT TFilterGraph::Pause() {
+    REFERENCE_TIME position = 0;
+    if (state_ == State_Running) GetCurrentPosition(&position);
+    const HRESULT r = ChangeState(GST_STATE_PAUSED);
+    if (FAILED(r)) return r;
+    state_ = State_Paused;
+    if (pendingSeek_) {
+        REFERENCE_TIME target = *pendingSeek_;
+        SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    }
+    return r;
+}
+
+HRESULT TFilterGraph::Stop() {
+    if (state_ == State_Running) {
+        REFERENCE_TIME position = 0;
+        GetCurrentPosition(&position);
+        const HRESULT r = ChangeState(GST_STATE_PAUSED);
+        if (FAILED(r)) return r;
+    }
+    state_ = State_Stopped;
+    return S_OK;
+}
+
+HRESULT TFilterGraph::StopWhenReady() {
+    const HRESULT r = Pause();
+    if (FAILED(r)) return r;
+    state_ = State_Stopped;
+    return S_OK;
+}
+
+HRESULT TFilterGraph::GetState(long timeoutMs, FILTER_STATE* state) {
+    if (state == nullptr) return E_POINTER;
+    *state = state_;
+    const GstClockTime wait =
+        timeoutMs < 0 ? GST_CLOCK_TIME_NONE : static_cast<GstClockTime>(timeoutMs) * GST_MSECOND;
+    switch (gst_element_get_state(pipeline_.get(), nullptr, nullptr, wait)) {
+        case GST_STATE_CHANGE_FAILURE:
+            return E_FAIL;
+        case GST_STATE_CHANGE_ASYNC:
+            return VFW_S_STATE_INTERMEDIATE;
+        default:
+            return S_OK;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Seeking. Positions are the layer's own outside play: the last seek target.
+
+HRESULT TFilterGraph::GetDuration(REFERENCE_TIME* duration) {
+    if (duration == nullptr) return E_POINTER;
+    for (const FilterPtr& filter : filters_) {
+        if (const auto* reader = dynamic_cast<const TAsfReader*>(filter.get())) {
+            *duration = reader->Duration();
+            return S_OK;
+        }
+    }
+    gint64 ns = 0;
+    if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) {
+        *duration = 0;
+        return E_FAIL;
+    }
+    *duration = ns / 100;
+    return S_OK;
+}
+
+HRESULT TFilterGraph::GetCurrentPosition(REFERENCE_TIME* position) {
+    if (position == nullptr) return E_POINTER;
+    if (state_ == State_Running) {
+        gint64 ns = 0;
+        if (gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0)
+            position_ = ns / 100;
+    }
+    *position = position_;
+    return S_OK;
+}
+
+HRESULT TFilterGraph::SetPositions(REFERENCE_TIME* current, std::uint32_t currentFlags,
+                                   REFERENCE_TIME* /*stop*/, std::uint32_t /*stopFlags*/) {
+    if ((currentFlags & 0x3) == AM_SEEKING_NoPositioning) return S_OK;
+    if (current == nullptr) return E_POINTER;
+    if ((currentFlags & 0x3) != AM_SEEKING_AbsolutePositioning) return E_INVALIDARG;
+    const REFERENCE_TIME target = std::max<REFERENCE_TIME>(0, *current);
+    position_ = target;
+    GstState now = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline_.get(), &now, &pending, 0);
+    if (!HasSource() || (now < GST_STATE_PAUSED && pending < GST_STATE_PAUSED)) {
+        pendingSeek_ = target;  // applied when the graph next pauses or runs
+        return S_OK;
+    }
+    pendingSeek_.reset();
+    WaitForPreroll();  // the demuxer takes seeks once its pads exist
+    const bool sent = gst_element_seek(
+        pipeline_.get(), 1.0, GST_FORMAT_TIME,
+        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+        static_cast<gint64>(target) * 100, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    return sent ? S_OK : E_FAIL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events.
+
+GstBusSyncReply TFilterGraph::OnBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
+    auto& graph = *static_cast<TFilterGraph*>(self);
+    const std::uint64_t generation = graph.generation_.load();
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+        graph.Queue(EC_COMPLETE, S_OK, generation);
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError* raw = nullptr;
+        gchar* debug = nullptr;
+        gst_message_parse_error(message, &raw, &debug);
+        const GErrorRef error(raw);
+        const GCharRef debugText(debug);
+        {
+            const std::lock_guard lock(graph.eventMutex_);
+            graph.lastError_ = error ? error->message : "streaming error";
+        }
+        graph.Queue(EC_ERRORABORT, E_FAIL, generation);
+    }
+    return GST_BUS_DROP;
+}
+
+void TFilterGraph::Queue(long code, std::intptr_t param1, std::uint64_t generation) {
+    const std::lock_guard lock(eventMutex_);
+    events_.push_back({code, param1, generation});
+    eventArrived_.notify_all();
+    if (notifySink_) notifySink_(notifyMessage_, notifyParam_);
+}
+
+HRESULT TFilterGraph::SetNotifyWindow(GraphNotifySink sink, unsigned message, std::intptr_t param) {
+    const std::lock_guard lock(eventMutex_);
+    notifySink_ = std::move(sink);
+    notifyMessage_ = message;
+    notifyParam_ = param;
+    if (notifySink_ && !events_.empty()) notifySink_(notifyMessage_, notifyParam_);
+    return S_OK;
+}
+
+HRESULT TFilterGraph::GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2,
+                               long timeoutMs) {
+    if (code == nullptr || param1 == nullptr || param2 == nullptr) return E_POINTER;
+    std::unique_lock lock(eventMutex_);
+    const auto current = [&] {
+        // An end of stream of a source that has since been replaced is dropped.
+        while (!events_.empty() && events_.front().generation != generation_.load())
+            events_.pop_front();
+        return !events_.empty();
+    };
+    if (timeoutMs < 0)
+        eventArrived_.wait(lock, current);
+    else if (!eventArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), current))
+        return E_ABORT;
+    const Event event = events_.front();
+    events_.pop_front();
+    *code = event.code;
+    *param1 = event.param1;
+    *param2 = 0;
+    return S_OK;
+}
+
+HRESULT TFilterGraph::FreeEventParams(long, std::intptr_t, std::intptr_t) { return S_OK; }
+
+std::string TFilterGraph::LastError() const {
+    const std::lock_guard lock(eventMutex_);
+    return lastError_;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+HRESULT TFilterGraph::put_Volume(long volume) {
+    if (volume > 0 || volume < -10000) return E_INVALIDARG;
+    volume_ = volume;
+    ApplyVolume();
+    return S_OK;
+}
+
+HRESULT TFilterGraph::get_Volume(long* volume) {
+    if (volume == nullptr) return E_POINTER;
+    *volume = volume_;
+    return S_OK;
+}
+
+void TFilterGraph::ApplyVolume() {
+    const double linear = volume_ <= -10000 ? 0.0 : std::pow(10.0, volume_ / 2000.0);
+    for (const FilterPtr& filter : filters_)
+        if (auto* renderer = dynamic_cast<TSoundRenderer*>(filter.get()))
+            renderer->SetVolume(linear);
+}
+
+}  // namespace kestrova::media

@@ -1,0 +1,274 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/media/GstRef.h"
+#include "platform/media/MediaTypes.h"
+
+// A filter graph in the shape the player is written against, realised on one GStreamer pipeline:
+// filters with named pins are added, connected pin to pin and removed by the caller; the graph
+// puts a filter's elements into the pipeline only while data can reach it from a source pad
+// that the demuxer has announced, so a branch without data never holds up preroll.
+namespace kestrova::media {
+
+class TFilterGraph;
+class TMediaFilter;
+
+class TMediaPin {
+public:
+    TMediaPin(TMediaFilter& owner, QString name, PIN_DIRECTION direction)
+        : owner_(owner), name_(std::move(name)), direction_(direction) {}
+    TMediaPin(const TMediaPin&) = delete;
+    TMediaPin& operator=(const TMediaPin&) = delete;
+
+    [[nodiscard]] const QString& Name() const { return name_; }
+    [[nodiscard]] PIN_DIRECTION Direction() const { return direction_; }
+    [[nodiscard]] TMediaFilter& Filter() const { return owner_; }
+    // The pin it is connected to, or null.
+    [[nodiscard]] TMediaPin* ConnectedTo() const { return peer_; }
+    // The media types it offers (output) or accepts (input), one caps text each.
+    [[nodiscard]] std::vector<std::string> MediaTypes() const;
+
+private:
+    friend class TFilterGraph;
+    TMediaFilter& owner_;
+    const QString name_;
+    const PIN_DIRECTION direction_;
+    TMediaPin* peer_ = nullptr;
+};
+
+class TMediaFilter {
+public:
+    virtual ~TMediaFilter();
+    TMediaFilter(const TMediaFilter&) = delete;
+    TMediaFilter& operator=(const TMediaFilter&) = delete;
+
+    [[nodiscard]] const QString& FriendlyName() const { return friendlyName_; }
+    // The name it was added to its graph under; empty while in no graph.
+    [[nodiscard]] const QString& NameInGraph() const { return nameInGraph_; }
+    [[nodiscard]] TFilterGraph* Graph() const { return graph_; }
+    [[nodiscard]] std::vector<TMediaPin*> Pins() const;
+    // Exact, case-sensitive lookup; null when there is no such pin.
+    [[nodiscard]] TMediaPin* FindPin(const QString& name, PIN_DIRECTION direction) const;
+
+    // The caps a pin offers or accepts.
+    [[nodiscard]] virtual CapsRef PinCaps(const TMediaPin& pin) const = 0;
+
+protected:
+    explicit TMediaFilter(QString friendlyName) : friendlyName_(std::move(friendlyName)) {}
+    TMediaPin& AddPin(const QString& name, PIN_DIRECTION direction);
+
+    // Whether the input pin takes the offered caps; a filter may prepare itself for them.
+    virtual HRESULT AcceptInput(TMediaPin& input, const GstCaps& offered);
+    // After a pin of this filter was connected or disconnected.
+    virtual void PinChanged(TMediaPin& /*pin*/) {}
+    // Sources join the pipeline as soon as they are added and follow its state.
+    [[nodiscard]] virtual bool IsSource() const { return false; }
+    // Puts the elements into the pipeline and links them among themselves (state NULL).
+    virtual bool Join(GstBin& pipeline) = 0;
+    // Takes them out again (state NULL); for sources also whatever a run realised.
+    virtual void Leave(GstBin& pipeline) = 0;
+    // Brings the joined elements to the pipeline's state, the most downstream first.
+    virtual void SyncWithPipeline() = 0;
+    // The pad behind a pin while joined (owned by the element).
+    virtual GstPad* JoinedPad(TMediaPin& pin) = 0;
+    // The pipeline went down to READY or below: forget what the last run realised.
+    virtual void Unrealise(GstBin& /*pipeline*/) {}
+
+    // For sources: a demuxer pad appeared for this output pin; joins what is connected to it.
+    bool RealiseOutput(TMediaPin& pin, GstPad& pad);
+    // Holds the graph's structure still (streaming threads that realise pins take it).
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> LockStructure() const;
+
+private:
+    friend class TFilterGraph;
+    const QString friendlyName_;
+    QString nameInGraph_;
+    TFilterGraph* graph_ = nullptr;
+    bool joined_ = false;
+    std::vector<std::unique_ptr<TMediaPin>> pins_;
+};
+
+using FilterPtr = std::shared_ptr<TMediaFilter>;
+
+// Receives graph notifications: called from any thread with the message number and the
+// instance parameter given to SetNotifyWindow. It must only post (never call into the graph).
+using GraphNotifySink = std::function<void(unsigned message, std::intptr_t param)>;
+
+class IGraphBuilder {
+public:
+    virtual HRESULT AddFilter(const FilterPtr& filter, const QString& name) = 0;
+    virtual HRESULT RemoveFilter(TMediaFilter* filter) = 0;
+    // Connects an output pin directly to an input pin, with the given caps or the output's own.
+    virtual HRESULT ConnectDirect(TMediaPin* output, TMediaPin* input,
+                                  const GstCaps* mediaType) = 0;
+    // Frees a pin and its peer.
+    virtual HRESULT Disconnect(TMediaPin* pin) = 0;
+    // Adds the "ASF Reader" source on a file (UTF-8 path in QString form).
+    virtual HRESULT AddSourceFilter(const QString& path, const QString& name,
+                                    FilterPtr& filter) = 0;
+
+protected:
+    virtual ~IGraphBuilder() = default;
+};
+
+class IMediaControl {
+public:
+    virtual HRESULT Run() = 0;
+    virtual HRESULT Pause() = 0;
+    virtual HRESULT Stop() = 0;
+    virtual HRESULT StopWhenReady() = 0;
+    virtual HRESULT GetState(long timeoutMs, FILTER_STATE* state) = 0;
+
+protected:
+    virtual ~IMediaControl() = default;
+};
+
+class IMediaSeeking {
+public:
+    virtual HRESULT GetDuration(REFERENCE_TIME* duration) = 0;
+    virtual HRESULT GetCurrentPosition(REFERENCE_TIME* position) = 0;
+    virtual HRESULT SetPositions(REFERENCE_TIME* current, std::uint32_t currentFlags,
+                                 REFERENCE_TIME* stop, std::uint32_t stopFlags) = 0;
+
+protected:
+    virtual ~IMediaSeeking() = default;
+};
+
+class IMediaEventEx {
+public:
+    // An empty sink stops the notifications.
+    virtual HRESULT SetNotifyWindow(GraphNotifySink sink, unsigned message,
+                                    std::intptr_t param) = 0;
+    // The next event; E_ABORT when none arrived within the time-out.
+    virtual HRESULT GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2,
+                             long timeoutMs) = 0;
+    virtual HRESULT FreeEventParams(long code, std::intptr_t param1, std::intptr_t param2) = 0;
+
+protected:
+    virtual ~IMediaEventEx() = default;
+};
+
+class IBasicAudio {
+public:
+    // Hundredths of a decibel, 0 full volume, -10000 silence.
+    virtual HRESULT put_Volume(long volume) = 0;
+    virtual HRESULT get_Volume(long* volume) = 0;
+
+protected:
+    virtual ~IBasicAudio() = default;
+};
+
+class TFilterGraph final : public IGraphBuilder,
+                           public IMediaControl,
+                           public IMediaSeeking,
+                           public IMediaEventEx,
+                           public IBasicAudio,
+                           public std::enable_shared_from_this<TFilterGraph> {
+public:
+    // Null when GStreamer or the pipeline cannot be set up.
+    static std::shared_ptr<TFilterGraph> Create();
+    ~TFilterGraph() override;
+    TFilterGraph(const TFilterGraph&) = delete;
+    TFilterGraph& operator=(const TFilterGraph&) = delete;
+
+    // The graph under each of its interfaces; each shares the graph's lifetime.
+    std::shared_ptr<IGraphBuilder> GraphBuilder() { return Share<IGraphBuilder>(); }
+    std::shared_ptr<IMediaControl> MediaControl() { return Share<IMediaControl>(); }
+    std::shared_ptr<IMediaSeeking> MediaSeeking() { return Share<IMediaSeeking>(); }
+    std::shared_ptr<IMediaEventEx> MediaEventEx() { return Share<IMediaEventEx>(); }
+    std::shared_ptr<IBasicAudio> BasicAudio() { return Share<IBasicAudio>(); }
+
+    HRESULT AddFilter(const FilterPtr& filter, const QString& name) override;
+    HRESULT RemoveFilter(TMediaFilter* filter) override;
+    HRESULT ConnectDirect(TMediaPin* output, TMediaPin* input, const GstCaps* mediaType) override;
+    HRESULT Disconnect(TMediaPin* pin) override;
+    HRESULT AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) override;
+    [[nodiscard]] std::vector<FilterPtr> Filters() const { return filters_; }
+    [[nodiscard]] FilterPtr FindFilterByName(const QString& name) const;
+
+    HRESULT Run() override;
+    HRESULT Pause() override;
+    HRESULT Stop() override;
+    HRESULT StopWhenReady() override;
+    HRESULT GetState(long timeoutMs, FILTER_STATE* state) override;
+
+    HRESULT GetDuration(REFERENCE_TIME* duration) override;
+    HRESULT GetCurrentPosition(REFERENCE_TIME* position) override;
+    HRESULT SetPositions(REFERENCE_TIME* current, std::uint32_t currentFlags, REFERENCE_TIME* stop,
+                         std::uint32_t stopFlags) override;
+
+    HRESULT SetNotifyWindow(GraphNotifySink sink, unsigned message, std::intptr_t param) override;
+    HRESULT GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2,
+                     long timeoutMs) override;
+    HRESULT FreeEventParams(long code, std::intptr_t param1, std::intptr_t param2) override;
+
+    HRESULT put_Volume(long volume) override;
+    HRESULT get_Volume(long* volume) override;
+
+    // The text of the last streaming error (empty when none).
+    [[nodiscard]] std::string LastError() const;
+    // The underlying pipeline, for measurements.
+    [[nodiscard]] GstElement* Pipeline() const { return pipeline_.get(); }
+
+private:
+    friend class TMediaFilter;
+    struct Event {
+        long code;
+        std::intptr_t param1;
+        std::uint64_t generation;
+    };
+
+    TFilterGraph() = default;
+    template <class I>
+    std::shared_ptr<I> Share() {
+        return std::shared_ptr<I>(shared_from_this(), static_cast<I*>(this));
+    }
+    static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+    void Queue(long code, std::intptr_t param1, std::uint64_t generation);
+
+    // Takes the pipeline down to READY when it is above (structure changes happen there).
+    void EnsureNotStreaming();
+    void Unrealise();
+    bool Realise(TMediaPin& output, GstPad& pad);  // under structureMutex_
+    bool JoinDownstream(TMediaPin& output, GstPad& pad);
+    bool HasSource() const;
+    HRESULT ChangeState(GstState state);
+    void WaitForPreroll();
+    void ApplyVolume();
+
+    GstRef<GstElement> pipeline_;
+    std::vector<FilterPtr> filters_;
+    std::recursive_mutex structureMutex_;
+
+    FILTER_STATE state_ = State_Stopped;
+    REFERENCE_TIME position_ = 0;
+    std::optional<REFERENCE_TIME> pendingSeek_;
+    long volume_ = 0;
+
+    mutable std::mutex eventMutex_;
+    std::condition_variable eventArrived_;
+    std::deque<Event> events_;
+    GraphNotifySink notifySink_;
+    unsigned notifyMessage_ = 0;
+    std::intptr_t notifyParam_ = 0;
+    std::atomic<std::uint64_t> generation_{0};
+    std::string lastError_;
+};
+
+// GStreamer is initialised once per process; false when it cannot be.
+bool InitialiseMedia();
+
+}  // namespace kestrova::media

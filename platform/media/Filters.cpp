@@ -1,0 +1,538 @@
+#include "platform/media/Filters.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <QFileInfo>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "platform/media/VideoSurface.h"
+
+namespace kestrova::media {
+
+namespace {
+
+// The one picture format of the renderer: packed 8-bit RGB.
+constexpr const char* kPictureCaps = "video/x-raw, format=(string)RGB";
+
+// Decoders the sound chain may use, by the caps they take. Nothing else is ever plugged.
+struct AllowedDecoder {
+    const char* caps;
+    const char* factory;  // nullptr: raw already
+};
+constexpr std::array<AllowedDecoder, 6> kAudioDecoders{{
+    {"audio/x-raw", nullptr},
+    {"audio/x-alaw", "alawdec"},
+    {"audio/x-mulaw", "mulawdec"},
+    {"audio/mpeg, mpegversion=(int)1, layer=(int)3", "mpg123audiodec"},
+    {"audio/x-wma, wmaversion=(int)1", "avdec_wmav1"},
+    {"audio/x-wma, wmaversion=(int)2", "avdec_wmav2"},
+}};
+
+CapsRef CapsFromText(const std::string& text) {
+    return text.empty() ? CapsRef() : AdoptCaps(gst_caps_from_string(text.c_str()));
+}
+
+GstPadProbeReturn UnscrambleKeyFrames(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
+    const auto& key = *static_cast<const keyframes::Key*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (buffer == nullptr || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+        return GST_PAD_PROBE_OK;
+    std::array<std::uint8_t, 4> head{};
+    const gsize got = gst_buffer_extract(buffer, 0, head.data(), head.size());
+    if (keyframes::StartsPlain(std::span(head.data(), got))) return GST_PAD_PROBE_OK;
+    buffer = gst_buffer_make_writable(buffer);
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
+        keyframes::UnscrambleKeyFrame(std::span(map.data, map.size), key);
+        gst_buffer_unmap(buffer, &map);
+    }
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
+}
+
+void DeleteKey(gpointer key) { delete static_cast<keyframes::Key*>(key); }
+
+GstFlowReturn TakeFrame(GstSample* raw, TFrameStore& frames) {
+    const SampleRef sample(raw);
+    if (!sample) return GST_FLOW_OK;
+    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+    GstVideoInfo info;
+    if (buffer == nullptr || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())))
+        return GST_FLOW_OK;
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return GST_FLOW_OK;
+    const QImage view(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                      GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                      GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB888);
+    QImage copy = view.copy();
+    gst_video_frame_unmap(&frame);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    frames.Put(std::move(copy),
+               GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<REFERENCE_TIME>(pts / 100) : 0);
+    return GST_FLOW_OK;
+}
+
+TFrameStore& StoreOf(gpointer data) { return **static_cast<std::shared_ptr<TFrameStore>*>(data); }
+
+void ReleaseStore(gpointer data) { delete static_cast<std::shared_ptr<TFrameStore>*>(data); }
+
+GstFlowReturn OnPreroll(GstAppSink* sink, gpointer frames) {
+    return TakeFrame(gst_app_sink_pull_preroll(sink), StoreOf(frames));
+}
+
+GstFlowReturn OnSample(GstAppSink* sink, gpointer frames) {
+    return TakeFrame(gst_app_sink_pull_sample(sink), StoreOf(frames));
+}
+
+}  // namespace
+
+GstRef<GstElement> MakeElement(const ElementSpec& spec) {
+    GstRef<GstElement> element = Adopt(gst_element_factory_make(spec.factory.c_str(), nullptr));
+    if (!element) return element;
+    for (const auto& [name, value] : spec.properties) {
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(element.get()), name.c_str()) ==
+            nullptr)
+            return nullptr;
+        gst_util_set_object_arg(G_OBJECT(element.get()), name.c_str(), value.c_str());
+    }
+    return element;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TChainFilter::TChainFilter(const QString& friendlyName, const Pins& pins)
+    : TMediaFilter(friendlyName) {
+    if (!pins.input.isEmpty()) AddPin(pins.input, PINDIR_INPUT);
+    if (!pins.output.isEmpty()) AddPin(pins.output, PINDIR_OUTPUT);
+}
+
+std::shared_ptr<TChainFilter> TChainFilter::Create(const QString& friendlyName, const Pins& pins,
+                                                   const std::vector<ElementSpec>& chain,
+                                                   const std::string& inputCaps) {
+    std::shared_ptr<TChainFilter> filter(new TChainFilter(friendlyName, pins));
+    if (!filter->Build(chain, inputCaps)) return nullptr;
+    return filter;
+}
+
+bool TChainFilter::Build(const std::vector<ElementSpec>& chain, const std::string& inputCaps) {
+    std::vector<GstRef<GstElement>> elements;
+    for (const ElementSpec& spec : chain) {
+        GstRef<GstElement> element = MakeElement(spec);
+        if (!element) return false;
+        elements.push_back(std::move(element));
+    }
+    if (elements.empty()) return false;
+    inputCaps_ = CapsFromText(inputCaps);
+    SetElements(std::move(elements));
+    return true;
+}
+
+void TChainFilter::SetElements(std::vector<GstRef<GstElement>> elements) {
+    elements_ = std::move(elements);
+    inputPad_.reset();
+    outputPad_.reset();
+    if (elements_.empty()) return;
+    inputPad_.reset(gst_element_get_static_pad(elements_.front().get(), "sink"));
+    outputPad_.reset(gst_element_get_static_pad(elements_.back().get(), "src"));
+}
+
+GstElement* TChainFilter::Element(std::size_t index) const {
+    return index < elements_.size() ? elements_[index].get() : nullptr;
+}
+
+CapsRef TChainFilter::PinCaps(const TMediaPin& pin) const {
+    if (pin.Direction() == PINDIR_INPUT && inputCaps_)
+        return AdoptCaps(gst_caps_ref(inputCaps_.get()));
+    GstPad* pad = pin.Direction() == PINDIR_INPUT ? inputPad_.get() : outputPad_.get();
+    if (pad == nullptr) return nullptr;
+    return AdoptCaps(gst_pad_query_caps(pad, nullptr));
+}
+
+bool TChainFilter::Join(GstBin& pipeline) {
+    for (const auto& element : elements_) gst_bin_add(&pipeline, element.get());
+    for (std::size_t i = 1; i < elements_.size(); ++i) {
+        if (!gst_element_link(elements_[i - 1].get(), elements_[i].get())) {
+            Leave(pipeline);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TChainFilter::Leave(GstBin& pipeline) {
+    for (const auto& element : elements_) {
+        if (GST_OBJECT_PARENT(element.get()) != GST_OBJECT(&pipeline)) continue;
+        gst_element_set_state(element.get(), GST_STATE_NULL);
+        gst_bin_remove(&pipeline, element.get());
+    }
+}
+
+void TChainFilter::SyncWithPipeline() {
+    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it)
+        gst_element_sync_state_with_parent(it->get());
+}
+
+GstPad* TChainFilter::JoinedPad(TMediaPin& pin) {
+    return pin.Direction() == PINDIR_INPUT ? inputPad_.get() : outputPad_.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TVideoDecoder::TVideoDecoder(const QString& friendlyName)
+    : TChainFilter(friendlyName, {"In", "Out"}) {}
+
+std::shared_ptr<TVideoDecoder> TVideoDecoder::Create(const QString& friendlyName) {
+    std::shared_ptr<TVideoDecoder> filter(new TVideoDecoder(friendlyName));
+    // The parser is needed: the demuxer's H.264 does not negotiate with the decoder directly.
+    if (!filter->Build({{"h264parse", {}}, {"avdec_h264", {}}}, "video/x-h264")) return nullptr;
+    gst_pad_add_probe(filter->inputPad_.get(), GST_PAD_PROBE_TYPE_BUFFER, &UnscrambleKeyFrames,
+                      new keyframes::Key(keyframes::RecordingKey()), &DeleteKey);
+    return filter;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TAudioDecoder::TAudioDecoder(const QString& friendlyName)
+    : TChainFilter(friendlyName, {"In", "Out"}) {}
+
+std::shared_ptr<TAudioDecoder> TAudioDecoder::Create(const QString& friendlyName) {
+    std::shared_ptr<TAudioDecoder> filter(new TAudioDecoder(friendlyName));
+    if (!filter->Build({{"audioconvert", {}}, {"audioresample", {}}}, {})) return nullptr;
+    return filter;
+}
+
+CapsRef TAudioDecoder::PinCaps(const TMediaPin& pin) const {
+    if (pin.Direction() == PINDIR_OUTPUT) return AdoptCaps(gst_caps_from_string("audio/x-raw"));
+    CapsRef all = AdoptCaps(gst_caps_new_empty());
+    for (const AllowedDecoder& allowed : kAudioDecoders)
+        if (allowed.factory == nullptr || gst_element_factory_find(allowed.factory) != nullptr)
+            gst_caps_append(all.get(), gst_caps_from_string(allowed.caps));
+    return all;
+}
+
+HRESULT TAudioDecoder::AcceptInput(TMediaPin& /*input*/, const GstCaps& offered) {
+    for (const AllowedDecoder& allowed : kAudioDecoders) {
+        const CapsRef caps = AdoptCaps(gst_caps_from_string(allowed.caps));
+        if (!gst_caps_can_intersect(caps.get(), &offered)) continue;
+        std::vector<ElementSpec> chain;
+        if (allowed.factory != nullptr) chain.push_back({allowed.factory, {}});
+        chain.push_back({"audioconvert", {}});
+        chain.push_back({"audioresample", {}});
+        return Build(chain, {}) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    return VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TTeeFilter::TTeeFilter(const QString& friendlyName) : TMediaFilter(friendlyName) {
+    AddPin("Input", PINDIR_INPUT);
+    AddPin("Output1", PINDIR_OUTPUT);
+}
+
+std::shared_ptr<TTeeFilter> TTeeFilter::Create(const QString& friendlyName) {
+    std::shared_ptr<TTeeFilter> filter(new TTeeFilter(friendlyName));
+    filter->tee_ = MakeElement({"tee", {{"allow-not-linked", "true"}}});
+    if (!filter->tee_) return nullptr;
+    return filter;
+}
+
+CapsRef TTeeFilter::PinCaps(const TMediaPin& /*pin*/) const {
+    return AdoptCaps(gst_caps_new_any());
+}
+
+void TTeeFilter::PinChanged(TMediaPin& /*pin*/) {
+    // Keep exactly one free output pin.
+    const std::vector<TMediaPin*> pins = Pins();
+    const bool free = std::any_of(pins.begin(), pins.end(), [](TMediaPin* p) {
+        return p->Direction() == PINDIR_OUTPUT && p->ConnectedTo() == nullptr;
+    });
+    if (!free) AddPin(QStringLiteral("Output%1").arg(pins.size()), PINDIR_OUTPUT);
+}
+
+bool TTeeFilter::Join(GstBin& pipeline) { return gst_bin_add(&pipeline, tee_.get()) == TRUE; }
+
+void TTeeFilter::Leave(GstBin& pipeline) {
+    if (GST_OBJECT_PARENT(tee_.get()) != GST_OBJECT(&pipeline)) return;
+    gst_element_set_state(tee_.get(), GST_STATE_NULL);
+    for (const auto& [pin, pad] : requested_)
+        gst_element_release_request_pad(tee_.get(), pad.get());
+    requested_.clear();
+    gst_bin_remove(&pipeline, tee_.get());
+}
+
+void TTeeFilter::SyncWithPipeline() { gst_element_sync_state_with_parent(tee_.get()); }
+
+GstPad* TTeeFilter::JoinedPad(TMediaPin& pin) {
+    if (pin.Direction() == PINDIR_INPUT) {
+        GstRef<GstPad> sink(gst_element_get_static_pad(tee_.get(), "sink"));
+        return sink.get();  // the element keeps its own reference
+    }
+    for (const auto& [owner, pad] : requested_)
+        if (owner == &pin) return pad.get();
+    GstRef<GstPad> pad(gst_element_request_pad_simple(tee_.get(), "src_%u"));
+    if (!pad) return nullptr;
+    requested_.emplace_back(&pin, std::move(pad));
+    return requested_.back().second.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSoundRenderer::TSoundRenderer(const QString& friendlyName)
+    : TChainFilter(friendlyName, {"Audio Input pin (rendered)", {}}) {}
+
+std::shared_ptr<TSoundRenderer> TSoundRenderer::Create(const QString& friendlyName,
+                                                       const ElementSpec& sink) {
+    std::shared_ptr<TSoundRenderer> filter(new TSoundRenderer(friendlyName));
+    if (!filter->Build({{"volume", {}}, sink}, "audio/x-raw")) return nullptr;
+    return filter;
+}
+
+void TSoundRenderer::SetVolume(double linear) {
+    g_object_set(elements_.front().get(), "volume", linear, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TWindowlessControl::TWindowlessControl(std::shared_ptr<TFrameStore> frames)
+    : frames_(std::move(frames)) {}
+
+TWindowlessControl::~TWindowlessControl() = default;
+
+HRESULT TWindowlessControl::SetVideoClippingWindow(QWidget* window) {
+    if (surface_) {
+        // The old surface belongs to its window; it only stops showing our frames.
+        surface_->hide();
+        surface_->deleteLater();
+        surface_.clear();
+    }
+    if (window == nullptr) return S_OK;
+    surface_ = new TVideoSurface(frames_, window);  // owned by the window
+    surface_->show();
+    Apply();
+    return S_OK;
+}
+
+HRESULT TWindowlessControl::SetBorderColor(std::uint32_t colorRef) {
+    border_ = colorRef;
+    Apply();
+    return S_OK;
+}
+
+HRESULT TWindowlessControl::SetAspectRatioMode(int mode) {
+    if (mode != VMR9ARMode_None && mode != VMR9ARMode_LetterBox) return E_INVALIDARG;
+    aspectMode_ = mode;
+    Apply();
+    return S_OK;
+}
+
+HRESULT TWindowlessControl::GetAspectRatioMode(int* mode) const {
+    if (mode == nullptr) return E_POINTER;
+    *mode = aspectMode_;
+    return S_OK;
+}
+
+HRESULT TWindowlessControl::SetVideoPosition(const QRect* source, const QRect* destination) {
+    if (source == nullptr && destination == nullptr) return E_POINTER;
+    if (source != nullptr) source_ = *source;
+    if (destination != nullptr) destination_ = *destination;
+    Apply();
+    return S_OK;
+}
+
+HRESULT TWindowlessControl::GetVideoPosition(QRect* source, QRect* destination) const {
+    if (source == nullptr || destination == nullptr) return E_POINTER;
+    *source = surface_ ? surface_->EffectiveSource() : source_;
+    *destination = surface_ ? surface_->EffectiveDestination() : destination_;
+    return S_OK;
+}
+
+HRESULT TWindowlessControl::GetNativeVideoSize(long* width, long* height, long* arWidth,
+                                               long* arHeight) const {
+    if (width == nullptr || height == nullptr) return E_POINTER;
+    const QImage frame = frames_->Current();
+    *width = frame.width();
+    *height = frame.height();
+    if (arWidth != nullptr) *arWidth = frame.width();
+    if (arHeight != nullptr) *arHeight = frame.height();
+    return frame.isNull() ? E_FAIL : S_OK;
+}
+
+HRESULT TWindowlessControl::GetCurrentImage(QImage& image) const {
+    image = frames_->Current().copy();
+    return image.isNull() ? E_FAIL : S_OK;
+}
+
+HRESULT TWindowlessControl::RepaintVideo() {
+    if (surface_) surface_->update();
+    return S_OK;
+}
+
+TVideoSurface* TWindowlessControl::Surface() const { return surface_.data(); }
+
+void TWindowlessControl::Apply() {
+    if (!surface_) return;
+    const QColor border(static_cast<int>(border_ & 0xFF), static_cast<int>((border_ >> 8) & 0xFF),
+                        static_cast<int>((border_ >> 16) & 0xFF));
+    surface_->SetPresentation(source_, destination_, aspectMode_, border);
+}
+
+TVideoRenderer::TVideoRenderer(const QString& friendlyName)
+    : TChainFilter(friendlyName, {"VMR Input0", {}}), frames_(std::make_shared<TFrameStore>()) {}
+
+TVideoRenderer::~TVideoRenderer() = default;
+
+std::shared_ptr<TVideoRenderer> TVideoRenderer::Create(const QString& friendlyName) {
+    std::shared_ptr<TVideoRenderer> filter(new TVideoRenderer(friendlyName));
+    // Every sample is pulled at once, and end of stream is not held back for unpulled ones.
+    if (!filter->Build({{"appsink",
+                         {{"sync", "true"},
+                          {"wait-on-eos", "false"},
+                          {"max-buffers", "2"},
+                          {"enable-last-sample", "false"}}}},
+                       kPictureCaps))
+        return nullptr;
+    GstAppSink* sink = GST_APP_SINK(filter->elements_.front().get());
+    const CapsRef caps = AdoptCaps(gst_caps_from_string(kPictureCaps));
+    gst_app_sink_set_caps(sink, caps.get());
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_preroll = &OnPreroll;
+    callbacks.new_sample = &OnSample;
+    // The sink shares the store, whichever of the two goes last.
+    gst_app_sink_set_callbacks(sink, &callbacks, new std::shared_ptr<TFrameStore>(filter->frames_),
+                               &ReleaseStore);
+    return filter;
+}
+
+HRESULT TVideoRenderer::SetRenderingMode(int mode) {
+    if (mode != VMR9Mode_Windowless) return E_INVALIDARG;
+    mode_ = mode;
+    if (!control_) control_ = std::make_unique<TWindowlessControl>(frames_);
+    return S_OK;
+}
+
+std::shared_ptr<TWindowlessControl> TVideoRenderer::WindowlessControl(
+    const std::shared_ptr<TVideoRenderer>& self) {
+    if (!self || self.get() != this || !control_) return nullptr;
+    return std::shared_ptr<TWindowlessControl>(self, control_.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+HRESULT MakeAsfReader(const QString& path, FilterPtr& filter) {
+    filter.reset();
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) return E_FILE_NOT_FOUND;
+    const std::string local = path.toStdString();
+    std::optional<AsfHeaderFacts> header = ReadAsfHeader(local);
+    if (!header) return VFW_E_UNKNOWN_FILE_TYPE;
+    std::shared_ptr<TAsfReader> reader(new TAsfReader(local, std::move(*header)));
+    reader->fileSource_ = MakeElement({"filesrc", {{"location", local}}});
+    reader->demux_ = MakeElement({"asfdemux", {}});
+    if (!reader->fileSource_ || !reader->demux_) return E_FAIL;
+    filter = std::move(reader);
+    return S_OK;
+}
+
+TAsfReader::TAsfReader(std::string path, AsfHeaderFacts header)
+    : TMediaFilter(QStringLiteral("ASF Reader")),
+      path_(std::move(path)),
+      header_(std::move(header)) {
+    for (const AsfStream& stream : header_.streams) {
+        const bool video = stream.kind == AsfStreamKind::Video;
+        const QString name =
+            QStringLiteral("Raw %1 %2").arg(video ? "Video" : "Audio").arg(stream.indexInHeader);
+        TMediaPin& pin = AddPin(name, PINDIR_OUTPUT);
+        outputs_.push_back({&pin, stream,
+                            (video ? "video_" : "audio_") + std::to_string(stream.indexOfKind),
+                            nullptr});
+    }
+}
+
+TAsfReader::~TAsfReader() = default;
+
+CapsRef TAsfReader::PinCaps(const TMediaPin& pin) const {
+    for (const Output& output : outputs_)
+        if (output.pin == &pin) return CapsFromText(StreamCapsText(output.stream));
+    return nullptr;
+}
+
+bool TAsfReader::Join(GstBin& pipeline) {
+    gst_bin_add_many(&pipeline, fileSource_.get(), demux_.get(), nullptr);
+    if (!gst_element_link(fileSource_.get(), demux_.get())) {
+        Leave(pipeline);
+        return false;
+    }
+    pipeline_ = &pipeline;
+    padAdded_ =
+        g_signal_connect(demux_.get(), "pad-added", G_CALLBACK(&TAsfReader::OnPadAdded), this);
+    return true;
+}
+
+void TAsfReader::Leave(GstBin& pipeline) {
+    if (padAdded_ != 0) g_signal_handler_disconnect(demux_.get(), padAdded_);
+    padAdded_ = 0;
+    for (GstElement* element : {fileSource_.get(), demux_.get()}) {
+        if (GST_OBJECT_PARENT(element) != GST_OBJECT(&pipeline)) continue;
+        gst_element_set_state(element, GST_STATE_NULL);
+        gst_bin_remove(&pipeline, element);
+    }
+    Unrealise(pipeline);
+    pipeline_ = nullptr;
+}
+
+void TAsfReader::SyncWithPipeline() {
+    gst_element_sync_state_with_parent(demux_.get());
+    gst_element_sync_state_with_parent(fileSource_.get());
+}
+
+GstPad* TAsfReader::JoinedPad(TMediaPin& pin) {
+    for (Output& output : outputs_) {
+        if (output.pin != &pin || !output.queue) continue;
+        GstRef<GstPad> pad(gst_element_get_static_pad(output.queue.get(), "src"));
+        return pad.get();  // the queue keeps its own reference
+    }
+    return nullptr;
+}
+
+void TAsfReader::Unrealise(GstBin& pipeline) {
+    for (Output& output : outputs_) {
+        if (!output.queue) continue;
+        if (GST_OBJECT_PARENT(output.queue.get()) == GST_OBJECT(&pipeline)) {
+            gst_element_set_state(output.queue.get(), GST_STATE_NULL);
+            gst_bin_remove(&pipeline, output.queue.get());
+        }
+        output.queue.reset();
+    }
+}
+
+void TAsfReader::OnPadAdded(GstElement* /*demux*/, GstPad* pad, gpointer self) {
+    auto& reader = *static_cast<TAsfReader*>(self);
+    const auto lock = reader.LockStructure();
+    const GCharRef name(gst_pad_get_name(pad));
+    for (Output& output : reader.outputs_) {
+        if (output.demuxPad != name.get() || output.pin->ConnectedTo() == nullptr) continue;
+        if (reader.pipeline_ == nullptr || output.queue) return;
+        // A queue after each demuxer pad: without it the branches' preroll deadlocks.
+        output.queue = MakeElement({"queue", {}});
+        if (!output.queue) return;
+        gst_bin_add(reader.pipeline_, output.queue.get());
+        GstRef<GstPad> queueSource(gst_element_get_static_pad(output.queue.get(), "src"));
+        if (!reader.RealiseOutput(*output.pin, *queueSource)) {
+            gst_element_set_state(output.queue.get(), GST_STATE_NULL);
+            gst_bin_remove(reader.pipeline_, output.queue.get());
+            output.queue.reset();
+            return;
+        }
+        gst_element_sync_state_with_parent(output.queue.get());
+        GstRef<GstPad> queueSink(gst_element_get_static_pad(output.queue.get(), "sink"));
+        gst_pad_link(pad, queueSink.get());
+        return;
+    }
+}
+
+}  // namespace kestrova::media

@@ -1,0 +1,108 @@
+#include "platform/media/VideoSurface.h"
+
+#include <QEvent>
+#include <QMetaObject>
+#include <QPainter>
+#include <algorithm>
+
+namespace kestrova::media {
+
+void TFrameStore::Put(QImage frame, REFERENCE_TIME time) {
+    const std::lock_guard lock(mutex_);
+    frame_ = std::move(frame);
+    time_ = time;
+    ++count_;
+    arrived_.notify_all();
+    if (receiver_ != nullptr) {
+        QWidget* receiver = receiver_;
+        // The receiver cannot go while the lock is held (its destructor detaches under it);
+        // a queued call to a receiver destroyed later is discarded by Qt.
+        QMetaObject::invokeMethod(
+            receiver, [receiver] { receiver->update(); }, Qt::QueuedConnection);
+    }
+}
+
+QImage TFrameStore::Current() const {
+    const std::lock_guard lock(mutex_);
+    return frame_;  // implicitly shared: the store only ever replaces it
+}
+
+REFERENCE_TIME TFrameStore::CurrentTime() const {
+    const std::lock_guard lock(mutex_);
+    return time_;
+}
+
+std::uint64_t TFrameStore::Count() const {
+    const std::lock_guard lock(mutex_);
+    return count_;
+}
+
+bool TFrameStore::WaitBeyond(std::uint64_t seen, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return count_ > seen; });
+}
+
+void TFrameStore::SetReceiver(QWidget* receiver) {
+    const std::lock_guard lock(mutex_);
+    receiver_ = receiver;
+}
+
+QRectF PictureTarget(const QRect& source, const QRect& destination, int aspectMode) {
+    const QRectF dest(destination);
+    if (aspectMode != VMR9ARMode_LetterBox || source.width() <= 0 || source.height() <= 0 ||
+        destination.width() <= 0 || destination.height() <= 0)
+        return dest;
+    const double scale = std::min(dest.width() / source.width(), dest.height() / source.height());
+    const double w = source.width() * scale;
+    const double h = source.height() * scale;
+    return {dest.x() + (dest.width() - w) / 2, dest.y() + (dest.height() - h) / 2, w, h};
+}
+
+TVideoSurface::TVideoSurface(std::shared_ptr<TFrameStore> frames, QWidget* parent)
+    : QWidget(parent), frames_(std::move(frames)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (parent != nullptr) {
+        setGeometry(parent->rect());
+        parent->installEventFilter(this);
+    }
+    frames_->SetReceiver(this);
+}
+
+TVideoSurface::~TVideoSurface() { frames_->SetReceiver(nullptr); }
+
+void TVideoSurface::SetPresentation(const QRect& source, const QRect& destination, int aspectMode,
+                                    const QColor& border) {
+    source_ = source;
+    destination_ = destination;
+    aspectMode_ = aspectMode;
+    border_ = border;
+    update();
+}
+
+QRect TVideoSurface::EffectiveSource() const {
+    if (!source_.isEmpty()) return source_;
+    const QImage frame = frames_->Current();
+    return frame.isNull() ? QRect() : frame.rect();
+}
+
+QRect TVideoSurface::EffectiveDestination() const {
+    return destination_.isEmpty() ? rect() : destination_;
+}
+
+void TVideoSurface::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.fillRect(rect(), border_);
+    const QImage frame = frames_->Current();
+    if (frame.isNull()) return;
+    const QRect source = source_.isEmpty() ? frame.rect() : source_;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(PictureTarget(source, EffectiveDestination(), aspectMode_), frame,
+                      QRectF(source));
+}
+
+bool TVideoSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kestrova::media

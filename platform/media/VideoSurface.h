@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <QWidget>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/media/MediaTypes.h"
+
+namespace kestrova::media {
+
+// The last frame the picture renderer received, shared between its streaming thread and the
+// surface on the GUI thread. It survives seeks and flushes: only a new frame replaces it.
+class TFrameStore {
+public:
+    // From the streaming thread.
+    void Put(QImage frame, REFERENCE_TIME time);
+    [[nodiscard]] QImage Current() const;
+    [[nodiscard]] REFERENCE_TIME CurrentTime() const;
+    [[nodiscard]] std::uint64_t Count() const;
+    // Waits until more than `seen` frames arrived; false when the wait ran out.
+    bool WaitBeyond(std::uint64_t seen, std::chrono::milliseconds timeout) const;
+
+    // The widget to update on a new frame (GUI thread); null detaches.
+    void SetReceiver(QWidget* receiver);
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    QImage frame_;
+    REFERENCE_TIME time_ = 0;
+    std::uint64_t count_ = 0;
+    QWidget* receiver_ = nullptr;  // cleared by the receiver before it goes
+};
+
+// Where the source rectangle of the picture lands in the widget: the destination itself when
+// stretched; with letterbox the largest rectangle of the source's proportions centred in it.
+QRectF PictureTarget(const QRect& source, const QRect& destination, int aspectMode);
+
+// The picture in the player's panel: black (the border colour) wherever the picture is not.
+class TVideoSurface final : public QWidget {
+    Q_OBJECT
+public:
+    TVideoSurface(std::shared_ptr<TFrameStore> frames, QWidget* parent);
+    ~TVideoSurface() override;
+
+    // Empty rectangles mean the whole picture and the whole widget.
+    void SetPresentation(const QRect& source, const QRect& destination, int aspectMode,
+                         const QColor& border);
+    [[nodiscard]] QRect EffectiveSource() const;
+    [[nodiscard]] QRect EffectiveDestination() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::shared_ptr<TFrameStore> frames_;
+    QRect source_;
+    QRect destination_;
+    int aspectMode_ = VMR9ARMode_LetterBox;
+    QColor border_ = Qt::black;
+};
+
+}  // namespace kestrova::media

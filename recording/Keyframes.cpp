@@ -1,0 +1,47 @@
+#include "recording/Keyframes.h"
+
+#include <algorithm>
+
+#include "frame/InstallSettings.h"
+
+namespace keyframes {
+
+Key RecordingKey() {
+    const InstallSettings& settings = GetInstallSettings();
+    Key key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(settings.recordingKeyBase[i] ^
+                                           settings.recordingKeyMask[i % key.size()]);
+    return key;
+}
+
+bool StartsPlain(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= kStartCode.size() &&
+           std::equal(kStartCode.begin(), kStartCode.end(), bytes.begin());
+}
+
+void XorWithKey(std::span<std::uint8_t> bytes, const Key& key, std::uint64_t objectOffset) {
+    for (std::size_t j = 0; j < bytes.size(); ++j) bytes[j] ^= key[(objectOffset + j) % key.size()];
+}
+
+bool UnscrambleKeyFrame(std::span<std::uint8_t> object, const Key& key) {
+    if (StartsPlain(object)) return false;
+    XorWithKey(object, key);
+    return true;
+}
+
+bool KeyFrameWalk::Payload(std::uint32_t objectNumber, std::span<std::uint8_t> data) {
+    if (!haveObject_ || objectNumber != objectNumber_) {
+        scrambled_ = false;
+        objectOffset_ = 0;
+    }
+    if (objectOffset_ == 0 && !StartsPlain(data)) scrambled_ = true;
+    const bool changed = scrambled_;
+    if (changed) XorWithKey(data, key_, objectOffset_);
+    objectOffset_ += data.size();
+    objectNumber_ = objectNumber;
+    haveObject_ = true;
+    return changed;
+}
+
+}  // namespace keyframes

@@ -1,0 +1,314 @@
+// Real GStreamer playback of builder recordings through the player's chain.
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <atomic>
+#include <mutex>
+
+#include "MediaFixtures.h"
+#include "platform/media/VideoSurface.h"
+#include "tools/asfbuild/AsfBuilder.h"
+
+namespace {
+
+using namespace kestrova::media;
+using kestrova::test::PlayerChain;
+using kestrova::test::TestRecordings;
+
+constexpr long kLongWait = 30000;  // ms; generous, never a measure of speed
+constexpr REFERENCE_TIME kFrame = 333333;
+
+void ExpectNear(const QColor& got, const kestrova::asfbuild::Rgb& want) {
+    constexpr int kTolerance = 16;  // colour conversion of a lossy encoding
+    EXPECT_NEAR(got.red(), want.r, kTolerance);
+    EXPECT_NEAR(got.green(), want.g, kTolerance);
+    EXPECT_NEAR(got.blue(), want.b, kTolerance);
+}
+
+TEST(Playback, PlainRecordingShowsItsQuadrantsWhenCued) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_EQ(chain->Open(TestRecordings().plain), S_OK);
+    REFERENCE_TIME duration = 0;
+    EXPECT_EQ(chain->graph->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 2000 * 10000);
+    ASSERT_TRUE(SUCCEEDED(chain->graph->StopWhenReady()));
+    ASSERT_TRUE(chain->WaitFrame(0));
+    FILTER_STATE state = State_Running;
+    EXPECT_EQ(chain->graph->GetState(kLongWait, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+
+    QImage image;
+    ASSERT_EQ(chain->windowless->GetCurrentImage(image), S_OK);
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    const kestrova::asfbuild::CompositeOptions defaults;
+    const QPoint centres[] = {{80, 60}, {240, 60}, {80, 180}, {240, 180}};
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        ExpectNear(image.pixelColor(centres[q]), defaults.colours[q]);
+    }
+    long w = 0, h = 0;
+    EXPECT_EQ(chain->windowless->GetNativeVideoSize(&w, &h, nullptr, nullptr), S_OK);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+}
+
+// Collects the MD5 of every I420 frame the decoder puts out, packed as ffmpeg's framemd5 has it.
+struct FrameHashes {
+    std::mutex mutex;
+    std::vector<std::string> hashes;
+
+    static GstFlowReturn OnSample(GstAppSink* sink, gpointer self) {
+        const SampleRef sample(gst_app_sink_pull_sample(sink));
+        GstVideoInfo info;
+        if (!sample || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())))
+            return GST_FLOW_ERROR;
+        GstVideoFrame frame;
+        if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample.get()), GST_MAP_READ))
+            return GST_FLOW_ERROR;
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame); ++p) {
+            const auto* data = static_cast<const char*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
+            const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+            const int rowBytes =
+                GST_VIDEO_FRAME_COMP_WIDTH(&frame, p) * GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p);
+            for (int y = 0; y < GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p); ++y)
+                md5.addData(QByteArrayView(data + y * stride, rowBytes));
+        }
+        gst_video_frame_unmap(&frame);
+        auto& me = *static_cast<FrameHashes*>(self);
+        const std::lock_guard lock(me.mutex);
+        me.hashes.push_back(md5.result().toHex().toStdString());
+        return GST_FLOW_OK;
+    }
+};
+
+std::vector<std::string> DecodedFrameHashes(const std::filesystem::path& file) {
+    kestrova::test::InstallTestKey();
+    const auto graph = TFilterGraph::Create();
+    const FilterPtr decoder = TFilterRegistry::Instance().Create(kVideoDecoderName);
+    const auto sink = TChainFilter::Create(
+        "Frame hashes", {"In", {}},
+        {{"appsink",
+          {{"sync", "false"}, {"wait-on-eos", "false"}, {"caps", "video/x-raw,format=I420"}}}});
+    if (!graph || !decoder || !sink) return {};
+    FrameHashes hashes;
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &FrameHashes::OnSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink->Element(0)), &callbacks, &hashes, nullptr);
+    FilterPtr source;
+    graph->AddFilter(decoder, kVideoDecoderName);
+    graph->AddFilter(sink, "Frame hashes");
+    if (FAILED(graph->AddSourceFilter(QString::fromStdString(file.string()), "ASF Reader", source)))
+        return {};
+    graph->ConnectDirect(source->FindPin("Raw Video 0", PINDIR_OUTPUT),
+                         decoder->FindPin("In", PINDIR_INPUT), nullptr);
+    graph->ConnectDirect(decoder->FindPin("Out", PINDIR_OUTPUT), sink->FindPin("In", PINDIR_INPUT),
+                         nullptr);
+    graph->Run();
+    long code = 0;
+    std::intptr_t p1 = 0, p2 = 0;
+    const HRESULT got = graph->GetEvent(&code, &p1, &p2, kLongWait);
+    graph->Stop();
+    graph->RemoveFilter(source.get());
+    if (FAILED(got) || code != EC_COMPLETE) return {};
+    const std::lock_guard lock(hashes.mutex);
+    return hashes.hashes;
+}
+
+TEST(Playback, ScrambledAndPlainDecodeToTheFramesFfmpegDecodes) {
+    const std::vector<std::string> expected =
+        kestrova::test::FfmpegFrameHashes(TestRecordings().plain, "yuv420p");
+    ASSERT_EQ(expected.size(), 60u);
+    for (const auto& file : {TestRecordings().plain, TestRecordings().scrambled}) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(DecodedFrameHashes(file), expected);
+    }
+}
+
+struct Notifications {
+    std::atomic<int> posts{0};
+    std::atomic<unsigned> message{0};
+    std::atomic<std::intptr_t> param{0};
+    GraphNotifySink Sink() {
+        return [this](unsigned m, std::intptr_t p) {
+            message = m;
+            param = p;
+            ++posts;
+        };
+    }
+};
+
+TEST(Playback, SilentRecordingPlaysToItsEnd) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    Notifications notes;
+    chain->graph->SetNotifyWindow(notes.Sink(), 0x8001, 7);
+    ASSERT_EQ(chain->Open(TestRecordings().silent), S_OK);
+    ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
+    long code = 0;
+    std::intptr_t p1 = 0, p2 = 0;
+    ASSERT_EQ(chain->graph->GetEvent(&code, &p1, &p2, kLongWait), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_GE(notes.posts.load(), 1);
+    EXPECT_EQ(notes.message.load(), 0x8001u);
+    EXPECT_EQ(notes.param.load(), 7);
+    EXPECT_GE(chain->Frames(), 50u);  // played, not only cued
+    EXPECT_EQ(chain->graph->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+    // The sound branch never joined: the sink got no data and preroll did not wait for it.
+    EXPECT_EQ(chain->soundRenderer->FindPin("Audio Input pin (rendered)", PINDIR_INPUT)
+                  ->ConnectedTo()
+                  ->Filter()
+                  .FriendlyName(),
+              kAudioDecoderName);
+}
+
+TEST(Playback, EndOfStreamOfAReplacedSourceIsDropped) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    Notifications notes;
+    chain->graph->SetNotifyWindow(notes.Sink(), 0x8001, 0);
+    ASSERT_EQ(chain->Open(TestRecordings().silent), S_OK);
+    REFERENCE_TIME nearEnd = 19000000;
+    chain->graph->SetPositions(&nearEnd, AM_SEEKING_AbsolutePositioning, nullptr,
+                               AM_SEEKING_NoPositioning);
+    ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
+    for (int i = 0; i < 300 && notes.posts.load() == 0; ++i) g_usleep(100000);
+    ASSERT_GE(notes.posts.load(), 1);
+    // Opening the next recording before the message was drained.
+    ASSERT_EQ(chain->Open(TestRecordings().plain), S_OK);
+    long code = 0;
+    std::intptr_t p1 = 0, p2 = 0;
+    EXPECT_EQ(chain->graph->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+}
+
+TEST(Playback, SeeksAndFrameStepsMoveThePictureAndKeepTheLogicalState) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_EQ(chain->Open(TestRecordings().moving), S_OK);
+    ASSERT_TRUE(SUCCEEDED(chain->graph->StopWhenReady()));
+    ASSERT_TRUE(chain->WaitFrame(0));
+    FILTER_STATE state = State_Running;
+    chain->graph->GetState(kLongWait, &state);
+    const QImage first = chain->windowless->Frames()->Current();
+    EXPECT_EQ(chain->windowless->Frames()->CurrentTime(), 0);
+
+    // Seek, then two frame steps of 0.2 s on the paused graph.
+    REFERENCE_TIME previousTime = -1;
+    QImage previous = first;
+    for (const REFERENCE_TIME target : {10000000LL, 12000000LL, 14000000LL}) {
+        SCOPED_TRACE(target);
+        const std::uint64_t seen = chain->Frames();
+        REFERENCE_TIME to = target;
+        ASSERT_EQ(chain->graph->SetPositions(&to, AM_SEEKING_AbsolutePositioning, nullptr,
+                                             AM_SEEKING_NoPositioning),
+                  S_OK);
+        ASSERT_TRUE(chain->WaitFrame(seen));
+        EXPECT_EQ(chain->graph->GetState(kLongWait, &state), S_OK);
+        EXPECT_EQ(state, State_Stopped);
+        const REFERENCE_TIME shown = chain->windowless->Frames()->CurrentTime();
+        EXPECT_LE(shown, target);
+        EXPECT_GT(shown, target - kFrame);
+        EXPECT_GT(shown, previousTime);
+        const QImage now = chain->windowless->Frames()->Current();
+        EXPECT_NE(now, previous);
+        previous = now;
+        previousTime = shown;
+        REFERENCE_TIME position = 0;
+        chain->graph->GetCurrentPosition(&position);
+        EXPECT_EQ(position, target);
+    }
+
+    // Past the last frame: the position is the target, the last picture stays.
+    REFERENCE_TIME beyond = 50000000;
+    chain->graph->SetPositions(&beyond, AM_SEEKING_AbsolutePositioning, nullptr,
+                               AM_SEEKING_NoPositioning);
+    chain->graph->GetState(kLongWait, &state);
+    REFERENCE_TIME position = 0;
+    chain->graph->GetCurrentPosition(&position);
+    EXPECT_EQ(position, beyond);
+    EXPECT_FALSE(chain->windowless->Frames()->Current().isNull());
+
+    // Run and pause: paused is its own state, and the position moved on from the seek target.
+    REFERENCE_TIME start = 0;
+    chain->graph->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                               AM_SEEKING_NoPositioning);
+    ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
+    const std::uint64_t seen = chain->Frames();
+    ASSERT_TRUE(chain->WaitFrame(seen + 5));
+    ASSERT_TRUE(SUCCEEDED(chain->graph->Pause()));
+    chain->graph->GetState(kLongWait, &state);
+    EXPECT_EQ(state, State_Paused);
+    chain->graph->GetCurrentPosition(&position);
+    EXPECT_GT(position, 0);
+    EXPECT_EQ(chain->graph->Stop(), S_OK);
+    chain->graph->GetState(kLongWait, &state);
+    EXPECT_EQ(state, State_Stopped);
+    EXPECT_FALSE(chain->windowless->Frames()->Current().isNull());
+}
+
+TEST(Playback, NextRecordingReconnectsOnlyTheSourceLinks) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_EQ(chain->Open(TestRecordings().plain), S_OK);
+    TMediaPin* teeIn = chain->tee->FindPin("Input", PINDIR_INPUT);
+    TMediaPin* decoderOut = teeIn->ConnectedTo();
+    ASSERT_TRUE(SUCCEEDED(chain->graph->StopWhenReady()));
+    ASSERT_TRUE(chain->WaitFrame(0));
+    ASSERT_EQ(chain->Open(TestRecordings().moving), S_OK);
+    EXPECT_EQ(teeIn->ConnectedTo(), decoderOut);
+    const std::uint64_t seen = chain->Frames();
+    ASSERT_TRUE(SUCCEEDED(chain->graph->StopWhenReady()));
+    ASSERT_TRUE(chain->WaitFrame(seen));
+    REFERENCE_TIME duration = 0;
+    chain->graph->GetDuration(&duration);
+    EXPECT_EQ(duration, 3000 * 10000);
+}
+
+}  // namespace
+
+namespace {
+
+// The demuxer shifts every time by the smallest first presentation time of the streams it
+// announces (video and sound, not telemetry): video stored from 700 ms plays from 0 when there
+// is no sound.
+TEST(Playback, TimesStartAtTheFirstDemuxedPayload) {
+    namespace ab = kestrova::asfbuild;
+    kestrova::test::ScratchDir dir;
+    ab::CompositeOptions options;
+    options.durationMs = 1000;
+    options.width = 160;
+    options.height = 120;
+    std::vector<ab::VideoFrame> frames = ab::encodeCompositeH264(options);
+    for (ab::VideoFrame& f : frames) f.ptsMs += 700;
+    struct Case {
+        bool sound;
+        REFERENCE_TIME expected;  // time of the first frame shown
+    } cases[] = {{false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound);
+        ab::RecordingPlan plan;
+        plan.durationMs = 1700;
+        plan.width = options.width;
+        plan.height = options.height;
+        plan.video = frames;
+        if (c.sound) plan.audio = ab::toneAudio(1700, plan.audioRate);
+        const auto file = dir.file(c.sound ? "late-video-sound.asf" : "late-video.asf");
+        ab::writeFile(file.string(), ab::buildRecording(plan).bytes);
+        auto chain = PlayerChain::Build();
+        ASSERT_TRUE(chain);
+        ASSERT_EQ(chain->Open(file), S_OK);
+        // With sound first, the video sink prerolls on a gap: the first picture comes in play.
+        if (c.sound)
+            chain->graph->Run();
+        else
+            chain->graph->StopWhenReady();
+        ASSERT_TRUE(chain->WaitFrame(0));
+        const REFERENCE_TIME shown = chain->windowless->Frames()->CurrentTime();
+        EXPECT_EQ(shown, c.expected);
+    }
+}
+
+}  // namespace
