@@ -25,8 +25,8 @@ private:
 };
 
 // Registered before main runs; GoogleTest owns the environment.
-inline GuiAppEnvironment* const guiAppEnvironment = static_cast<GuiAppEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new GuiAppEnvironment));
+inline GuiAppEnvironment* const guiAppEnvironment =
+    static_cast<GuiAppEnvironment*>(::testing::AddGlobalTestEnvironment(new GuiAppEnvironment));
 
 inline QApplication& guiApp() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
