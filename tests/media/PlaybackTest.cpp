@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "MediaFixtures.h"
+#include "platform/media/GraphNotify.h"
 #include "platform/media/VideoSurface.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
@@ -309,6 +310,45 @@ TEST(Playback, TimesStartAtTheFirstDemuxedPayload) {
         const REFERENCE_TIME shown = chain->windowless->Frames()->CurrentTime();
         EXPECT_EQ(shown, c.expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The end of stream reaches a window as the posted message, on the window's thread.
+class MessageCounter final : public QObject {
+public:
+    int graphNotifies = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == kestrova::platform::TWindowMessage::Type()) {
+            const auto* m = static_cast<kestrova::platform::TWindowMessage*>(e);
+            if (m->Msg == 0x8001 && m->LParam == 3) ++graphNotifies;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+TEST(Playback, EndOfStreamIsPostedToTheWindow) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    MessageCounter window;
+    chain->graph->SetNotifyWindow(PostToWindow(&window), 0x8001, 3);
+    ASSERT_EQ(chain->Open(TestRecordings().silent), S_OK);
+    REFERENCE_TIME nearEnd = 19000000;
+    chain->graph->SetPositions(&nearEnd, AM_SEEKING_AbsolutePositioning, nullptr,
+                               AM_SEEKING_NoPositioning);
+    ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
+    for (int i = 0; i < 300 && window.graphNotifies == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        g_usleep(10000);
+    }
+    EXPECT_GE(window.graphNotifies, 1);
+    long code = 0;
+    std::intptr_t p1 = 0, p2 = 0;
+    EXPECT_EQ(chain->graph->GetEvent(&code, &p1, &p2, 0), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
 }
 
 }  // namespace
