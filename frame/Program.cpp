@@ -5,6 +5,8 @@
 #include "mainwindow/Main.h"
 #include "platform/Application.h"
 #include "platform/WidgetMessageBox.h"
+#include "reports/NitijiSitei.h"
+#include "reports/TimerSet.h"
 
 int main(int argc, char** argv) {
     kestrova::platform::TApplication application(argc, argv);
@@ -21,8 +23,12 @@ int main(int argc, char** argv) {
     options.createMainForm = [](kestrova::platform::TApplication& app) -> QWidget* {
         return app.CreateForm(MainForm);
     };
-    // The forms after the progress box join here as they are built (see RunProgram).
-    options.createLaterForms = [](kestrova::platform::TApplication&) {};
+    // The forms after the progress box, in their order, as they are built (see RunProgram).
+    // The period dialog makes the report dialog itself.
+    options.createLaterForms = [](kestrova::platform::TApplication& app) {
+        app.CreateForm(TimeSet);
+        app.CreateForm(NitijiSiteiDlg);
+    };
 
     const int result = RunProgram(application, options);
     kestrova::platform::setMessageBoxPresenter(nullptr);
