@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,12 +144,18 @@ TEST_F(DriveCheckTest, WriteProbe) {
         }
     }
 
-    if (::geteuid() != 0) {  // the superuser writes into read-only folders
-        QDir(AppPath).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(AppPath + QStringLiteral("/Icon")));
-        ::chmod(QFile::encodeName(AppPath + QStringLiteral("/Icon")).constData(), 0555);
+    // A write-protected card: a read-only folder for a normal user; the superuser writes into
+    // those, so for it the folder is made immutable (where the file system allows that).
+    QDir(AppPath).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(AppPath + QStringLiteral("/Icon")));
+    const QByteArray icon = QFile::encodeName(AppPath + QStringLiteral("/Icon"));
+    if (::geteuid() != 0) {
+        ::chmod(icon.constData(), 0555);
         EXPECT_FALSE(CheckAppFolderWritable());
-        ::chmod(QFile::encodeName(AppPath + QStringLiteral("/Icon")).constData(), 0755);
+        ::chmod(icon.constData(), 0755);
+    } else if (std::system(("chattr +i '" + icon.toStdString() + "' 2>/dev/null").c_str()) == 0) {
+        EXPECT_FALSE(CheckAppFolderWritable());
+        EXPECT_EQ(std::system(("chattr -i '" + icon.toStdString() + "'").c_str()), 0);
     }
 }
 
