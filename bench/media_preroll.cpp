@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/InstallSettings.h"
 #include "platform/media/FilterRegistry.h"
 #include "platform/media/VideoSurface.h"
 #include "tools/asfbuild/AsfBuilder.h"
@@ -127,9 +126,6 @@ struct Layer {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (!InitialiseMedia()) return 1;
-    InstallSettings settings;
-    settings.recordingKeyBase = {1, 2, 3, 4};
-    SetInstallSettings(settings);
 
     ab::CompositeOptions options;
     options.durationMs = 10000;

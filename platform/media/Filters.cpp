@@ -36,25 +36,27 @@ CapsRef CapsFromText(const std::string& text) {
     return text.empty() ? CapsRef() : AdoptCaps(gst_caps_from_string(text.c_str()));
 }
 
-GstPadProbeReturn UnscrambleKeyFrames(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
-    const auto& key = *static_cast<const keyframes::Key*>(data);
+KeyFrameTransform& InstalledKeyFrameTransform() {
+    static KeyFrameTransform transform;
+    return transform;
+}
+
+GstPadProbeReturn TransformKeyFrames(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data) {
+    const auto& transform = *static_cast<const KeyFrameTransform*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (buffer == nullptr || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
         return GST_PAD_PROBE_OK;
-    std::array<std::uint8_t, 4> head{};
-    const gsize got = gst_buffer_extract(buffer, 0, head.data(), head.size());
-    if (keyframes::StartsPlain(std::span(head.data(), got))) return GST_PAD_PROBE_OK;
     buffer = gst_buffer_make_writable(buffer);
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
-        keyframes::UnscrambleKeyFrame(std::span(map.data, map.size), key);
+        transform(std::span(map.data, map.size));
         gst_buffer_unmap(buffer, &map);
     }
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
     return GST_PAD_PROBE_OK;
 }
 
-void DeleteKey(gpointer key) { delete static_cast<keyframes::Key*>(key); }
+void DeleteTransform(gpointer transform) { delete static_cast<KeyFrameTransform*>(transform); }
 
 GstFlowReturn TakeFrame(GstSample* raw, TFrameStore& frames) {
     const SampleRef sample(raw);
@@ -89,6 +91,10 @@ GstFlowReturn OnSample(GstAppSink* sink, gpointer frames) {
 }
 
 }  // namespace
+
+void SetKeyFrameTransform(KeyFrameTransform transform) {
+    InstalledKeyFrameTransform() = std::move(transform);
+}
 
 GstRef<GstElement> MakeElement(const ElementSpec& spec) {
     GstRef<GstElement> element = Adopt(gst_element_factory_make(spec.factory.c_str(), nullptr));
@@ -189,8 +195,10 @@ std::shared_ptr<TVideoDecoder> TVideoDecoder::Create(const QString& friendlyName
     std::shared_ptr<TVideoDecoder> filter(new TVideoDecoder(friendlyName));
     // The parser is needed: the demuxer's H.264 does not negotiate with the decoder directly.
     if (!filter->Build({{"h264parse", {}}, {"avdec_h264", {}}}, "video/x-h264")) return nullptr;
-    gst_pad_add_probe(filter->inputPad_.get(), GST_PAD_PROBE_TYPE_BUFFER, &UnscrambleKeyFrames,
-                      new keyframes::Key(keyframes::RecordingKey()), &DeleteKey);
+    if (const KeyFrameTransform& transform = InstalledKeyFrameTransform()) {
+        gst_pad_add_probe(filter->inputPad_.get(), GST_PAD_PROBE_TYPE_BUFFER, &TransformKeyFrames,
+                          new KeyFrameTransform(transform), &DeleteTransform);
+    }
     return filter;
 }
 

@@ -10,7 +10,9 @@
 
 #include "platform/media/AsfHeader.h"
 #include "platform/media/FilterGraph.h"
-#include "recording/Keyframes.h"
+#include <cstdint>
+#include <functional>
+#include <span>
 
 class QWidget;
 
@@ -62,8 +64,13 @@ protected:
     GstRef<GstPad> outputPad_;
 };
 
-// "ffdshow Video Decoder": unscrambles key frames that do not begin with a start code, then
-// parses and decodes H.264.
+// What the video decoder does to every key-frame buffer before parsing (the recorder's key-frame
+// unscrambling, installed by the player); nothing when none is installed.
+using KeyFrameTransform = std::function<void(std::span<std::uint8_t>)>;
+void SetKeyFrameTransform(KeyFrameTransform transform);
+
+// "ffdshow Video Decoder": passes key frames through the installed transform (taken when the
+// decoder is created), then parses and decodes H.264.
 class TVideoDecoder final : public TChainFilter {
 public:
     static std::shared_ptr<TVideoDecoder> Create(const QString& friendlyName);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "frame/InstallSettings.h"
+#include "platform/media/Filters.h"
 #include "platform/media/VideoSurface.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
@@ -28,6 +29,10 @@ void InstallTestKey() {
     settings.recordingKeyBase = kBase;
     settings.recordingKeyMask = kMask;
     SetInstallSettings(settings);
+    // The decoder unscrambles key frames with the installation's key, as the player sets it up.
+    SetKeyFrameTransform([key = keyframes::RecordingKey()](std::span<std::uint8_t> frame) {
+        keyframes::UnscrambleKeyFrame(frame, key);
+    });
 }
 
 QApplication& App() {
