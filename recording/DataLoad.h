@@ -75,8 +75,12 @@ public:
     // Waits for the thread to end. Never from the loader thread itself.
     void WaitFor();
 
+    // The window that answers of the accepted request go to (null: none). GUI thread, while
+    // idle, when a request is accepted.
+    void SetAnswerWindow(QObject* window);
     // Forgets the window: a send to it in progress returns, and the loader neither sends nor
-    // posts to it any more during the current load. GUI thread, e.g. when the window goes.
+    // posts to it any more. Returns once the loader no longer touches it. GUI thread, e.g. when
+    // the window is being destroyed.
     void ForgetWindow(const QObject* window);
 
     // The window to answer: non-null while busy (acceptance until idle again).
@@ -106,13 +110,14 @@ private:
     bool started_ = false;
     bool loopEnded_ = false;
 
-    // The answer window of the current load and its cancellation (windowMutex_), and the lock
-    // held while the loader touches the window (sendMutex_, never taken under windowMutex_).
+    // The answer window of the current load, its cancellation, and the window the loader is
+    // sending or posting to at the moment (touching_; windowDone_ when that ends).
     std::mutex windowMutex_;
+    std::condition_variable windowDone_;
     QObject* answerWindow_ = nullptr;
     std::shared_ptr<kestrova::platform::SendCancellation> cancellation_;
+    const QObject* touching_ = nullptr;
     bool terminating_ = false;
-    std::mutex sendMutex_;
 
     TGInfoLoadAnswer answer_;  // lParam of the last answer; outlives a cancelled send
     std::thread thread_;       // last: starts after every other member exists
@@ -142,4 +147,5 @@ private:
     // Lives on the GUI thread; carries the connection to the answer window's destroyed().
     std::unique_ptr<QObject> watcher_;
     QObject* watched_ = nullptr;
+    QMetaObject::Connection watchConnection_;
 };
