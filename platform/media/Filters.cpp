@@ -96,10 +96,10 @@ void SetKeyFrameTransform(KeyFrameTransform transform) {
     InstalledKeyFrameTransform() = std::move(transform);
 }
 
-GstRef<GstElement> MakeElement(const ElementSpec& spec) {
-    GstRef<GstElement> element = Adopt(gst_element_factory_make(spec.factory.c_str(), nullptr));
+GstRef<GstElement> MakeElement(const ElementSpec& recipe) {
+    GstRef<GstElement> element = Adopt(gst_element_factory_make(recipe.factory.c_str(), nullptr));
     if (!element) return element;
-    for (const auto& [name, value] : spec.properties) {
+    for (const auto& [name, value] : recipe.properties) {
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(element.get()), name.c_str()) ==
             nullptr)
             return nullptr;
@@ -126,8 +126,8 @@ std::shared_ptr<TChainFilter> TChainFilter::Create(const QString& friendlyName, 
 
 bool TChainFilter::Build(const std::vector<ElementSpec>& chain, const std::string& inputCaps) {
     std::vector<GstRef<GstElement>> elements;
-    for (const ElementSpec& spec : chain) {
-        GstRef<GstElement> element = MakeElement(spec);
+    for (const ElementSpec& recipe : chain) {
+        GstRef<GstElement> element = MakeElement(recipe);
         if (!element) return false;
         elements.push_back(std::move(element));
     }

@@ -30,7 +30,7 @@ struct ElementSpec {
 };
 
 // Makes the element; null when the factory is missing or a property is refused.
-GstRef<GstElement> MakeElement(const ElementSpec& spec);
+GstRef<GstElement> MakeElement(const ElementSpec& recipe);
 
 // Elements in series: the input pin is the first element's "sink" pad, the output pin the last
 // one's "src" pad. Input caps, when given, narrow what the input pin accepts.
