@@ -1,20 +1,203 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
 
-// The main window. For now a plain window titled with the application title that ends the
-// program when it is closed; the skinned main window with its layouts, icons and settings file
-// replaces this body.
+#include "mainwindow/Layouts.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+
+namespace kestrova::platform {
+class TTimer;
+}
+
+// The chosen layout: 0 (largest) to 3 (smallest); -1 before the choice and when none fits.
+extern std::int32_t LayoutIndex;
+
+// An image control of the skin: it stretches its picture (if any) to its bounds and hands its
+// mouse events to the main window. Without a picture it is a transparent click area.
+class TSkinImage : public QWidget {
+public:
+    TSkinImage(QWidget* parent, int tag);
+
+    void SetPicture(QImage picture);
+    [[nodiscard]] const QImage& Picture() const { return picture_; }
+    [[nodiscard]] int Tag() const { return tag_; }
+
+    std::function<void(TSkinImage&, const QPoint&)> OnMouseDown;
+    std::function<void(TSkinImage&, const QPoint&)> OnMouseMove;
+    std::function<void(TSkinImage&, const QPoint&)> OnMouseUp;
+    std::function<void(TSkinImage&)> OnMouseEnter;
+    std::function<void(TSkinImage&)> OnMouseLeave;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QImage picture_;
+    int tag_;
+};
+
+// What the main window calls on forms that are built elsewhere. An empty function stands for a
+// form that does not exist (yet); each form sets its entries when it is created.
+struct TMainFormHooks {
+    // After a re-layout, each docked form fits itself to its panel again.
+    std::function<void()> GraphResizeControls;
+    std::function<void()> PlayResizeView;
+    std::function<void()> MapFitToPanel;
+    std::function<void()> ListAdjustLayout;
+    // Enables or disables the transport controls (no recording is open at creation).
+    std::function<void(bool)> EnablePlayControls;
+    // The close sequence: the player's speed timer, then the list form and the player form.
+    std::function<void()> StopPlayerSpeedTimer;
+    std::function<void()> CloseListForm;
+    std::function<void()> ClosePlayerForm;
+};
+
+// The skinned main window: a fixed-size window whose background picture carries the icon
+// column, the transport area and the volume area, with image controls, captions and the four
+// panels of the docked forms over it, laid out from one of four fixed layouts.
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int IconCount = layout::IconCount;
+    static constexpr int ButtonCount = layout::ButtonCount;
+    static constexpr QRgb Cream = 0xFFFFFBF0;   // red 255, green 251, blue 240
+    static constexpr QRgb Silver = 0xFFC0C0C0;  // red, green and blue 192
+
     explicit TMainForm(QWidget* owner = nullptr);
     ~TMainForm() override;
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
 
+    // Layout (chosen from the desktop work area).
+    void SelectLayout();
+    void ApplyLayout(const LayoutRecord& record);
+    void FormResize();
+
+    // Settings file AppPath + "/Icon/view".
+    void LoadSettings();
+    void SaveSettings();
+    void SetUpCaptions();
+
+    // Mouse events of the image buttons, the icons and the title image.
+    void ImageBtnMouseDown(TSkinImage& button);
+    void ImageBtnMouseUp(TSkinImage& button);
+    void ImageIconMouseEnter(TSkinImage& icon);
+    void ImageIconMouseDown(TSkinImage& icon);
+    void ImageIconMouseUp(TSkinImage& icon);
+    void ImageIconMouseLeave(TSkinImage& icon);
+    void ImageFormTitleMouseDown(const QPoint& position);
+    void ImageFormTitleMouseMove(const QPoint& position);
+    void ImageFormTitleMouseUp();
+
+    // The desktop work area as the window sees it. Tests replace it; null restores the primary
+    // screen's available geometry.
+    using WorkAreaSource = std::function<QRect()>;
+    static void SetWorkAreaSource(WorkAreaSource source);
+    static QRect WorkArea();
+    // The pauses of the close sequence (milliseconds); tests replace the sleep.
+    using Pauser = std::function<void(int milliseconds)>;
+    static void SetPauser(Pauser pauser);
+
+    TMainFormHooks Hooks;
+
+    // Settings and state.
+    std::string AccessPassword;     // 8-bit text; empty = no password
+    std::int32_t CameraLayout = 2;  // 1 two-camera, 2 four-camera
+    std::int32_t WorkHeight = 0;
+    std::int32_t WorkWidth = 0;
+    std::int32_t IconFontHeight = 0;
+    std::int32_t TrackMinX = 0;
+    std::int32_t TrackMaxX = 0;
+    std::int32_t VolumeMinX = 0;
+    std::int32_t VolumeMaxX = 0;
+    std::int32_t TitleDragX = 0;
+    std::int32_t TitleDragY = 0;
+    bool TitleDragging = false;
+    double TrackPxPerUnit = 1e-13;
+    bool TrackDragging = false;
+    bool VolumeDragging = false;
+    bool HadKillFocus = false;
+    std::int32_t LastGpsTime = -1;
+    std::int32_t LastPosMs = -1;
+    float LastLon = 0.0F;
+    float LastLat = 0.0F;
+
+    // Controls (owned by Qt parents).
+    QFrame* PanelMain = nullptr;
+    TSkinImage* ImageBase = nullptr;
+    QFrame* PanelVideo = nullptr;
+    QFrame* PanelMap = nullptr;
+    QFrame* PanelList = nullptr;
+    QFrame* PanelGraph = nullptr;
+    TSkinImage* Image2Screen = nullptr;
+    TSkinImage* Image4Screen = nullptr;
+    TSkinImage* ImagePassword = nullptr;
+    TSkinImage* ImageScreenShot = nullptr;
+    TSkinImage* ImagePrint = nullptr;
+    TSkinImage* ImageTime = nullptr;
+    TSkinImage* ImageFind = nullptr;
+    TSkinImage* ImageDL = nullptr;
+    TSkinImage* ImageDel = nullptr;
+    TSkinImage* ImageFolderSel = nullptr;
+    std::array<TSkinImage*, IconCount> Icons{};  // by Tag - 1
+    std::array<QLabel*, IconCount> LabelIcon{};  // LabelIcon_1 .. LabelIcon_10
+    QLineEdit* EditPath = nullptr;
+    TSkinImage* ImageTrackRect = nullptr;
+    TSkinImage* ImageTrack = nullptr;
+    QLabel* LabelPlayTime = nullptr;
+    TSkinImage* ImageVolumeRect = nullptr;
+    TSkinImage* ImageVolume = nullptr;
+    TSkinImage* ImageComaPre = nullptr;
+    TSkinImage* ImagePlay = nullptr;
+    TSkinImage* ImageComaNext = nullptr;
+    TSkinImage* ImageStop = nullptr;
+    TSkinImage* ImageSpeedDown = nullptr;
+    TSkinImage* ImageSpeedNone = nullptr;
+    TSkinImage* ImageSpeedUp = nullptr;
+    TSkinImage* ImageZoom1 = nullptr;
+    TSkinImage* ImageZoom2 = nullptr;
+    TSkinImage* ImageZoom3 = nullptr;
+    TSkinImage* ImageZoom4 = nullptr;
+    TSkinImage* ImageZoom0 = nullptr;
+    std::array<TSkinImage*, ButtonCount> Buttons{};  // by Tag - 1
+    QLabel* LabelComaPre = nullptr;
+    QLabel* LabelPlay = nullptr;
+    QLabel* LabelComaNext = nullptr;
+    QLabel* LabelStop = nullptr;
+    QLabel* LabelSpeedDown = nullptr;
+    QLabel* LabelSpeed = nullptr;
+    QLabel* LabelSpeedUp = nullptr;
+    QLabel* LabelZoom = nullptr;
+    TSkinImage* ImageFormTitle = nullptr;
+    kestrova::platform::TTimer* Timer1 = nullptr;
+    kestrova::platform::TTimer* TimerGps = nullptr;
+    kestrova::platform::TTimer* TimerFocus = nullptr;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildControls();
+    void FormCreate();
+    // False to refuse the close.
+    bool FormClose();
+    void ReadWorkArea();
+    void SetCaptionFont(QLabel& label, int height, QRgb colour) const;
 };
 
 extern TMainForm* MainForm;

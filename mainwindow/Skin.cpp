@@ -1,0 +1,33 @@
+#include "mainwindow/Skin.h"
+
+#include <QFile>
+#include <utility>
+
+#include "platform/Codepage.h"
+#include "platform/Exception.h"
+
+namespace {
+
+QImage EmbeddedPicture(const QString& name) {
+    QFile file(QStringLiteral(":/skin/") + name + QStringLiteral(".jpg"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    return QImage::fromData(bytes, "JPEG");
+}
+
+SkinPictureSource& Source() {
+    static SkinPictureSource source;
+    return source;
+}
+
+}  // namespace
+
+QImage LoadSkinPicture(const QString& name) {
+    QImage picture = Source() ? Source()(name) : EmbeddedPicture(name);
+    if (picture.isNull()) {
+        throw kestrova::Exception("Resource " + kestrova::platform::toAnsi(name) + " not found");
+    }
+    return picture;
+}
+
+void SetSkinPictureSource(SkinPictureSource source) { Source() = std::move(source); }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/Application.h"
+
+namespace kestrova::tests {
+
+// One application object of ours per test process (its terminate flag is what the main window
+// sets); destroyed when the test run ends, before the exit handlers tear Qt's globals down.
+class MainWindowAppEnvironment : public ::testing::Environment {
+public:
+    platform::TApplication& app() {
+        if (!app_) app_ = std::make_unique<platform::TApplication>(argc_, argv_);
+        return *app_;
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[17] = "mainwindow_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<platform::TApplication> app_;
+};
+
+inline MainWindowAppEnvironment* const mainWindowAppEnvironment =
+    static_cast<MainWindowAppEnvironment*>(
+        ::testing::AddGlobalTestEnvironment(new MainWindowAppEnvironment));
+
+inline platform::TApplication& mainWindowApp() { return mainWindowAppEnvironment->app(); }
+
+}  // namespace kestrova::tests
