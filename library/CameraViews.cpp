@@ -1,0 +1,105 @@
+#include "library/CameraViews.h"
+
+#include <algorithm>
+
+bool IsScreenMode(int mode) {
+    return mode == ScreenModeTwoCameras || mode == ScreenModeFourCameras ||
+           (mode >= ScreenModeTopLeft && mode <= ScreenModeBottomRight);
+}
+
+TCameraView CameraViewOf(int mode, int viewWidth, int viewHeight, int nativeWidth,
+                         int nativeHeight) {
+    const int w = viewWidth;
+    const int h = viewHeight;
+    // The top cameras are scaled as if the frame were 2.02 times the area high, so that the thin
+    // strip at the bottom of each top camera stays out of view.
+    const int topHeight = static_cast<int>(2.02 * h);
+    TCameraView view;
+    view.Source = {0, 0, nativeWidth, nativeHeight};
+    view.Panel = QRect(2, 2, w - 4, h - 4);
+    switch (mode) {
+        case ScreenModeTwoCameras:
+            view.Destination = {0, 0, w, h};
+            view.Panel = QRect(2, h / 4, w - 4, h / 2 - 4);
+            break;
+        case ScreenModeTopLeft:
+            view.Destination = {0, 0, 2 * w, topHeight};
+            break;
+        case ScreenModeTopRight:
+            view.Destination = {-w, 0, w, topHeight};
+            break;
+        case ScreenModeBottomLeft:
+            view.Destination = {0, -h, 2 * w, h};
+            break;
+        case ScreenModeBottomRight:
+            view.Destination = {-w, -h, w, h};
+            break;
+        default:
+            view.Destination = {0, 0, w, h};
+            break;
+    }
+    return view;
+}
+
+TStillCut StillCutOf(int mode, int w, int h) {
+    const int hw = w / 2;
+    const int hh = h / 2;
+    switch (mode) {
+        case ScreenModeTwoCameras:
+            return {QRect(0, 0, w, hh), QSize(w, hh)};
+        case ScreenModeTopLeft:
+            return {QRect(0, 0, hw, hh), QSize(w, h)};
+        case ScreenModeTopRight:
+            return {QRect(hw, 0, hw, hh), QSize(w, h)};
+        case ScreenModeBottomLeft:
+            return {QRect(0, hh, hw, hh), QSize(w, h)};
+        case ScreenModeBottomRight:
+            return {QRect(hw, hh, hw, hh), QSize(w, h)};
+        default:
+            return {QRect(0, 0, w, h), QSize(w, h)};
+    }
+}
+
+QImage CutStillImage(const QImage& frame, int mode) {
+    if (frame.isNull()) return {};
+    const TStillCut cut = StillCutOf(mode, frame.width(), frame.height());
+    const QImage part = frame.copy(cut.Source).convertToFormat(QImage::Format_RGB888);
+    if (part.size() == cut.Target) return part;
+    return part.scaled(cut.Target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+QRect TPrintBox::DrawRect() const {
+    // The picture is drawn one pixel inside the box on every side.
+    return QRect(QPoint(Left + 1, 1), QPoint(Left + BoxWidth - 2, PrintedHeight - 2));
+}
+
+TPrintBox PrintBoxOf(int pageWidth, int pageHeight, int mode) {
+    // Nine threes, as the printed pictures have always been laid out; not exactly 4/3.
+    constexpr double k = 1.333333333;
+    TPrintBox box;
+    if (pageWidth >= 5120 && pageHeight >= 3840) {
+        box.BoxWidth = 5120;
+        box.BoxHeight = 3840;
+    } else if (pageHeight < static_cast<int>(pageWidth / k)) {
+        box.BoxWidth = static_cast<int>(pageHeight * k);
+        box.BoxHeight = pageHeight;
+    } else {
+        box.BoxWidth = pageWidth;
+        box.BoxHeight = static_cast<int>(pageWidth / k);
+    }
+    box.PrintedHeight = mode == ScreenModeTwoCameras ? box.BoxHeight / 2 : box.BoxHeight;
+    box.Left = std::max(0, (pageWidth - box.BoxWidth) / 2);
+    return box;
+}
+
+QString StillImageFileName(const QString& dateText, const QString& fullPath) {
+    QString name;
+    for (const int position : {3, 6, 9, 12, 15, 18}) {  // 1-based two-digit fields
+        name += dateText.mid(position - 1, 2);
+    }
+    const QString fileName = fullPath.mid(fullPath.lastIndexOf(QLatin1Char('/')) + 1);
+    name += QLatin1Char('_');
+    name += fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
+    name += QStringLiteral(".jpg");
+    return name;
+}
