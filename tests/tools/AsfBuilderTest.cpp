@@ -1,6 +1,7 @@
 // Checks the recording builder against an independent packet decoder, ffprobe and GStreamer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -395,6 +396,84 @@ TEST(Telemetry, DriveHasRealisticRatesAndValidSentences) {
     EXPECT_NEAR(std::stod(fixes.front()[7]) * 1.852, drive.speedKmh, 0.1);
     // 36 km/h heading 60 degrees: 90 m in 9 s, 45 m of it northwards.
     EXPECT_NEAR((nmeaDegrees(fixes.back()[3]) - nmeaDegrees(fixes.front()[3])) * 111320, 45, 2);
+}
+
+// The winding drive of consecutive clips joins up: the clip that starts a minute into the drive
+// begins where the first minute's clip is after 60 s; its fixes move, turn and stay at city
+// speeds.
+TEST(Telemetry, WindingDriveJoinsUpAcrossClips) {
+    ab::DriveOptions drive;
+    drive.winding = true;
+    drive.durationMs = 61000;
+    const auto first = ab::driveTelemetry(drive);
+    drive.routeOffsetMs = 60000;
+    drive.durationMs = 60000;
+    drive.start.minute += 1;
+    const auto second = ab::driveTelemetry(drive);
+    auto fixesOf = [](const std::vector<ab::TelemetrySample>& samples) {
+        std::vector<std::vector<std::string>> fixes;
+        for (const auto& s : samples)
+            if (s.text.rfind("$GPRMC", 0) == 0) fixes.push_back(fields(s.text));
+        return fixes;
+    };
+    const auto a = fixesOf(first);
+    const auto b = fixesOf(second);
+    ASSERT_EQ(a.size(), 61u);
+    ASSERT_EQ(b.size(), 60u);
+    EXPECT_EQ(a[60][1], b[0][1]);  // the same UTC second
+    for (const int f : {3, 5, 7, 8}) EXPECT_EQ(a[60][f], b[0][f]) << f;
+    double minCourse = 360, maxCourse = 0;
+    for (const auto& fix : b) {
+        const double kmh = std::stod(fix[7]) * 1.852;
+        EXPECT_GE(kmh, 20);
+        EXPECT_LE(kmh, 60);
+        minCourse = std::min(minCourse, std::stod(fix[8]));
+        maxCourse = std::max(maxCourse, std::stod(fix[8]));
+    }
+    EXPECT_GT(maxCourse - minCourse, 10);
+    EXPECT_NE(b.front()[3], b.back()[3]);
+}
+
+// Events show in the 100-sample moving means the event detector uses, on their own axis and
+// with their sign: braking GZ > 0.45 g, acceleration GZ < -0.45 g, steering |GY| > 0.45 g.
+TEST(Telemetry, GEventsCrossTheDetectorsMeans) {
+    using Kind = ab::GEvent::Kind;
+    const struct {
+        Kind kind;
+        int axis;  // field of the "$GX" line: 3 lateral, 5 longitudinal
+        double sign;
+    } cases[] = {{Kind::Braking, 5, 1},
+                 {Kind::Acceleration, 5, -1},
+                 {Kind::SteeringLeft, 3, -1},
+                 {Kind::SteeringRight, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        ab::DriveOptions drive;
+        drive.durationMs = 40000;
+        drive.events.push_back({c.kind, 20000});
+        std::vector<double> axis, other;
+        for (const auto& s : ab::driveTelemetry(drive)) {
+            if (s.text.rfind("$GX", 0) != 0) continue;
+            const auto f = fields(s.text);
+            axis.push_back(static_cast<std::int8_t>(std::stoi(f[c.axis], nullptr, 16)) * 0.063);
+            other.push_back(static_cast<std::int8_t>(std::stoi(f[8 - c.axis], nullptr, 16)) *
+                            0.063);
+        }
+        double best = 0, bestOther = 0, bestBefore = 0;
+        for (std::size_t i = 99; i < axis.size(); ++i) {
+            double sum = 0, sumOther = 0;
+            for (std::size_t k = i - 99; k <= i; ++k) {
+                sum += axis[k];
+                sumOther += other[k];
+            }
+            best = std::max(best, c.sign * sum / 100);
+            bestOther = std::max(bestOther, std::abs(sumOther / 100));
+            if (i < 200) bestBefore = std::max(bestBefore, std::abs(sum / 100));
+        }
+        EXPECT_GT(best, 0.45);
+        EXPECT_LT(bestOther, 0.2);
+        EXPECT_LT(bestBefore, 0.2);  // quiet before the event
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -140,6 +140,17 @@ std::uint64_t fileTimeFromCivil(const CivilTime& time);
 /// Parses "YYYY-MM-DD hh:mm:ss"; nullopt when malformed or out of range.
 std::optional<CivilTime> parseCivil(std::string_view text);
 
+/// A driving event in the G-sensor samples: a smooth pulse of peakG on one axis (braking
+/// positive and acceleration negative on the longitudinal axis, steering on the lateral one),
+/// long and strong enough to lift the ten-second moving mean of the event detector past 0.45 g.
+struct GEvent {
+    enum class Kind { Braking, Acceleration, SteeringLeft, SteeringRight };
+    Kind kind = Kind::Braking;
+    std::uint32_t atMs = 0;  ///< start of the pulse within the clip
+    std::uint32_t lengthMs = 8000;
+    double peakG = 0.8;
+};
+
 struct DriveOptions {
     std::uint32_t durationMs = 60000;
     CivilTime start;  ///< UTC time of the first fix
@@ -147,9 +158,15 @@ struct DriveOptions {
     double longitude = 139.767125;
     double speedKmh = 36;
     double courseDeg = 60;
+    /// A winding drive instead of a straight one: speed and course vary smoothly with the time
+    /// since the drive began; the clip starts routeOffsetMs into it at latitude/longitude of the
+    /// drive's start, so consecutive clips of one drive join up.
+    bool winding = false;
+    std::uint32_t routeOffsetMs = 0;
+    std::vector<GEvent> events;
 };
 
-/// "$GPRMC" once per second and "$GX" lines ten times per second along a straight drive.
+/// "$GPRMC" once per second and "$GX" lines ten times per second along the drive.
 std::vector<TelemetrySample> driveTelemetry(const DriveOptions& options);
 /// "$" + body + "*" + checksum + CR LF.
 std::string nmeaSentence(std::string_view body);

@@ -105,27 +105,101 @@ std::string nmeaSentence(std::string_view body) {
     return "$" + std::string(body) + tail;
 }
 
+namespace {
+
+struct RoutePoint {
+    double lat, lon, speedKmh, courseDeg;
+};
+
+// Speed and course of the winding drive at a time since its start: city speeds with slow
+// swells and bends of a few tens of degrees.
+RoutePoint windingMotion(const DriveOptions& o, double seconds) {
+    const double speed = o.speedKmh * (1.0 + 0.3 * std::sin(2 * kPi * seconds / 97.0));
+    double course = o.courseDeg + 50.0 * std::sin(2 * kPi * seconds / 420.0) +
+                    20.0 * std::sin(2 * kPi * seconds / 61.0);
+    course = std::fmod(course + 360.0, 360.0);
+    return {0, 0, speed, course};
+}
+
+void advance(RoutePoint& p, double metres, double latitude) {
+    const double course = p.courseDeg * kPi / 180.0;
+    p.lat += metres * std::cos(course) / kMetresPerDegree;
+    p.lon += metres * std::sin(course) / (kMetresPerDegree * std::cos(latitude * kPi / 180));
+}
+
+// Offsets of the G-sensor axes at time t of the clip from the events (vertical is untouched).
+void eventPulse(const DriveOptions& o, std::uint32_t t, double& lateral, double& longitudinal) {
+    for (const GEvent& e : o.events) {
+        if (t < e.atMs || t >= e.atMs + e.lengthMs) continue;
+        // Raised-cosine shoulders of a fifth of the length each side, flat in between.
+        const double x = double(t - e.atMs) / e.lengthMs;
+        const double edge = 0.2;
+        const double shape =
+            x < edge ? 0.5 - 0.5 * std::cos(kPi * x / edge)
+                     : (x > 1 - edge ? 0.5 - 0.5 * std::cos(kPi * (1 - x) / edge) : 1.0);
+        const double g = e.peakG * shape;
+        switch (e.kind) {
+            case GEvent::Kind::Braking:
+                longitudinal += g;
+                break;
+            case GEvent::Kind::Acceleration:
+                longitudinal -= g;
+                break;
+            case GEvent::Kind::SteeringLeft:
+                lateral -= g;
+                break;
+            case GEvent::Kind::SteeringRight:
+                lateral += g;
+                break;
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<TelemetrySample> driveTelemetry(const DriveOptions& o) {
     std::vector<TelemetrySample> samples;
     const double metresPerSecond = o.speedKmh / 3.6;
     const double course = o.courseDeg * kPi / 180.0;
     const std::int64_t start = secondsSince1601(o.start);
+    // The winding drive, walked in steps of the G-sensor period up to this clip's start.
+    RoutePoint route{o.latitude, o.longitude, o.speedKmh, o.courseDeg};
+    const double step = kGSensorPeriodMs / 1000.0;
+    auto walk = [&](double seconds) {
+        const RoutePoint motion = windingMotion(o, seconds);
+        route.speedKmh = motion.speedKmh;
+        route.courseDeg = motion.courseDeg;
+        advance(route, route.speedKmh / 3.6 * step, o.latitude);
+    };
+    if (o.winding) {
+        for (std::uint32_t t = 0; t < o.routeOffsetMs; t += kGSensorPeriodMs) walk(t / 1000.0);
+    }
     for (std::uint32_t t = 0; t < o.durationMs; t += kGSensorPeriodMs) {
         if (t % kGpsPeriodMs == 0) {
-            const double metres = metresPerSecond * t / 1000.0;
-            const double lat = o.latitude + metres * std::cos(course) / kMetresPerDegree;
-            const double lon =
-                o.longitude +
-                metres * std::sin(course) / (kMetresPerDegree * std::cos(o.latitude * kPi / 180));
             const CivilTime now = civilFromSeconds(start + t / 1000);
-            samples.push_back(
-                {gprmc(now, t % 1000, lat, lon, o.speedKmh / kKmhPerKnot, o.courseDeg), t});
+            if (o.winding) {
+                const RoutePoint motion = windingMotion(o, (o.routeOffsetMs + t) / 1000.0);
+                samples.push_back({gprmc(now, t % 1000, route.lat, route.lon,
+                                         motion.speedKmh / kKmhPerKnot, motion.courseDeg),
+                                   t});
+            } else {
+                const double metres = metresPerSecond * t / 1000.0;
+                const double lat = o.latitude + metres * std::cos(course) / kMetresPerDegree;
+                const double lon =
+                    o.longitude + metres * std::sin(course) /
+                                      (kMetresPerDegree * std::cos(o.latitude * kPi / 180));
+                samples.push_back(
+                    {gprmc(now, t % 1000, lat, lon, o.speedKmh / kKmhPerKnot, o.courseDeg), t});
+            }
         }
         const double phase = 2 * kPi * t / 4000.0;  // gentle four-second sway
-        samples.push_back(
-            {gsensorLine(counts(1.0 + 0.05 * std::sin(3 * phase)), counts(0.12 * std::sin(phase)),
-                         counts(0.08 * std::cos(phase))),
-             t});
+        double lateral = 0.12 * std::sin(phase);
+        double longitudinal = 0.08 * std::cos(phase);
+        eventPulse(o, t, lateral, longitudinal);
+        samples.push_back({gsensorLine(counts(1.0 + 0.05 * std::sin(3 * phase)), counts(lateral),
+                                       counts(longitudinal)),
+                           t});
+        if (o.winding) walk((o.routeOffsetMs + t) / 1000.0);
     }
     return samples;
 }

@@ -20,7 +20,9 @@ constexpr const char* kUsage =
     "  [--length-types PL,SEQ,PAD,REP,OFF,OBJ,PAYLOAD] [--fragment N] [--telemetry-replicated N]\n"
     "  [--preamble TEXT | --no-preamble] [--no-telemetry] [--no-audio] [--long-sample BYTES]\n"
     "  [--scramble-key HEX8] [--creation \"YYYY-MM-DD hh:mm:ss\"] [--play-duration-100ns N]\n"
-    "  [--declared-packets N] [--damage PACKET:BYTE0:BYTE1] [--truncate BYTES]";
+    "  [--declared-packets N] [--damage PACKET:BYTE0:BYTE1] [--truncate BYTES]\n"
+    "  [--gps-start \"YYYY-MM-DD hh:mm:ss\"] [--position LAT,LON] [--speed-kmh V] [--course DEG]\n"
+    "  [--winding-from-ms N] [--g-event brake|accel|left|right@MS]...";
 
 std::uint64_t unsignedValue(const std::string& text, int base = 10) {
     std::size_t used = 0;
@@ -84,7 +86,33 @@ struct Options {
     std::optional<Damage> damage;
     std::optional<std::uint64_t> truncateAt;
     ab::RecordingPlan plan;
+    ab::DriveOptions drive;
 };
+
+double realValue(const std::string& text) {
+    std::size_t used = 0;
+    const double v = std::stod(text, &used);
+    if (used != text.size()) throw std::invalid_argument("bad number: " + text);
+    return v;
+}
+
+ab::GEvent gEvent(const std::string& text) {
+    const std::vector<std::string> parts = split(text, '@');
+    if (parts.size() != 2) throw std::invalid_argument("--g-event needs KIND@MS");
+    ab::GEvent e;
+    if (parts[0] == "brake")
+        e.kind = ab::GEvent::Kind::Braking;
+    else if (parts[0] == "accel")
+        e.kind = ab::GEvent::Kind::Acceleration;
+    else if (parts[0] == "left")
+        e.kind = ab::GEvent::Kind::SteeringLeft;
+    else if (parts[0] == "right")
+        e.kind = ab::GEvent::Kind::SteeringRight;
+    else
+        throw std::invalid_argument("unknown event kind " + parts[0]);
+    e.atMs = static_cast<std::uint32_t>(unsignedValue(parts[1]));
+    return e;
+}
 
 Options parse(int argc, char** argv) {
     Options o;
@@ -144,6 +172,24 @@ Options parse(int argc, char** argv) {
                 Options::Damage{unsignedValue(parts[0]), byteValue(parts[1]), byteValue(parts[2])};
         } else if (arg == "--truncate")
             o.truncateAt = unsignedValue(value());
+        else if (arg == "--gps-start") {
+            const auto civil = ab::parseCivil(value());
+            if (!civil) throw std::invalid_argument("--gps-start needs \"YYYY-MM-DD hh:mm:ss\"");
+            o.drive.start = *civil;
+        } else if (arg == "--position") {
+            const std::vector<std::string> parts = split(value(), ',');
+            if (parts.size() != 2) throw std::invalid_argument("--position needs LAT,LON");
+            o.drive.latitude = realValue(parts[0]);
+            o.drive.longitude = realValue(parts[1]);
+        } else if (arg == "--speed-kmh")
+            o.drive.speedKmh = realValue(value());
+        else if (arg == "--course")
+            o.drive.courseDeg = realValue(value());
+        else if (arg == "--winding-from-ms") {
+            o.drive.winding = true;
+            o.drive.routeOffsetMs = static_cast<std::uint32_t>(unsignedValue(value()));
+        } else if (arg == "--g-event")
+            o.drive.events.push_back(gEvent(value()));
         else
             throw std::invalid_argument("unknown option " + arg);
     }
@@ -178,7 +224,7 @@ void run(Options& o) {
     plan.video = video(o);
     if (o.audio) plan.audio = ab::toneAudio(o.durationMs, plan.audioRate);
     if (o.telemetry) {
-        ab::DriveOptions drive;
+        ab::DriveOptions drive = o.drive;
         drive.durationMs = o.durationMs;
         plan.telemetry = ab::driveTelemetry(drive);
     }
