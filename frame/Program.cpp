@@ -5,6 +5,7 @@
 #include "mainwindow/Main.h"
 #include "platform/Application.h"
 #include "platform/WidgetMessageBox.h"
+#include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // The period dialog makes the report dialog itself.
     options.createLaterForms = [](kestrova::platform::TApplication& app) {
         app.CreateForm(TimeSet);
+        app.CreateForm(PlayControl);
         app.CreateForm(NitijiSiteiDlg);
     };
 

@@ -1,0 +1,197 @@
+#include "PlayerFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <chrono>
+#include <cstdlib>
+
+#include "ExternalTools.h"
+#include "frame/AppGlobals.h"
+#include "frame/InstallSettings.h"
+#include "platform/Codepage.h"
+#include "platform/UserStore.h"
+#include "platform/media/FilterRegistry.h"
+#include "tools/asfbuild/AsfBuilder.h"
+
+namespace ab = kestrova::asfbuild;
+using namespace kestrova::media;
+
+namespace kestrova::test {
+
+platform::TApplication& App() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "player_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: a QApplication destroyed from the exit handlers crashes.
+    static platform::TApplication& application = *new platform::TApplication(argc, argv);
+    return application;
+}
+
+bool RunUntil(const std::function<bool()>& condition, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+namespace {
+ab::RecordingPlan plan(std::uint32_t ms, bool sound, ab::CompositeOptions options = {}) {
+    options.durationMs = ms;
+    options.width = 320;
+    options.height = 240;
+    options.keyInterval = 15;
+    ab::RecordingPlan p;
+    p.durationMs = ms;
+    p.width = options.width;
+    p.height = options.height;
+    p.video = ab::encodeCompositeH264(options);
+    if (sound) p.audio = ab::toneAudio(ms, p.audioRate);
+    return p;
+}
+void write(const std::filesystem::path& file, const ab::RecordingPlan& p) {
+    ab::writeFile(file.string(), ab::buildRecording(p).bytes);
+}
+}  // namespace
+
+const Recordings& TestRecordings() {
+    static ScratchDir scratch;
+    static const Recordings recordings = [] {
+        Recordings r;
+        r.plain = scratch.file("plain.asf");
+        write(r.plain, plan(2000, true));
+        r.silent = scratch.file("silent.asf");
+        write(r.silent, plan(2000, false));
+        ab::CompositeOptions moving;
+        moving.picture = ab::CompositePicture::MovingPatterns;
+        r.shortA = scratch.file("a.asf");
+        write(r.shortA, plan(1000, true, moving));
+        r.shortB = scratch.file("b.asf");
+        write(r.shortB, plan(1000, true));
+        r.notAsf = scratch.file("notasf.asf");
+        const std::string text = "RIFF this is not a recording, only some text";
+        ab::writeFile(r.notAsf.string(), {text.begin(), text.end()});
+        ab::CompositeOptions black;
+        black.colours = {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
+        ab::RecordingPlan dummy = plan(1000, false, black);
+        dummy.audio.assign(dummy.audioRate, 0);  // one second of silence
+        r.dummy = scratch.file("DummyFile.ASF");
+        write(r.dummy, dummy);
+        return r;
+    }();
+    return recordings;
+}
+
+void FakeList::PlayNextFile() {
+    if (rows.empty()) return;
+    index = (index + 1) % static_cast<int>(rows.size());
+    ++opened;
+    if (player != nullptr) player->PlayFile();
+}
+
+void FakeList::PlayPrevFile() {
+    if (rows.empty()) return;
+    index = index <= 0 ? static_cast<int>(rows.size()) - 1 : index - 1;
+    ++opened;
+    if (player != nullptr) player->PlayFile();
+}
+
+void PlayerTest::SetUp() {
+    App();
+    ASSERT_TRUE(dir.isValid());
+    const Recordings& r = TestRecordings();
+    appPath = dir.filePath(QStringLiteral("card/viewer"));
+    ASSERT_TRUE(QDir().mkpath(appPath + QStringLiteral("/Icon")));
+    ASSERT_TRUE(QDir().mkpath(appPath + QStringLiteral("/FFDShow")));
+    ASSERT_TRUE(QFile::copy(Path(r.dummy), appPath + QStringLiteral("/FFDShow/DummyFile.ASF")));
+    AppPath = appPath;
+    volumes.root = dir.filePath(QStringLiteral("card"));
+    AppDriveRoot = volumes.root;
+    platform::setVolumes(&volumes);
+    platform::setUserStoreFolder(dir.filePath(QStringLiteral("config")));
+    platform::setProgramLauncher(&launcher);
+    platform::setMessageBoxPresenter(&boxes);
+
+    InstallSettings settings;
+    settings.recordingKeyBase = {0x5A, 0xC3, 0x17, 0x9E};
+    settings.recordingKeyMask = {0x21, 0x0F, 0xB4, 0x66};
+    SetInstallSettings(settings);
+    TFilterRegistry& registry = TFilterRegistry::Instance();
+    registry.Reset();
+    registry.Register(kSoundRendererName, SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
+
+    log = std::make_unique<TMyLogModule>();
+    MyLogModule = log.get();
+    dialog = std::make_unique<TSDDlg>();
+    SDDlg = dialog.get();
+    TSDDlg::SetAnswerer([this](int number, TSDDlg&) {
+        messages.push_back(number);
+        return 1;
+    });
+    PlayState = 0;
+    MediaDuration = 0;
+}
+
+void PlayerTest::MakePlayer() {
+    firstLine = log->lines().size();
+    player = std::make_unique<TPlayControl>(nullptr);
+    player->resize(320, 240);
+    player->List = &list;
+    list.player = player.get();
+}
+
+void PlayerTest::TearDown() {
+    player.reset();
+    TSDDlg::SetAnswerer(nullptr);
+    SDDlg = nullptr;
+    dialog.reset();
+    MyLogModule = nullptr;
+    log.reset();
+    TPlayControl::SetGraphFactory({});
+    TPlayControl::SetDebugOutput({});
+    TFilterRegistry::Instance().Reset();
+    platform::setMessageBoxPresenter(nullptr);
+    platform::setProgramLauncher(nullptr);
+    platform::setUserStoreFolder(QString());
+    platform::setVolumes(nullptr);
+    App().DestroyForms();
+    AppPath.clear();
+    AppDriveRoot.clear();
+}
+
+std::vector<std::string> PlayerTest::Lines() const {
+    std::vector<std::string> out;
+    const std::vector<std::string> all = log->lines();
+    // The ring is laid out in advance; its unused slots are empty.
+    for (const std::string& line : all)
+        if (!line.empty()) out.push_back(platform::fromAnsi(line).toStdString());
+    return out;
+}
+
+int PlayerTest::LineIndex(const std::string& utf8, int from) const {
+    const std::vector<std::string> lines = Lines();
+    for (int i = from; i < static_cast<int>(lines.size()); ++i) {
+        const std::string& line = lines[i];
+        if (line.size() >= utf8.size() && line.compare(line.size() - utf8.size(), utf8.size(), utf8) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool PlayerTest::HasLine(const std::string& utf8) const { return LineIndex(utf8) >= 0; }
+
+std::uint64_t PlayerTest::Frames() const {
+    return player && player->WindowlessControl ? player->WindowlessControl->Frames()->Count() : 0;
+}
+
+bool PlayerTest::WaitFrame(std::uint64_t seen) const {
+    if (!player || !player->WindowlessControl) return false;
+    const auto& frames = player->WindowlessControl->Frames();
+    return RunUntil([&] { return frames->Count() > seen; });
+}
+
+}  // namespace kestrova::test

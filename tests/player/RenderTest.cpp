@@ -1,0 +1,135 @@
+// Rendering a recording or the dummy recording into the player's graph and cueing it.
+#include <QDir>
+#include <QImage>
+
+#include "PlayerFixture.h"
+
+using namespace kestrova::media;
+
+namespace kestrova::test {
+namespace {
+
+class RenderTest : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        MakePlayer();
+        ASSERT_FALSE(App().Terminated());
+    }
+};
+
+TEST_F(RenderTest, FailuresGiveTheirCodes) {
+    struct Case {
+        const char* name;
+        QString path;
+        int result;
+        bool loadedAfter;
+    };
+    const Case cases[] = {
+        {"missing file", Path(TestRecordings().plain) + ".gone", -9900, false},
+        {"no path", QString(), -9900, false},
+        {"not a recording", Path(TestRecordings().notAsf), -9901, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(player->PrepareMedia(c.path), c.result);
+        EXPECT_EQ(player->FileLoaded, c.loadedAfter);
+        EXPECT_EQ(player->SourceFilter, nullptr);
+        EXPECT_FALSE(player->MediaPrepared);
+    }
+    // A missing file leaves FileLoaded as it was.
+    ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
+    EXPECT_TRUE(player->FileLoaded);
+    EXPECT_EQ(player->PrepareMedia(Path(TestRecordings().plain) + ".gone"), -9900);
+    EXPECT_TRUE(player->FileLoaded);
+    EXPECT_EQ(player->SourceFilter, nullptr);
+}
+
+TEST_F(RenderTest, RecordingIsCuedAtItsFirstFrame) {
+    const std::uint64_t seen = Frames();
+    ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
+    EXPECT_TRUE(player->MediaPrepared);
+    EXPECT_TRUE(player->FileLoaded);
+    EXPECT_EQ(player->FrameStep, 2000000);
+    EXPECT_EQ(MediaDuration, 20000000);
+    ASSERT_TRUE(WaitFrame(seen));
+    EXPECT_EQ(player->WindowlessControl->Frames()->CurrentTime(), 0);
+    EXPECT_EQ(PlayState, 0);
+    // The builder's top-left quadrant colour (200, 32, 32), within the codec's rounding.
+    QImage image;
+    ASSERT_EQ(player->WindowlessControl->GetCurrentImage(image), S_OK);
+    const QColor pixel = image.pixelColor(image.width() / 4, image.height() / 4);
+    EXPECT_NEAR(pixel.red(), 200, 12);
+    EXPECT_NEAR(pixel.green(), 32, 12);
+    EXPECT_NEAR(pixel.blue(), 32, 12);
+}
+
+TEST_F(RenderTest, OpenAtEndCuesOneStepBeforeTheEnd) {
+    player->OpenAtEnd = true;
+    ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
+    REFERENCE_TIME position = -1;
+    player->MediaSeeking->GetCurrentPosition(&position);
+    EXPECT_EQ(position, 20000000 - 2000000);
+}
+
+TEST_F(RenderTest, SecondRecordingConnectsOnlyTheSourceLinks) {
+    ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
+    TMediaPin* teeIn = player->TeeFilter->FindPin("Input", PINDIR_INPUT);
+    TMediaPin* decoderOut = teeIn->ConnectedTo();
+    ASSERT_NE(decoderOut, nullptr);
+    const FilterPtr first = player->SourceFilter;
+    ASSERT_GE(player->PrepareMedia(Path(TestRecordings().shortA)), 0);
+    EXPECT_NE(player->SourceFilter, first);
+    EXPECT_EQ(first->Graph(), nullptr);
+    EXPECT_EQ(teeIn->ConnectedTo(), decoderOut);
+    EXPECT_EQ(player->VideoDecoder->FindPin("In", PINDIR_INPUT)->ConnectedTo()->Filter().Graph(),
+              player->Graph.get());
+    EXPECT_EQ(MediaDuration, 10000000);
+}
+
+TEST_F(RenderTest, RecordingWithoutSoundPlays) {
+    // Its sound stream carries no data: the picture must not wait for sound.
+    ASSERT_GE(player->PrepareMedia(Path(TestRecordings().silent)), 0);
+    const std::uint64_t seen = Frames();
+    ASSERT_TRUE(SUCCEEDED(player->MediaControl->Run()));
+    ASSERT_TRUE(RunUntil([&] { return Frames() > seen + 10; }));
+    player->MediaControl->Stop();
+}
+
+TEST_F(RenderTest, DummyRecordingIsCuedWithNoDuration) {
+    ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
+    const std::uint64_t seen = Frames();
+    EXPECT_GE(player->PrepareDummyMedia(), 0);
+    EXPECT_EQ(MediaDuration, 0);
+    EXPECT_FALSE(player->FileLoaded);
+    ASSERT_NE(player->SourceFilter, nullptr);
+    ASSERT_TRUE(WaitFrame(seen));
+    QImage image;
+    ASSERT_EQ(player->WindowlessControl->GetCurrentImage(image), S_OK);
+    const QColor pixel = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_LT(pixel.red() + pixel.green() + pixel.blue(), 30);
+}
+
+TEST_F(RenderTest, DriveGoneReturnsAtOnce) {
+    volumes.present = false;
+    EXPECT_EQ(player->RenderWMFile(Path(TestRecordings().plain)), E_FAIL);
+    EXPECT_EQ(player->RenderDummyFile(TPlayControl::DummyFilePath()), E_FAIL);
+    EXPECT_EQ(player->RenderOutputPins(player->GraphBuilder.get(), nullptr), E_FAIL);
+    EXPECT_EQ(player->PrepareMedia(Path(TestRecordings().plain)), 0);
+    EXPECT_EQ(player->PrepareDummyMedia(), 0);
+    EXPECT_EQ(player->SourceFilter, nullptr);
+    volumes.present = true;
+}
+
+TEST_F(RenderTest, DummyFolderIsFoundInEitherSpelling) {
+    ASSERT_TRUE(QDir(appPath).rename("FFDShow", "ffdshow"));
+    EXPECT_EQ(TPlayControl::DummyFilePath(), appPath + "/ffdshow/DummyFile.ASF");
+    player.reset();
+    App().DestroyForms();
+    MakePlayer();
+    EXPECT_FALSE(App().Terminated());
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+}  // namespace
+}  // namespace kestrova::test
