@@ -725,6 +725,9 @@ TEST(Cli, RefusesBadArgumentsWithAMessage) {
         {"--out", out, "--video", "cinema"},
         {"--out", out, "--damage", "1:0x100:0"},
         {"--out", out, "--frobnicate"},
+        {"--out", out, "--g-event", "swerve@1000"},
+        {"--out", out, "--colours", "000000,FFFFFF"},
+        {"--out", out, "--position", "35.6"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> argv{kCli};

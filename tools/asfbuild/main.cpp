@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "  [--scramble-key HEX8] [--creation \"YYYY-MM-DD hh:mm:ss\"] [--play-duration-100ns N]\n"
     "  [--declared-packets N] [--damage PACKET:BYTE0:BYTE1] [--truncate BYTES]\n"
     "  [--gps-start \"YYYY-MM-DD hh:mm:ss\"] [--position LAT,LON] [--speed-kmh V] [--course DEG]\n"
-    "  [--winding-from-ms N] [--g-event brake|accel|left|right@MS]...";
+    "  [--winding-from-ms N] [--g-event brake|accel|left|right@MS]...\n"
+    "  [--colours RRGGBB,RRGGBB,RRGGBB,RRGGBB] [--silent]";
 
 std::uint64_t unsignedValue(const std::string& text, int base = 10) {
     std::size_t used = 0;
@@ -76,6 +77,7 @@ struct Options {
     std::string video = "composite";
     ab::CompositeOptions composite;
     bool audio = true;
+    bool silent = false;
     bool telemetry = true;
     std::size_t longSample = 0;
     std::string lengthTypes;
@@ -153,7 +155,19 @@ Options parse(int argc, char** argv) {
             o.telemetry = false;
         else if (arg == "--no-audio")
             o.audio = false;
-        else if (arg == "--long-sample")
+        else if (arg == "--silent")
+            o.silent = true;
+        else if (arg == "--colours") {
+            const std::vector<std::string> parts = split(value(), ',');
+            if (parts.size() != 4) throw std::invalid_argument("--colours needs four RRGGBB");
+            for (std::size_t q = 0; q < 4; ++q) {
+                if (parts[q].size() != 6) throw std::invalid_argument("bad colour " + parts[q]);
+                const auto rgb = unsignedValue(parts[q], 16);
+                o.composite.colours[q] = {static_cast<std::uint8_t>(rgb >> 16),
+                                          static_cast<std::uint8_t>(rgb >> 8 & 0xFF),
+                                          static_cast<std::uint8_t>(rgb & 0xFF)};
+            }
+        } else if (arg == "--long-sample")
             o.longSample = unsignedValue(value());
         else if (arg == "--scramble-key")
             o.plan.scrambleKey = scrambleKey(value());
@@ -223,6 +237,7 @@ void run(Options& o) {
     plan.fps = o.composite.fps;
     plan.video = video(o);
     if (o.audio) plan.audio = ab::toneAudio(o.durationMs, plan.audioRate);
+    if (o.audio && o.silent) plan.audio.assign(plan.audio.size(), 0);
     if (o.telemetry) {
         ab::DriveOptions drive = o.drive;
         drive.durationMs = o.durationMs;
