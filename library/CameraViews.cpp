@@ -1,6 +1,16 @@
 #include "library/CameraViews.h"
 
-#include <algorithm>
+#include "frame/Mylog.h"
+#include "platform/Jpeg.h"
+
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <exception>
+#include <stdexcept>
+#include <string>
 
 bool IsScreenMode(int mode) {
     return mode == ScreenModeTwoCameras || mode == ScreenModeFourCameras ||
@@ -102,4 +112,56 @@ QString StillImageFileName(const QString& dateText, const QString& fullPath) {
     name += fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
     name += QStringLiteral(".jpg");
     return name;
+}
+
+namespace {
+
+IStillPrinter* installedStillPrinter = nullptr;
+
+// The system print dialog, modal over the active window.
+class DialogStillPrinter final : public IStillPrinter {
+public:
+    bool Ask(QPrinter& printer) override {
+        QPrintDialog dialog(&printer);
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
+bool PrintStill(const QImage& still, int mode, const QString& fileName) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(fileName);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    DialogStillPrinter dialogPrinter;
+    IStillPrinter& asker = installedStillPrinter ? *installedStillPrinter : dialogPrinter;
+    if (!asker.Ask(printer)) return true;  // cancelled: nothing printed, not a failure
+
+    QPainter painter;
+    if (!painter.begin(&printer)) throw std::runtime_error("the printer cannot be started");
+    const TPrintBox box = PrintBoxOf(printer.width(), printer.height(), mode);
+    painter.drawImage(box.DrawRect(), still);
+    if (!painter.end()) throw std::runtime_error("the printer failed");
+    QCoreApplication::processEvents();
+    return true;
+}
+
+}  // namespace
+
+void SetStillPrinter(IStillPrinter* printer) { installedStillPrinter = printer; }
+
+bool SaveStillImage(const QImage& frame, int mode, const QString& fileName, bool print) {
+    try {
+        const QImage still = CutStillImage(frame, mode);
+        if (still.isNull()) return false;
+        if (print) return PrintStill(still, mode, fileName);
+        if (!kestrova::platform::WriteJpegFile(fileName, still, 100)) {
+            throw std::runtime_error("the still image cannot be written");
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogErrorLine(std::string("TPlayControl::SaveBMP ERROR:") + e.what());
+        return false;
+    } catch (...) {
+        LogErrorLine("TPlayControl::SaveBMP ERROR:");
+        return false;
+    }
 }

@@ -3,6 +3,10 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <functional>
+#include <memory>
+
+class QPrinter;
 
 // The camera views of the composite picture (two by two cameras; a two-camera recorder fills
 // only the top row), the still image cut to a view and the print box. The geometry is pure; the
@@ -77,3 +81,24 @@ struct TPrintBox {
 // characters, ".jpg". 2023/01/02 03:04:05 and .../20230102_SAVE.asf give
 // 230102030405_20230102_SAVE.jpg.
 [[nodiscard]] QString StillImageFileName(const QString& dateText, const QString& fullPath);
+
+// Saving and printing the still image.
+
+// The printer of a still-image print: asks the user (false: cancelled, nothing is printed) and
+// gives the printer to draw on. The default one shows the system print dialog; tests install one
+// that prints to a PDF file without a dialog.
+class IStillPrinter {
+public:
+    virtual ~IStillPrinter() = default;
+    // The printer is set up with the job title and landscape orientation before this is asked.
+    virtual bool Ask(QPrinter& printer) = 0;
+};
+
+// Installs the printer used by SaveStillImage (not owned; nullptr: the system print dialog).
+void SetStillPrinter(IStillPrinter* printer);
+
+// Saves the still image of frame in mode to fileName as a 24-bit JPEG of quality 100, or with
+// print prints it in the print box of the page instead. True when the picture was saved, printed
+// or the print dialog was cancelled; false for a null frame or when saving or printing failed
+// (logged as "TPlayControl::SaveBMP ERROR:" + the message). Never throws.
+bool SaveStillImage(const QImage& frame, int mode, const QString& fileName, bool print);

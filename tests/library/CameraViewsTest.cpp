@@ -1,8 +1,18 @@
 #include "library/CameraViews.h"
 
+#include "../frame/FrameGuiApp.h"
+
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QPageSize>
 #include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <vector>
 
@@ -31,6 +41,25 @@ bool Near(const QColor& a, const QColor& b, int tolerance = 24) {
 }
 
 std::string Name(const QColor& c) { return c.name().toStdString(); }
+
+// Runs a tool of this machine; its standard output, or empty with a failure noted.
+QByteArray RunTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// A binary PPM (P6, maxval 255) as written by djpeg and pdftoppm.
+QImage ReadPpm(const QByteArray& bytes) {
+    QImage image;
+    image.loadFromData(bytes, "PPM");
+    return image;
+}
 
 }  // namespace
 
@@ -225,4 +254,146 @@ TEST(CameraViews, StillImageFileNames) {
     for (const Case& c : cases) {
         EXPECT_EQ(StillImageFileName(c.date, c.path), c.name) << c.path.toStdString();
     }
+}
+
+TEST(CameraViews, StillImageIsA24BitJpegOfQuality100) {
+    kestrova::tests::guiApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage frame = FourColourFrame(320, 240);
+    struct Case {
+        int mode;
+        QSize size;
+        QColor left, right;  // colours at a quarter and three quarters of the middle row
+    };
+    const std::vector<Case> cases = {
+        {2, QSize(320, 120), TopLeft, TopRight},
+        {12, QSize(320, 240), TopRight, TopRight},
+        {4, QSize(320, 240), TopLeft, TopRight},  // read on row 60, in the top cameras
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString("still%1.jpg").arg(c.mode));
+        ASSERT_TRUE(SaveStillImage(frame, c.mode, path, false)) << c.mode;
+        const QImage decoded = ReadPpm(RunTool("djpeg", {"-pnm", path}));
+        ASSERT_EQ(decoded.size(), c.size) << c.mode;
+        const int y = c.mode == 4 ? 60 : decoded.height() / 2;
+        EXPECT_TRUE(Near(decoded.pixelColor(c.size.width() / 4, y), c.left, 8)) << c.mode;
+        EXPECT_TRUE(Near(decoded.pixelColor(3 * c.size.width() / 4, y), c.right, 8)) << c.mode;
+        const QString format =
+            QString::fromLatin1(RunTool("identify", {"-format", "%Q %[channels] %z", path}));
+        EXPECT_EQ(format.section(' ', 0, 0), "100") << format.toStdString();
+        EXPECT_TRUE(format.startsWith("100 srgb") || format.startsWith("100 rgb"))
+            << format.toStdString();
+        EXPECT_EQ(format.section(' ', -1), "8") << format.toStdString();
+    }
+    EXPECT_FALSE(SaveStillImage(QImage(), 4, dir.filePath("null.jpg"), false));
+    EXPECT_FALSE(QFile::exists(dir.filePath("null.jpg")));
+    EXPECT_FALSE(SaveStillImage(frame, 4, dir.filePath("missing/x.jpg"), false));
+}
+
+namespace {
+
+// Prints to a PDF file on an A4 page at 600 dpi without margins, or cancels.
+class PdfPrinter final : public IStillPrinter {
+public:
+    explicit PdfPrinter(QString path, bool accept) : path_(std::move(path)), accept_(accept) {}
+    bool Ask(QPrinter& printer) override {
+        ++asked;
+        jobTitle = printer.docName();
+        landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path_);
+        printer.setResolution(600);
+        printer.setFullPage(true);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        return accept_;
+    }
+    int asked = 0;
+    QString jobTitle;
+    bool landscape = false;
+
+private:
+    QString path_;
+    bool accept_;
+};
+
+struct StillPrinterScope {
+    explicit StillPrinterScope(IStillPrinter* printer) { SetStillPrinter(printer); }
+    ~StillPrinterScope() { SetStillPrinter(nullptr); }
+};
+
+}  // namespace
+
+// On A4 landscape at 600 dpi (842 x 595 points, about 7016 x 4961 pixels) the box is 5120 x 3840
+// with a left margin of 948: at 60 dpi the picture spans x 95..607 and y 0..384 (mode 2: 0..192).
+TEST(CameraViews, PrintsTheStillIntoTheBoxOfTheLandscapePage) {
+    kestrova::tests::guiApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage frame = FourColourFrame(320, 240);
+    struct Probe {
+        int x, y;
+        QColor colour;
+    };
+    struct Case {
+        int mode;
+        std::vector<Probe> probes;
+    };
+    const QColor paper(255, 255, 255);
+    const std::vector<Case> cases = {
+        {4,
+         {{223, 96, TopLeft},
+          {479, 96, TopRight},
+          {223, 288, BottomLeft},
+          {479, 288, BottomRight},
+          {60, 200, paper},
+          {650, 200, paper},
+          {350, 420, paper}}},
+        {2, {{223, 96, TopLeft}, {479, 96, TopRight}, {223, 250, paper}, {350, 420, paper}}},
+    };
+    for (const Case& c : cases) {
+        const QString pdf = dir.filePath(QString("print%1.pdf").arg(c.mode));
+        PdfPrinter printer(pdf, true);
+        const StillPrinterScope scope(&printer);
+        const QString jpg = dir.filePath("still.jpg");
+        ASSERT_TRUE(SaveStillImage(frame, c.mode, jpg, true));
+        EXPECT_EQ(printer.asked, 1);
+        EXPECT_EQ(printer.jobTitle, jpg);
+        EXPECT_TRUE(printer.landscape);
+        EXPECT_FALSE(QFile::exists(jpg)) << "printing saves no file";
+
+        const QString info = QString::fromUtf8(RunTool("pdfinfo", {pdf}));
+        EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+        EXPECT_TRUE(info.contains("842 x 595 pts (A4)")) << info.toStdString();
+        const QImage page = ReadPpm(RunTool("pdftoppm", {"-r", "60", "-singlefile", pdf}));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_NEAR(page.width(), 702, 1);
+        EXPECT_NEAR(page.height(), 496, 1);
+        for (const Probe& p : c.probes) {
+            const QColor seen = page.pixelColor(p.x, p.y);
+            EXPECT_TRUE(Near(seen, p.colour))
+                << "mode " << c.mode << " at " << p.x << "," << p.y << ": " << Name(seen);
+        }
+        // The box edges: the picture starts right of x 94 and ends left of x 608.
+        EXPECT_TRUE(Near(page.pixelColor(93, 96), paper));
+        EXPECT_TRUE(Near(page.pixelColor(97, 96), TopLeft));
+        EXPECT_TRUE(Near(page.pixelColor(605, 96), TopRight));
+        EXPECT_TRUE(Near(page.pixelColor(609, 96), paper));
+    }
+}
+
+TEST(CameraViews, CancelledPrintDialogSavesNothingAndSucceeds) {
+    kestrova::tests::guiApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath("cancelled.pdf");
+    PdfPrinter printer(pdf, false);
+    const StillPrinterScope scope(&printer);
+    const QString jpg = dir.filePath("still.jpg");
+    EXPECT_TRUE(SaveStillImage(FourColourFrame(64, 48), 2, jpg, true));
+    EXPECT_EQ(printer.asked, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(QFile::exists(jpg));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }

@@ -1,0 +1,683 @@
+#include "library/ListView.h"
+
+#include "frame/AppGlobals.h"
+#include "frame/Dlg.h"
+#include "frame/Mylog.h"
+#include "frame/Passinput.h"
+#include "frame/ProgBar.h"
+#include "library/CameraViews.h"
+#include "platform/Codepage.h"
+#include "platform/WindowMessage.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QPixmap>
+#include <QTableView>
+#include <exception>
+#include <string>
+
+TListControl* ListControl = nullptr;
+
+namespace {
+
+constexpr unsigned SnapshotLockMessage = 0x8003;  // to the main window
+constexpr unsigned VideoRepaintMessage = 0x8005;  // to the player window
+
+const QString EventCaption = QString::fromUtf8("イベント");
+const QString DateCaption = QString::fromUtf8("録画日時");
+const QString LengthCaption = QString::fromUtf8("長さ");
+const QString FrameLengthCaption = QString::fromUtf8("フレーム長さ");
+const QString FileIdCaption = QStringLiteral("file_id");
+const QString ListFontFamily = QString::fromUtf8("ＭＳ Ｐゴシック");
+const char* const ScanTitle = "読込み中....";
+const QString FolderChooserTitle = QString::fromUtf8("再生するフォルダを選択");
+
+void LogError(const char* where, const std::exception& e) {
+    LogErrorLine(std::string(where) + " ERROR:" + e.what());
+}
+
+void LogError(const char* where) { LogErrorLine(std::string(where) + " ERROR:"); }
+
+// Runs body; an exception is logged with where's name and goes no further.
+template <typename Body>
+void Guarded(const char* where, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        LogError(where, e);
+    } catch (...) {
+        LogError(where);
+    }
+}
+
+QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+QPixmap BlankImage() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TRecordingModel
+
+TRecordingModel::TRecordingModel(const TFileList& list, QObject* parent)
+    : QAbstractTableModel(parent), list_(list) {}
+
+void TRecordingModel::SetRows(std::vector<int> fileIds, bool eventOnly) {
+    beginResetModel();
+    rows_.clear();
+    rows_.reserve(fileIds.size());
+    for (const int id : fileIds) {
+        const TFindData* record = (id >= 0 && id < list_.Count()) ? list_.Get(id) : nullptr;
+        rows_.push_back(Row{id, record ? record->MarkImage : -1, false});
+    }
+    eventOnly_ = eventOnly;
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, ColumnEventMark, ColumnEventMark);
+}
+
+void TRecordingModel::Clear() {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+const TFindData* TRecordingModel::Record(int row) const {
+    const int id = FileId(row);
+    if (id < 0 || id >= list_.Count()) return nullptr;
+    return list_.Get(id);
+}
+
+int TRecordingModel::FileId(int row) const {
+    if (row < 0 || row >= RowCount()) return -1;
+    return rows_[static_cast<std::size_t>(row)].fileId;
+}
+
+QString TRecordingModel::DateText(int row) const {
+    const TFindData* record = Record(row);
+    return record ? record->DateText : QString();
+}
+
+QString TRecordingModel::EventText(int row) const {
+    const TFindData* record = Record(row);
+    return record ? record->EventText : QString();
+}
+
+QString TRecordingModel::FullPath(int row) const {
+    const TFindData* record = Record(row);
+    return record ? record->FullPath : QString();
+}
+
+bool TRecordingModel::Checked(int row) const {
+    if (row < 0 || row >= RowCount()) return false;
+    return rows_[static_cast<std::size_t>(row)].checked;
+}
+
+void TRecordingModel::SetChecked(int row, bool checked) {
+    if (row < 0 || row >= RowCount()) return;
+    rows_[static_cast<std::size_t>(row)].checked = checked;
+    const QModelIndex cell = index(row, ColumnCheck);
+    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+}
+
+void TRecordingModel::SetAllChecked(bool checked) {
+    if (rows_.empty()) return;
+    for (Row& row : rows_) row.checked = checked;
+    emit dataChanged(index(0, ColumnCheck), index(RowCount() - 1, ColumnCheck),
+                     {Qt::CheckStateRole});
+}
+
+int TRecordingModel::CheckedCount() const {
+    int count = 0;
+    for (const Row& row : rows_) count += row.checked ? 1 : 0;
+    return count;
+}
+
+int TRecordingModel::MarkImage(int row) const {
+    if (row < 0 || row >= RowCount()) return -1;
+    return rows_[static_cast<std::size_t>(row)].markImage;
+}
+
+void TRecordingModel::SetMarkImage(int row, int image) {
+    if (row < 0 || row >= RowCount()) return;
+    rows_[static_cast<std::size_t>(row)].markImage = image;
+    const QModelIndex cell = index(row, ColumnMark);
+    emit dataChanged(cell, cell, {Qt::DecorationRole});
+}
+
+int TRecordingModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int TRecordingModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TRecordingModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= RowCount()) return {};
+    const int row = index.row();
+    const TFindData* record = Record(row);
+    if (record == nullptr) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+                case ColumnEvent:
+                    return record->EventText;
+                case ColumnDate:
+                    return record->DateText;
+                case ColumnLength:
+                    return record->LengthText;
+                case ColumnFrameLength:
+                    return QStringLiteral("0");
+                case ColumnFileId:
+                    return QString::number(FileId(row));
+                default:
+                    return {};
+            }
+        case Qt::CheckStateRole:
+            if (index.column() != ColumnCheck) return {};
+            return Checked(row) ? Qt::Checked : Qt::Unchecked;
+        case Qt::DecorationRole:
+            if (index.column() == ColumnMark) return Image(MarkImage(row));
+            if (index.column() == ColumnEventMark) {
+                const bool event = eventOnly_ || IsEventRecordingName(FileNameOf(record->FullPath));
+                return event ? Image(ImageEvent) : QVariant();
+            }
+            return {};
+        case Qt::ForegroundRole:
+            // A recording without a play duration is listed in red.
+            return record->PlayDuration == 0 ? QBrush(Qt::red) : QBrush(Qt::white);
+        default:
+            return {};
+    }
+}
+
+bool TRecordingModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != ColumnCheck || role != Qt::CheckStateRole) {
+        return false;
+    }
+    SetChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags TRecordingModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == ColumnCheck) result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
+QVariant TRecordingModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+            case ColumnEventMark:
+            case ColumnEvent:
+                return EventCaption;
+            case ColumnDate:
+                return DateCaption;
+            case ColumnLength:
+                return LengthCaption;
+            case ColumnFrameLength:
+                return FrameLengthCaption;
+            case ColumnFileId:
+                return FileIdCaption;
+            default:
+                return QString();
+        }
+    }
+    if (role == Qt::DecorationRole && section == ColumnEventMark) {
+        return Image(eventOnly_ ? ImageEventOnlyHeader : ImageEvent);
+    }
+    return {};
+}
+
+QIcon TRecordingModel::Image(int image) {
+    // Drawn here: a red event dot, a grey played tick, and the event dot ringed for the header
+    // of the event-only view.
+    QPixmap pixmap = BlankImage();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    switch (image) {
+        case ImageEvent:
+            painter.setBrush(QColor(230, 30, 30));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QRectF(3, 3, 10, 10));
+            break;
+        case ImagePlayed:
+            painter.setPen(QPen(QColor(170, 170, 170), 2));
+            painter.drawLine(QPointF(3, 8), QPointF(7, 12));
+            painter.drawLine(QPointF(7, 12), QPointF(13, 4));
+            break;
+        case ImageEventOnlyHeader:
+            painter.setBrush(QColor(230, 30, 30));
+            painter.setPen(QPen(QColor(255, 220, 0), 2));
+            painter.drawEllipse(QRectF(2, 2, 12, 12));
+            break;
+        default:
+            return {};
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TListControl
+
+TListControl::TListControl(QWidget* parent) : QWidget(parent) {
+    try {
+        LogDebugLine("TListControl::TListControl() START");
+        setObjectName(QStringLiteral("ListControl"));
+        setWindowTitle(QStringLiteral("ListControl"));
+        setAutoFillBackground(true);
+        QPalette formPalette = palette();
+        formPalette.setColor(QPalette::Window, Qt::black);
+        setPalette(formPalette);
+
+        dataFolder = DefaultDataFolder(AppDriveRoot, AppPath);
+        currentRow = -1;
+        checkAll = false;
+        eventOnlyNext = false;
+
+        Model = new TRecordingModel(recordingList, this);
+        ListView1 = new QTableView(this);
+        ListView1->setObjectName(QStringLiteral("ListView1"));
+        ListView1->setModel(Model);
+        ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+        ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+        ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        ListView1->setShowGrid(false);
+        ListView1->setWordWrap(false);
+        ListView1->setFrameShape(QFrame::NoFrame);
+        ListView1->verticalHeader()->hide();
+        ListView1->verticalHeader()->setDefaultSectionSize(17);
+        ListView1->horizontalHeader()->setSectionsClickable(true);
+        ListView1->horizontalHeader()->setHighlightSections(false);
+        ListView1->horizontalHeader()->setStretchLastSection(false);
+        ListView1->setIconSize(QSize(16, 16));
+        QFont listFont(ListFontFamily);
+        listFont.setPixelSize(11);
+        ListView1->setFont(listFont);
+        QPalette listPalette = ListView1->palette();
+        listPalette.setColor(QPalette::Base, Qt::black);
+        listPalette.setColor(QPalette::Window, Qt::black);
+        listPalette.setColor(QPalette::Text, Qt::white);
+        ListView1->setPalette(listPalette);
+        ListView1->setGeometry(rect());
+
+        ListView1->setColumnWidth(TRecordingModel::ColumnCheck, 26);
+        ListView1->setColumnWidth(TRecordingModel::ColumnMark, 18);
+        ListView1->setColumnWidth(TRecordingModel::ColumnEventMark, 18);
+        ListView1->setColumnWidth(TRecordingModel::ColumnEvent, 80);
+        ListView1->setColumnWidth(TRecordingModel::ColumnDate, 78);
+        for (const int hidden : {TRecordingModel::ColumnLength, TRecordingModel::ColumnFrameLength,
+                                 TRecordingModel::ColumnFileId}) {
+            ListView1->setColumnHidden(hidden, true);
+        }
+
+        // Clicks anywhere in the rows' area, below the last row included.
+        ListView1->viewport()->installEventFilter(this);
+        connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [this](int column) { ListView1ColumnClick(column); });
+        connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this](const QItemSelection& selected, const QItemSelection&) {
+                    if (selected.indexes().isEmpty()) return;
+                    ListView1SelectItem(selected.indexes().first().row(), true);
+                });
+
+        recordingList.Progress = &scanProgress_;
+        recordingList.OnStopped = [this] { PostToPlayer(VideoRepaintMessage, 1); };
+
+        TSDDlg::SetLastTargetSource([this] { return lastTarget; });
+
+        TimerInit = new kestrova::platform::TTimer(this);
+        TimerInit->SetInterval(TimerInitInterval);
+        TimerInit->SetOnTimer([this] { TimerInitTimer(); });
+        TimerInit->SetEnabled(true);
+
+        ListControl = this;
+        FormCreate();
+    } catch (const std::exception& e) {
+        LogError("TListControl::TListControl", e);
+    } catch (...) {
+        LogError("TListControl::TListControl");
+    }
+}
+
+TListControl::~TListControl() {
+    try {
+        if (ListControl == this) ListControl = nullptr;
+        TSDDlg::SetLastTargetSource({});
+        if (TimerInit != nullptr) TimerInit->SetEnabled(false);
+        Model->Clear();
+        recordingList.ClearItems();
+        LogDebugLine("TListControl::~TListControl() END");
+    } catch (const std::exception& e) {
+        LogError("TListControl::~TListControl", e);
+    } catch (...) {
+        LogError("TListControl::~TListControl");
+    }
+}
+
+QString TListControl::DefaultDataFolder(const QString& driveRoot, const QString& appPath) {
+    if (driveRoot.isEmpty()) return appPath;
+    const QString DataName = QStringLiteral("DATA");
+    QString root = driveRoot;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/'))) root.chop(1);
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    // FAT cards ignore letter case; on other file systems take the folder as it is spelt.
+    const QDir rootDir(root);
+    if (!QFileInfo(prefix + DataName).isDir()) {
+        const QStringList folders = rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& folder : folders) {
+            if (folder.compare(DataName, Qt::CaseInsensitive) == 0) return prefix + folder;
+        }
+    }
+    return prefix + DataName;
+}
+
+void TListControl::FormCreate() {
+    Guarded("TListControl::FormCreate", [this] {
+        if (Hooks.SetPathText) Hooks.SetPathText(dataFolder);
+        EmptyRows();
+        AdjustLayout();
+    });
+}
+
+void TListControl::FormShow() { ListView1->setFocus(); }
+
+void TListControl::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TListControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ListView1->setGeometry(rect());
+}
+
+void TListControl::AdjustLayout() {
+    if (parentWidget() != nullptr) resize(parentWidget()->size());
+    ListView1->setGeometry(rect());
+    const int clientWidth = Hooks.MainClientWidth ? Hooks.MainClientWidth() : 0;
+    ListView1->setColumnWidth(TRecordingModel::ColumnEvent, 80);
+    ListView1->setColumnWidth(TRecordingModel::ColumnDate,
+                              std::max(0, width() - (clientWidth <= 800 ? 42 : 62)));
+}
+
+void TListControl::TimerInitTimer() {
+    Guarded("TListControl::TimerInitTimer", [this] {
+        if (!PasswordOK) return;
+        TimerInit->SetEnabled(false);
+        if (Hooks.SetPathText) Hooks.SetPathText(dataFolder);
+        EmptyRows();
+        ListRefresh(dataFolder);
+    });
+}
+
+void TListControl::ListRefresh(const QString& folder) {
+    Guarded("TListControl::ListRefresh", [this, &folder] {
+        if (ProgForm != nullptr) {
+            ProgForm->StartProgress(true);
+        }
+        ScanFileCount = 0;
+        if (ProgForm != nullptr) {
+            ProgForm->SetTitle(kestrova::platform::toAnsi(QString::fromUtf8(ScanTitle)));
+        }
+
+        recordingList.ClearItems();
+        recordingList.CreateList(folder, 2);
+
+        const int count = static_cast<int>(ScanFileCount);
+        scanProgress_.SetProgress(count, count, 3);
+        scanProgress_.Hide();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        PostToPlayer(VideoRepaintMessage, 1);
+
+        eventOnlyNext = false;
+        if (recordingList.Count() > 0) {
+            recordingList.Sort();
+            FillListView(0);
+        } else {
+            if (Hooks.EnablePlayControls) Hooks.EnablePlayControls(false);
+            if (Hooks.PrepareDummyMedia) Hooks.PrepareDummyMedia();
+            if (Hooks.ClearStoppedOnce) Hooks.ClearStoppedOnce();
+        }
+        if (Hooks.SetPathHint) Hooks.SetPathHint(folder);
+    });
+}
+
+void TListControl::FillListView(int keepIndex) {
+    if (Hooks.StopPlayer) Hooks.StopPlayer();
+    EmptyRows();
+    if (Hooks.EnablePlayControls) Hooks.EnablePlayControls(false);
+
+    std::vector<int> ids;
+    ids.reserve(static_cast<std::size_t>(recordingList.Count()));
+    int keepRow = 0;
+    for (int i = 0; i < recordingList.Count(); ++i) {
+        const TFindData* record = recordingList.Get(i);
+        if (record == nullptr || record->Deleted) continue;
+        if (eventOnlyNext && !IsEventRecordingName(FileNameOf(record->FullPath))) continue;
+        if (i == keepIndex) keepRow = static_cast<int>(ids.size());
+        ids.push_back(i);
+    }
+    const bool eventOnly = eventOnlyNext;
+    Model->SetRows(std::move(ids), eventOnly);
+
+    if (Model->RowCount() == 0) {
+        if (Hooks.PrepareDummyMedia) Hooks.PrepareDummyMedia();
+        PostToMain(SnapshotLockMessage, 1);
+    } else {
+        if (Hooks.EnablePlayControls) Hooks.EnablePlayControls(true);
+        SelectFromCode(keepRow);
+        ListView1->viewport()->update();
+        PlaySelListFiles();
+    }
+    eventOnlyNext = !eventOnlyNext;
+}
+
+void TListControl::Edit2Change(const QString& text) {
+    Guarded("TListControl::Edit2Change", [this, &text] {
+        if (text == dataFolder) return;
+        if (Hooks.StopGpsTrace) Hooks.StopGpsTrace();
+        if (Hooks.ClearGraphView) Hooks.ClearGraphView();
+        EmptyRows();
+        if (Hooks.StopPlayer) Hooks.StopPlayer();
+        dataFolder = text;
+        currentRow = -1;
+        if (!text.isEmpty() && QFileInfo(text).isDir()) {
+            ListRefresh(dataFolder);
+            ListView1->setFocus();
+        } else {
+            if (Hooks.EnablePlayControls) Hooks.EnablePlayControls(false);
+            recordingList.ClearItems();
+            if (Hooks.PrepareDummyMedia) Hooks.PrepareDummyMedia();
+        }
+    });
+}
+
+void TListControl::ImageFolderClick() {
+    Guarded("TListControl::ImageFolderClick", [this] {
+        QString chosen;
+        if (Hooks.ChooseFolder) {
+            chosen = Hooks.ChooseFolder(FolderChooserTitle, dataFolder);
+        } else {
+            chosen = QFileDialog::getExistingDirectory(nullptr, FolderChooserTitle, dataFolder);
+        }
+        if (chosen.isEmpty()) return;
+        dataFolder = QDir::fromNativeSeparators(chosen);
+        if (Hooks.StopGpsTrace) Hooks.StopGpsTrace();
+        if (Hooks.ClearGraphView) Hooks.ClearGraphView();
+        EmptyRows();
+        currentRow = -1;
+        if (Hooks.SetPathText) Hooks.SetPathText(dataFolder);
+        if (Hooks.StopPlayer) Hooks.StopPlayer();
+        ListRefresh(dataFolder);
+        ListView1->setFocus();
+    });
+}
+
+bool TListControl::PlaySelListFiles() {
+    bool result = true;
+    Guarded("TListControl::PlaySelListFiles", [this, &result] {
+        if (SelectedRow() < 0) return;
+        const int id = Model->FileId(currentRow);
+        if (id < 0 || id >= recordingList.Count()) return;
+        TFindData* record = recordingList.Get(id);
+        currentPath = record->FullPath;
+        record->MarkImage = TRecordingModel::ImagePlayed;
+        if (Hooks.PlayFile) result = Hooks.PlayFile(currentPath);
+    });
+    return result;
+}
+
+void TListControl::PlayNextFile() {
+    Guarded("TListControl::PlayNextFile", [this] {
+        if (SelectedRow() < 0) return;
+        Model->SetMarkImage(currentRow, TRecordingModel::ImagePlayed);
+        int next = currentRow + 1;
+        if (next >= Model->RowCount()) next = 0;
+        SelectFromCode(next);
+        ListView1->setFocus();
+        PlaySelListFiles();
+        ListView1->scrollTo(Model->index(currentRow, 0));
+    });
+}
+
+void TListControl::PlayPrevFile() {
+    Guarded("TListControl::PlayPrevFile", [this] {
+        if (SelectedRow() < 0) return;
+        Model->SetMarkImage(currentRow, TRecordingModel::ImagePlayed);
+        int previous = currentRow <= 0 ? Model->RowCount() : currentRow;
+        --previous;
+        SelectFromCode(previous);
+        ListView1->setFocus();
+        PlaySelListFiles();
+        ListView1->scrollTo(Model->index(currentRow, 0));
+    });
+}
+
+void TListControl::SetFolderChangeEnabled(bool enabled) {
+    if (Hooks.SetFolderChangeEnabled) Hooks.SetFolderChangeEnabled(enabled);
+}
+
+void TListControl::GetScreeshotFileName(QString& name) const {
+    try {
+        if (SelectedRow() < 0) return;
+        const int row = currentRow;
+        name = StillImageFileName(Model->DateText(row), Model->FullPath(row));
+    } catch (const std::exception& e) {
+        LogError("TListControl::GetScreeshotFileName", e);
+    } catch (...) {
+        LogError("TListControl::GetScreeshotFileName");
+    }
+}
+
+QString TListControl::GetEvent(const QString& path) {
+    return recordingList.Classifier.GetEvent(path);
+}
+
+int TListControl::GetCheckedCnt() const { return Model->CheckedCount(); }
+
+int TListControl::SelectedRow() const {
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TListControl::SelectRow(int row) {
+    if (row < 0 || row >= Model->RowCount()) return;
+    ListView1->selectionModel()->setCurrentIndex(
+        Model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TListControl::SelectFromCode(int row) {
+    currentRow = row;
+    ListView1->selectionModel()->setCurrentIndex(
+        Model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Model->SetMarkImage(row, -1);
+    ListView1->scrollTo(Model->index(row, 0));
+}
+
+void TListControl::EmptyRows() {
+    ListView1->selectionModel()->clearSelection();
+    Model->Clear();
+}
+
+bool TListControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView1->viewport() && (event->type() == QEvent::MouseButtonRelease ||
+                                             event->type() == QEvent::MouseButtonDblClick)) {
+        // After the view has handled the click.
+        const bool handled = QWidget::eventFilter(watched, event);
+        QMetaObject::invokeMethod(
+            this, [this] { ListView1Click(); }, Qt::QueuedConnection);
+        return handled;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TListControl::ListView1Click() {
+    if (SelectedRow() < 0 && Model->RowCount() > 0 && currentRow != -1) {
+        SelectFromCode(currentRow);
+    }
+}
+
+void TListControl::ListView1SelectItem(int row, bool selected) {
+    Guarded("TListControl::ListView1SelectItem", [this, row, selected] {
+        if (!selected || row < 0 || row == currentRow) return;
+        const bool secondWindow = Hooks.SecondWindowShowing && Hooks.SecondWindowShowing();
+        if (!secondWindow) ListView1->setEnabled(false);
+        if (currentRow != -1) Model->SetMarkImage(currentRow, TRecordingModel::ImagePlayed);
+        currentRow = row;
+        Model->SetMarkImage(row, -1);
+        PlaySelListFiles();
+        ListView1->setEnabled(true);
+    });
+}
+
+void TListControl::ListView1ColumnClick(int column) {
+    Guarded("TListControl::ListView1ColumnClick", [this, column] {
+        if (column == TRecordingModel::ColumnCheck) {
+            checkAll = !checkAll;
+            Model->SetAllChecked(checkAll);
+            if (Model->RowCount() > 0) ListView1->scrollToBottom();
+        } else if (column == TRecordingModel::ColumnEventMark) {
+            const int keepIndex =
+                (currentRow >= 0 && Model->RowCount() > 0) ? Model->FileId(currentRow) : 0;
+            FillListView(keepIndex);
+        }
+    });
+}
+
+int TListControl::RecordCount() const { return recordingList.Count(); }
+
+QString TListControl::RecordDateText(int fileId) const {
+    if (fileId < 0 || fileId >= recordingList.Count()) return {};
+    return recordingList.Get(fileId)->DateText;
+}
+
+QString TListControl::RecordFullPath(int fileId) const {
+    if (fileId < 0 || fileId >= recordingList.Count()) return {};
+    return recordingList.Get(fileId)->FullPath;
+}
+
+void TListControl::PostToPlayer(unsigned message, std::uintptr_t wParam) {
+    QObject* const receiver = Hooks.PlayerWindow ? Hooks.PlayerWindow() : nullptr;
+    if (receiver != nullptr) kestrova::platform::PostMessage(receiver, message, wParam, 0);
+}
+
+void TListControl::PostToMain(unsigned message, std::uintptr_t wParam) {
+    QObject* const receiver = Hooks.MainWindow ? Hooks.MainWindow() : nullptr;
+    if (receiver != nullptr) kestrova::platform::PostMessage(receiver, message, wParam, 0);
+}

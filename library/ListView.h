@@ -1,0 +1,206 @@
+#pragma once
+
+#include "library/FileList.h"
+#include "library/ScanProgress.h"
+#include "platform/Timer.h"
+#include "reports/RecordingRows.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QObject;
+class QTableView;
+
+// The rows of the recording list over the list form's TFileList: one row per shown record, in
+// list order. Columns: 0 check box, 1 mark image, 2 event image, 3 event text, 4 date text,
+// 5 length text, 6 frame length ("0"), 7 file id (the record's index in the file list); 5 to 7
+// are hidden. Rows of a record whose play duration is 0 are red.
+class TRecordingModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int ColumnCheck = 0;
+    static constexpr int ColumnMark = 1;
+    static constexpr int ColumnEventMark = 2;
+    static constexpr int ColumnEvent = 3;
+    static constexpr int ColumnDate = 4;
+    static constexpr int ColumnLength = 5;
+    static constexpr int ColumnFrameLength = 6;
+    static constexpr int ColumnFileId = 7;
+    static constexpr int ColumnCount = 8;
+
+    // The images of the list: the event mark, the played mark and the event-only header mark.
+    static constexpr int ImageEvent = 0;
+    static constexpr int ImagePlayed = 1;
+    static constexpr int ImageEventOnlyHeader = 4;
+
+    explicit TRecordingModel(const TFileList& list, QObject* parent = nullptr);
+
+    // Replaces every row (one model reset): fileIds in row order; eventOnly makes column 2 show
+    // the event mark on every row and its header the event-only mark. Column 1 of a row starts
+    // with its record's MarkImage; check boxes start clear.
+    void SetRows(std::vector<int> fileIds, bool eventOnly);
+    void Clear();
+
+    [[nodiscard]] int RowCount() const { return static_cast<int>(rows_.size()); }
+    // Typed access to a row (0 .. RowCount() - 1); out of range gives -1, empty texts, false.
+    [[nodiscard]] int FileId(int row) const;
+    [[nodiscard]] QString DateText(int row) const;
+    [[nodiscard]] QString EventText(int row) const;
+    [[nodiscard]] QString FullPath(int row) const;
+    [[nodiscard]] bool Checked(int row) const;
+    void SetChecked(int row, bool checked);
+    // Every row's check box in one change.
+    void SetAllChecked(bool checked);
+    // The rows whose check box is set.
+    [[nodiscard]] int CheckedCount() const;
+    // The image of column 1: -1 none, ImagePlayed.
+    [[nodiscard]] int MarkImage(int row) const;
+    void SetMarkImage(int row, int image);
+    [[nodiscard]] bool EventOnly() const { return eventOnly_; }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+
+    // The list's images by number (0, 1, 4); a null icon for others.
+    [[nodiscard]] static QIcon Image(int image);
+
+private:
+    struct Row {
+        int fileId = -1;
+        int markImage = -1;
+        bool checked = false;
+    };
+    [[nodiscard]] const TFindData* Record(int row) const;
+
+    const TFileList& list_;
+    std::vector<Row> rows_;
+    bool eventOnly_ = false;
+};
+
+// Where the list form reaches the player and the main window. Every hook may be left empty:
+// then that step does nothing (PlayFile then reports success).
+struct TListControlHooks {
+    // The main window's path box: its text is set (the list's own change is ignored by
+    // Edit2Change), and it is made read-only while the folder may not change.
+    std::function<void(const QString& text)> SetPathText;
+    std::function<void(const QString& hint)> SetPathHint;
+    std::function<void(bool enabled)> SetFolderChangeEnabled;
+    // TMainForm::EnablePlayControls.
+    std::function<void(bool enabled)> EnablePlayControls;
+    // TMainForm::StopGpsTrace and TMainForm::ClearGraphView.
+    std::function<void()> StopGpsTrace;
+    std::function<void()> ClearGraphView;
+    // TPlayControl::PlayFile: opens the recording cued at its first frame (it does not play).
+    std::function<bool(const QString& path)> PlayFile;
+    // TPlayControl::ImageStopClick.
+    std::function<void()> StopPlayer;
+    // TPlayControl::PrepareDummyMedia.
+    std::function<void()> PrepareDummyMedia;
+    // The player's StoppedOnce is cleared (a scan left the list empty).
+    std::function<void()> ClearStoppedOnce;
+    // Whether the second video window is showing.
+    std::function<bool()> SecondWindowShowing;
+    // The receivers of WM_VIDEO_REPAINT (player window) and WM_SNAPSHOT_LOCK (main window);
+    // null: not posted.
+    std::function<QObject*()> PlayerWindow;
+    std::function<QObject*()> MainWindow;
+    // The main window's client width (for the date column's width).
+    std::function<int()> MainClientWidth;
+    // The folder chooser: title and start folder; an empty result means cancelled. Empty hook:
+    // the system folder dialog.
+    std::function<QString(const QString& title, const QString& start)> ChooseFolder;
+};
+
+// The list form of the recordings: owns the file list, loads the data folder once the program is
+// unlocked, fills the rows (all or only event recordings) and decides the play order.
+class TListControl final : public QWidget, public TRecordingRows {
+    Q_OBJECT
+public:
+    static constexpr int TimerInitInterval = 100;
+
+    // parent: the main window's list panel (PanelList); the form fills it.
+    explicit TListControl(QWidget* parent = nullptr);
+    ~TListControl() override;
+    TListControl(const TListControl&) = delete;
+    TListControl& operator=(const TListControl&) = delete;
+
+    // "DATA" at the drive root, matched without regard to letter case (an existing folder of
+    // that name in any case wins; else driveRoot + "/DATA"); appPath itself when there is no
+    // drive root.
+    [[nodiscard]] static QString DefaultDataFolder(const QString& driveRoot,
+                                                   const QString& appPath);
+
+    TListControlHooks Hooks;
+
+    bool checkAll = false;
+    bool eventOnlyNext = false;
+    QString dataFolder;
+    int currentRow = -1;
+    QString currentPath;
+    QString lastTarget;
+    TFileList recordingList;
+
+    QTableView* ListView1 = nullptr;
+    TRecordingModel* Model = nullptr;
+    kestrova::platform::TTimer* TimerInit = nullptr;
+
+    void FormCreate();
+    void FormShow();
+    void AdjustLayout();
+    void TimerInitTimer();
+    void ListRefresh(const QString& folder);
+    void FillListView(int keepIndex);
+    // The main window's path box changed to text.
+    void Edit2Change(const QString& text);
+    void ImageFolderClick();
+    bool PlaySelListFiles();
+    void PlayNextFile();
+    void PlayPrevFile();
+    void SetFolderChangeEnabled(bool enabled);
+    // The still-image name of the current row; name is left as it is when no row is selected.
+    void GetScreeshotFileName(QString& name) const;
+    // The event text of a recording, by the file list's classifier.
+    QString GetEvent(const QString& path);
+    // Rows whose check box is set.
+    [[nodiscard]] int GetCheckedCnt() const;
+    // The selected row, -1 none.
+    [[nodiscard]] int SelectedRow() const;
+    // Selects row as the user would (the selection handler runs).
+    void SelectRow(int row);
+
+    void ListView1Click();
+    void ListView1SelectItem(int row, bool selected);
+    void ListView1ColumnClick(int column);
+
+    // TRecordingRows for the period dialog.
+    [[nodiscard]] int RecordCount() const override;
+    [[nodiscard]] QString RecordDateText(int fileId) const override;
+    [[nodiscard]] QString RecordFullPath(int fileId) const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Makes row the current, selected and visible row without running the selection handler's
+    // opening (currentRow is set first).
+    void SelectFromCode(int row);
+    void EmptyRows();
+    void PostToPlayer(unsigned message, std::uintptr_t wParam);
+    void PostToMain(unsigned message, std::uintptr_t wParam);
+
+    TProgFormScanProgress scanProgress_;
+};
+
+// The list form of the program; null while it does not exist.
+extern TListControl* ListControl;

@@ -1,0 +1,358 @@
+#include "library/ListView.h"
+
+#include "../frame/FrameGuiApp.h"
+#include "Fixtures.h"
+#include "frame/AppGlobals.h"
+#include "frame/Passinput.h"
+#include "platform/WindowMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <vector>
+
+namespace {
+
+using libtest::recording;
+using libtest::writeBytes;
+
+constexpr std::uint64_t Minute = 600000000ULL;  // 100-ns units
+// 2023/01/02 03:04:05 UTC as a FILETIME.
+constexpr std::uint64_t Base = 133171022450000000ULL;
+
+// Catches the window messages posted to it.
+class MessageSink final : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == kestrova::platform::TWindowMessage::Type()) {
+            const auto* m = static_cast<kestrova::platform::TWindowMessage*>(e);
+            messages.push_back({m->Msg, m->WParam});
+            return true;
+        }
+        return QObject::event(e);
+    }
+    std::vector<std::pair<unsigned, std::uintptr_t>> messages;
+};
+
+// A card with a DATA folder (spelt "data", as an ext4 copy of a FAT card may be) of recordings
+// named so that the event recordings are 2nd and 4th by date; the 3rd has no play duration.
+class ListControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kestrova::tests::guiApp();
+        ASSERT_TRUE(card_.isValid());
+        data_ = card_.path() + "/data";
+        ASSERT_TRUE(QDir().mkpath(data_ + "/sub"));
+        write("a_0001.asf", Base, 645000000ULL);
+        write("b_0002_SAVE.asf", Base + Minute, 645000000ULL);
+        write("sub/c_0003.asf", Base + 2 * Minute, 0);
+        write("d_0004_SAVE.asf", Base + 3 * Minute, 645000000ULL);
+        savedDriveRoot_ = AppDriveRoot;
+        savedAppPath_ = AppPath;
+        savedPasswordOK_ = PasswordOK;
+        AppDriveRoot = card_.path();
+        AppPath = card_.path() + "/Viewer";
+        PasswordOK = false;
+    }
+    void TearDown() override {
+        AppDriveRoot = savedDriveRoot_;
+        AppPath = savedAppPath_;
+        PasswordOK = savedPasswordOK_;
+    }
+
+    void write(const QString& name, std::uint64_t creation, std::uint64_t duration) {
+        ASSERT_TRUE(
+            writeBytes(data_ + "/" + name, recording({{20, 0, 0}}, creation, duration).bytes));
+    }
+
+    // A list whose hooks record what it asks of the player and the main window.
+    std::unique_ptr<TListControl> makeList() {
+        auto list = std::make_unique<TListControl>();
+        list->resize(300, 400);
+        TListControlHooks& h = list->Hooks;
+        h.PlayFile = [this](const QString& path) {
+            opened.push_back(path);
+            return true;
+        };
+        h.SetPathText = [this](const QString& text) { pathText = text; };
+        h.StopPlayer = [this] { ++stops; };
+        h.PrepareDummyMedia = [this] { ++dummies; };
+        h.EnablePlayControls = [this](bool enabled) { playControls = enabled; };
+        h.PlayerWindow = [this] { return static_cast<QObject*>(&player); };
+        h.MainWindow = [this] { return static_cast<QObject*>(&mainWindow); };
+        return list;
+    }
+
+    static QString name(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+    // The file names of the rows, in row order.
+    static QStringList rowNames(const TListControl& list) {
+        QStringList names;
+        for (int row = 0; row < list.Model->RowCount(); ++row) {
+            names << name(list.Model->FullPath(row));
+        }
+        return names;
+    }
+
+    QTemporaryDir card_;
+    QString data_;
+    QString savedDriveRoot_, savedAppPath_;
+    bool savedPasswordOK_ = false;
+
+    std::vector<QString> opened;
+    QString pathText;
+    int stops = 0;
+    int dummies = 0;
+    bool playControls = false;
+    MessageSink player;
+    MessageSink mainWindow;
+};
+
+}  // namespace
+
+TEST(ListControlFolder, DefaultDataFolderAtTheDriveRoot) {
+    QTemporaryDir exact, lower, none;
+    ASSERT_TRUE(QDir().mkpath(exact.path() + "/DATA"));
+    ASSERT_TRUE(QDir().mkpath(lower.path() + "/Data"));
+    ASSERT_TRUE(QDir().mkpath(none.path() + "/DATA.old"));
+    struct Case {
+        QString root, app, expected;
+    };
+    const std::vector<Case> cases = {
+        {exact.path(), "/x/Tools/Player", exact.path() + "/DATA"},
+        {lower.path(), "/x/Tools/Player", lower.path() + "/Data"},
+        {lower.path() + "/", "/x", lower.path() + "/Data"},
+        {none.path(), "/x", none.path() + "/DATA"},
+        {"", "/x/Tools/Player", "/x/Tools/Player"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TListControl::DefaultDataFolder(c.root, c.app), c.expected)
+            << c.root.toStdString();
+    }
+}
+
+TEST_F(ListControlTest, StartupWaitsForThePasswordThenCuesTheFirstRecording) {
+    auto list = makeList();
+    EXPECT_EQ(list->dataFolder, data_);
+    EXPECT_EQ(list->TimerInit->Interval(), 100);
+    EXPECT_TRUE(list->TimerInit->Enabled());
+
+    list->TimerInitTimer();  // still locked
+    EXPECT_EQ(list->Model->RowCount(), 0);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(list->TimerInit->Enabled());
+
+    PasswordOK = true;
+    list->TimerInitTimer();
+    EXPECT_FALSE(list->TimerInit->Enabled());
+    EXPECT_EQ(pathText, data_);
+    EXPECT_EQ(rowNames(*list),
+              QStringList({"a_0001.asf", "b_0002_SAVE.asf", "c_0003.asf", "d_0004_SAVE.asf"}));
+    EXPECT_EQ(list->currentRow, 0);
+    EXPECT_EQ(list->SelectedRow(), 0);
+    ASSERT_EQ(opened.size(), 1u) << "the first row is opened once";
+    EXPECT_EQ(opened[0], data_ + "/a_0001.asf");
+    EXPECT_EQ(list->currentPath, opened[0]);
+    EXPECT_TRUE(playControls);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(player.messages.empty());
+    EXPECT_EQ(player.messages.back(), std::make_pair(0x8005u, std::uintptr_t{1}));
+
+    // Typed access to the rows.
+    EXPECT_EQ(list->Model->DateText(1), "2023/01/02 03:05:05");
+    EXPECT_EQ(list->Model->FileId(3), 3);
+    EXPECT_EQ(
+        list->Model->data(list->Model->index(3, TRecordingModel::ColumnFileId), Qt::DisplayRole),
+        "3");
+    EXPECT_EQ(list->RecordCount(), 4);
+    EXPECT_EQ(name(list->RecordFullPath(2)), "c_0003.asf");
+    EXPECT_EQ(list->RecordDateText(2), "2023/01/02 03:06:05");
+}
+
+TEST_F(ListControlTest, PlayOrderWrapsRoundAndMarksPlayedRows) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->TimerInitTimer();
+    opened.clear();
+
+    list->PlayPrevFile();  // from the first row back to the last
+    EXPECT_EQ(list->currentRow, 3);
+    EXPECT_EQ(list->SelectedRow(), 3);
+    list->PlayNextFile();  // from the last row on to the first
+    EXPECT_EQ(list->currentRow, 0);
+    list->PlayNextFile();
+    EXPECT_EQ(list->currentRow, 1);
+    std::vector<QString> names;
+    for (const QString& path : opened) names.push_back(name(path));
+    EXPECT_EQ(names, (std::vector<QString>{"d_0004_SAVE.asf", "a_0001.asf", "b_0002_SAVE.asf"}));
+
+    // Left rows show the played mark, the current one none.
+    EXPECT_EQ(list->Model->MarkImage(0), TRecordingModel::ImagePlayed);
+    EXPECT_EQ(list->Model->MarkImage(3), TRecordingModel::ImagePlayed);
+    EXPECT_EQ(list->Model->MarkImage(1), -1);
+    EXPECT_EQ(list->Model->MarkImage(2), -1);
+
+    // A user's selection opens that row; selecting the current row again opens nothing.
+    list->SelectRow(2);
+    EXPECT_EQ(list->currentRow, 2);
+    EXPECT_EQ(name(opened.back()), "c_0003.asf");
+    EXPECT_EQ(list->Model->MarkImage(1), TRecordingModel::ImagePlayed);
+    const std::size_t count = opened.size();
+    list->SelectRow(2);
+    EXPECT_EQ(opened.size(), count);
+
+    // A click that leaves no row selected selects the current row again.
+    list->ListView1->clearSelection();
+    list->ListView1Click();
+    EXPECT_EQ(list->SelectedRow(), 2);
+    EXPECT_EQ(opened.size(), count);
+}
+
+TEST_F(ListControlTest, EventOnlyViewKeepsTheCurrentRecording) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->TimerInitTimer();
+    list->SelectRow(3);  // d_0004_SAVE
+
+    list->ListView1ColumnClick(TRecordingModel::ColumnEventMark);
+    EXPECT_EQ(rowNames(*list), QStringList({"b_0002_SAVE.asf", "d_0004_SAVE.asf"}));
+    EXPECT_TRUE(list->Model->EventOnly());
+    EXPECT_EQ(name(list->currentPath), "d_0004_SAVE.asf");
+    EXPECT_EQ(list->SelectedRow(), 1);
+
+    list->ListView1ColumnClick(TRecordingModel::ColumnEventMark);
+    EXPECT_EQ(rowNames(*list).size(), 4);
+    EXPECT_FALSE(list->Model->EventOnly());
+    EXPECT_EQ(name(list->currentPath), "d_0004_SAVE.asf");
+    EXPECT_EQ(list->SelectedRow(), 3);
+
+    // A non-event recording current: the event-only view starts at its first row.
+    list->SelectRow(2);
+    list->ListView1ColumnClick(TRecordingModel::ColumnEventMark);
+    EXPECT_EQ(name(list->currentPath), "b_0002_SAVE.asf");
+    EXPECT_EQ(list->currentRow, 0);
+
+    // Every click stops the player before it refills.
+    EXPECT_GE(stops, 3);
+}
+
+TEST_F(ListControlTest, RowImagesAndRedRows) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->TimerInitTimer();
+    const TRecordingModel& m = *list->Model;
+    auto foreground = [&](int row) {
+        return m.data(m.index(row, TRecordingModel::ColumnDate), Qt::ForegroundRole)
+            .value<QBrush>()
+            .color();
+    };
+    EXPECT_EQ(foreground(2), QColor(Qt::red)) << "no play duration";
+    EXPECT_NE(foreground(1), QColor(Qt::red));
+    auto hasEventImage = [&](int row) {
+        return !m.data(m.index(row, TRecordingModel::ColumnEventMark), Qt::DecorationRole).isNull();
+    };
+    EXPECT_FALSE(hasEventImage(0));
+    EXPECT_TRUE(hasEventImage(1));
+    EXPECT_FALSE(hasEventImage(2));
+    EXPECT_TRUE(hasEventImage(3));
+    EXPECT_EQ(m.headerData(TRecordingModel::ColumnDate, Qt::Horizontal, Qt::DisplayRole),
+              QString::fromUtf8("録画日時"));
+    EXPECT_EQ(m.headerData(TRecordingModel::ColumnEventMark, Qt::Horizontal, Qt::DisplayRole),
+              QString::fromUtf8("イベント"));
+    for (const int hidden : {5, 6, 7}) EXPECT_TRUE(list->ListView1->isColumnHidden(hidden));
+}
+
+TEST_F(ListControlTest, CheckAllIsOneChangeAndFlips) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->TimerInitTimer();
+    struct {
+        int n = 0;
+        int count() const { return n; }
+    } changes;
+    QObject::connect(list->Model, &QAbstractItemModel::dataChanged, [&changes] { ++changes.n; });
+    list->ListView1ColumnClick(TRecordingModel::ColumnCheck);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(list->GetCheckedCnt(), 4);
+    for (int row = 0; row < 4; ++row) EXPECT_TRUE(list->Model->Checked(row));
+    list->ListView1ColumnClick(TRecordingModel::ColumnCheck);
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(list->GetCheckedCnt(), 0);
+    list->Model->SetChecked(2, true);
+    EXPECT_EQ(list->GetCheckedCnt(), 1);
+    EXPECT_EQ(list->Model->data(list->Model->index(2, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST_F(ListControlTest, StillImageNameOfTheCurrentRow) {
+    PasswordOK = true;
+    auto list = makeList();
+    QString still = "unchanged";
+    list->GetScreeshotFileName(still);
+    EXPECT_EQ(still, "unchanged") << "no row selected";
+    list->TimerInitTimer();
+    list->SelectRow(1);
+    list->GetScreeshotFileName(still);
+    EXPECT_EQ(still, "230102030505_b_0002_SAVE.jpg");
+}
+
+TEST_F(ListControlTest, ViewsWithoutRowsLoadTheDummyClip) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->TimerInitTimer();
+
+    // A folder without event recordings: the event-only view is empty.
+    const QString plain = card_.path() + "/plain";
+    ASSERT_TRUE(QDir().mkpath(plain));
+    ASSERT_TRUE(writeBytes(plain + "/x.asf", recording({{20, 0, 0}}, Base).bytes));
+    list->Edit2Change(plain);
+    EXPECT_EQ(list->dataFolder, plain);
+    EXPECT_EQ(rowNames(*list), QStringList({"x.asf"}));
+    const int dummiesBefore = dummies;
+    mainWindow.messages.clear();
+    list->ListView1ColumnClick(TRecordingModel::ColumnEventMark);
+    EXPECT_EQ(list->Model->RowCount(), 0);
+    EXPECT_EQ(dummies, dummiesBefore + 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(mainWindow.messages.size(), 1u);
+    EXPECT_EQ(mainWindow.messages[0], std::make_pair(0x8003u, std::uintptr_t{1}));
+
+    // A path that is no folder: no rows, dummy clip, play controls off, no scan.
+    list->Edit2Change(card_.path() + "/missing");
+    EXPECT_EQ(list->Model->RowCount(), 0);
+    EXPECT_EQ(list->recordingList.Count(), 0);
+    EXPECT_EQ(list->currentRow, -1);
+    EXPECT_FALSE(playControls);
+    EXPECT_EQ(dummies, dummiesBefore + 2);
+
+    // The same text again is the list's own change: nothing happens.
+    const int stopsBefore = stops;
+    list->Edit2Change(list->dataFolder);
+    EXPECT_EQ(stops, stopsBefore);
+}
+
+TEST_F(ListControlTest, FolderChooserRescansAndCancelKeepsTheList) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->TimerInitTimer();
+    QString askedTitle;
+    QString answer;
+    list->Hooks.ChooseFolder = [&](const QString& title, const QString&) {
+        askedTitle = title;
+        return answer;
+    };
+    const std::size_t before = opened.size();
+    list->ImageFolderClick();  // cancelled
+    EXPECT_EQ(askedTitle, QString::fromUtf8("再生するフォルダを選択"));
+    EXPECT_EQ(list->Model->RowCount(), 4);
+    EXPECT_EQ(opened.size(), before);
+
+    answer = data_;  // the same folder again
+    ASSERT_TRUE(
+        writeBytes(data_ + "/e_0005.asf", recording({{20, 0, 0}}, Base + 4 * Minute).bytes));
+    list->ImageFolderClick();
+    EXPECT_EQ(list->Model->RowCount(), 5);
+    EXPECT_EQ(list->currentRow, 0);
+    EXPECT_EQ(opened.size(), before + 1);
+}
