@@ -232,9 +232,9 @@ HRESULT TPlayControl::GetPinByName(TMediaFilter* filter, const QString& name,
     }
 }
 
-HRESULT ConnectFiltersByName(IGraphBuilder* graph, TMediaFilter* upstream,
-                             const QString& outputPin, TMediaFilter* downstream,
-                             const QString& inputPin, const GstCaps* mediaType) {
+HRESULT ConnectFiltersByName(IGraphBuilder* graph, TMediaFilter* upstream, const QString& outputPin,
+                             TMediaFilter* downstream, const QString& inputPin,
+                             const GstCaps* mediaType) {
     using namespace player_texts;
     if (!driveReady()) return E_FAIL;
     if (graph == nullptr || upstream == nullptr || downstream == nullptr) {
@@ -259,8 +259,7 @@ HRESULT ConnectFiltersByName(IGraphBuilder* graph, TMediaFilter* upstream,
     if (inputConnected) {
         if (FAILED(graph->Disconnect(input))) logError(fill(ansi(kConnect03), {ansi(inputPin)}));
     } else if (outputConnected) {
-        if (FAILED(graph->Disconnect(output)))
-            logError(fill(ansi(kConnect04), {ansi(outputPin)}));
+        if (FAILED(graph->Disconnect(output))) logError(fill(ansi(kConnect04), {ansi(outputPin)}));
     }
     r = graph->ConnectDirect(output, input, mediaType);
     if (FAILED(r)) {
@@ -499,11 +498,10 @@ QString TPlayControl::DummyFilePath() {
 bool TPlayControl::TestPinConnect() {
     try {
         if (!MediaControl || !GraphBuilder) return false;
-        GraphBuilder->AddSourceFilter(DummyFilePath(), QStringLiteral("ASF Reader"),
-                                      SourceFilter);
-        const HRESULT r =
-            ConnectFiltersByName(GraphBuilder.get(), SourceFilter.get(), QStringLiteral("Raw Video 0"),
-                                 VideoDecoder.get(), QStringLiteral("In"), nullptr);
+        GraphBuilder->AddSourceFilter(DummyFilePath(), QStringLiteral("ASF Reader"), SourceFilter);
+        const HRESULT r = ConnectFiltersByName(GraphBuilder.get(), SourceFilter.get(),
+                                               QStringLiteral("Raw Video 0"), VideoDecoder.get(),
+                                               QStringLiteral("In"), nullptr);
         RemoveSource();
         return r >= 0;
     } catch (const std::exception& e) {
@@ -617,8 +615,8 @@ HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, TMediaFilter* sourc
              "COLORCNV to VMR ConnectError [main]"},
         };
         for (const Link& link : video) {
-            const HRESULT r = ConnectFiltersByName(graph, link.from, link.output, link.to,
-                                                   link.input, nullptr);
+            const HRESULT r =
+                ConnectFiltersByName(graph, link.from, link.output, link.to, link.input, nullptr);
             if (FAILED(r)) {
                 logError(std::string("TPlayControl::RenderOutputPins ERROR:") + link.failure);
                 return r;
@@ -712,7 +710,8 @@ int TPlayControl::PrepareMedia(const QString& path) {
 
 namespace {
 void postSnapshotLock(platform::WPARAM locked) {
-    if (MainFormWindow != nullptr) platform::PostMessage(MainFormWindow, WM_SNAPSHOT_LOCK, locked, 0);
+    if (MainFormWindow != nullptr)
+        platform::PostMessage(MainFormWindow, WM_SNAPSHOT_LOCK, locked, 0);
 }
 std::uint32_t tickCount() {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -722,7 +721,8 @@ std::uint32_t tickCount() {
 }  // namespace
 
 void TPlayControl::SetHint(const char8_t* hint) {
-    if (Hooks.SetPlayHint) Hooks.SetPlayHint(QString::fromUtf8(reinterpret_cast<const char*>(hint)));
+    if (Hooks.SetPlayHint)
+        Hooks.SetPlayHint(QString::fromUtf8(reinterpret_cast<const char*>(hint)));
 }
 
 void TPlayControl::ShowMessage(int number) {
@@ -997,9 +997,10 @@ void TPlayControl::PlayNextFrame(bool single) {
         const std::uint32_t t0 = tickCount();
         REFERENCE_TIME position = 0;
         if (!MediaSeeking || FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
-        REFERENCE_TIME p = single ? position + FrameStep
-                                  : position + static_cast<REFERENCE_TIME>(
-                                                   static_cast<double>(FrameStep) * PlayRate);
+        REFERENCE_TIME p =
+            single
+                ? position + FrameStep
+                : position + static_cast<REFERENCE_TIME>(static_cast<double>(FrameStep) * PlayRate);
         if (p > MediaDuration) {
             AdvancedPastEnd = true;
             if (List != nullptr) List->PlayNextFile();

@@ -96,7 +96,7 @@ public:
                                         std::shared_ptr<km::TWindowlessControl>* control,
                                         QWidget* clippingWindow);
     static km::HRESULT GetPinByName(km::TMediaFilter* filter, const QString& name,
-                             km::PIN_DIRECTION direction, km::TMediaPin*& pin);
+                                    km::PIN_DIRECTION direction, km::TMediaPin*& pin);
     // printf-style text to the debugger output (at most 1023 bytes).
     static void RetailOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -178,7 +178,7 @@ public:
 
     // Later forms.
     TPlayerHooks Hooks;
-    IPlayerList* List = nullptr;             // not owned
+    IPlayerList* List = nullptr;              // not owned
     IPlayerSecondView* SecondView = nullptr;  // not owned
 
     // ---- Seams for tests ----

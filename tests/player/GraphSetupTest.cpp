@@ -60,9 +60,12 @@ TEST_F(GraphSetupTest, EachMissingStandInEndsWithItsBox) {
         const char* number;
     };
     const Case cases[] = {
-        {kVideoRendererName, false, "0006"}, {kTeeName, false, "1005"},
-        {kTeeName, true, "1006"},            {kAviDecompressorName, false, "1007"},
-        {kAviDecompressorName, true, "1008"}, {kColourConverterName, false, "1009"},
+        {kVideoRendererName, false, "0006"},
+        {kTeeName, false, "1005"},
+        {kTeeName, true, "1006"},
+        {kAviDecompressorName, false, "1007"},
+        {kAviDecompressorName, true, "1008"},
+        {kColourConverterName, false, "1009"},
         {kColourConverterName, true, "1010"},
     };
     for (const Case& c : cases) {
@@ -107,8 +110,8 @@ TEST_F(GraphSetupTest, NoGraphManagerEndsWithTheExceptionBox) {
     MakePlayer();
     ASSERT_EQ(boxes.texts.size(), 2U);
     EXPECT_TRUE(boxes.texts[0].endsWith(QStringLiteral("【ｴﾗｰ番号：0005】")));
-    EXPECT_TRUE(boxes.texts[1].startsWith(
-        QStringLiteral("アプリ初期化に失敗しました。プログラムを終了します【ｴﾗｰ番号：0008】。ERROR: ")));
+    EXPECT_TRUE(boxes.texts[1].startsWith(QStringLiteral(
+        "アプリ初期化に失敗しました。プログラムを終了します【ｴﾗｰ番号：0008】。ERROR: ")));
     EXPECT_TRUE(App().Terminated());
 }
 
@@ -144,8 +147,9 @@ TEST_F(GraphSetupTest, RefusingVideoDecoderRelaunchesThreeTimesThenShowsItsBox) 
             } else {
                 EXPECT_EQ(launcher.starts.size(), 3U);
                 ASSERT_EQ(boxes.texts.size(), 1U);
-                EXPECT_EQ(boxes.texts[0], QStringLiteral("ビューワ初期化に失敗しました。【ｴﾗｰ番号：") +
-                                              c.number + "】");
+                EXPECT_EQ(
+                    boxes.texts[0],
+                    QStringLiteral("ビューワ初期化に失敗しました。【ｴﾗｰ番号：") + c.number + "】");
                 EXPECT_EQ(GetRestartCount(), 0);
             }
             player.reset();
@@ -155,7 +159,8 @@ TEST_F(GraphSetupTest, RefusingVideoDecoderRelaunchesThreeTimesThenShowsItsBox) 
         TFilterRegistry::Instance().Register(
             kSoundRendererName, SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
         QFile::remove(appPath + QStringLiteral("/FFDShow/DummyFile.ASF"));
-        QFile::copy(Path(TestRecordings().dummy), appPath + QStringLiteral("/FFDShow/DummyFile.ASF"));
+        QFile::copy(Path(TestRecordings().dummy),
+                    appPath + QStringLiteral("/FFDShow/DummyFile.ASF"));
     }
 }
 
@@ -235,13 +240,13 @@ TEST_F(GraphSetupTest, ConnectionTable) {
     EXPECT_EQ(teeIn->ConnectedTo(), decoder->FindPin("Out", PINDIR_OUTPUT));
 
     // An input pin connected elsewhere is freed first, then joined to the free output.
-    ASSERT_EQ(ConnectFiltersByName(graph.get(), tee.get(), "Output1", avi.get(), "XForm In",
-                                   nullptr),
-              S_OK);
+    ASSERT_EQ(
+        ConnectFiltersByName(graph.get(), tee.get(), "Output1", avi.get(), "XForm In", nullptr),
+        S_OK);
     FilterPtr secondTee = add(QStringLiteral("Infinite Pin Tee Filter"));
     ASSERT_NE(secondTee, nullptr);
-    ASSERT_EQ(ConnectFiltersByName(graph.get(), colour.get(), "XForm Out", secondTee.get(),
-                                   "Input", nullptr),
+    ASSERT_EQ(ConnectFiltersByName(graph.get(), colour.get(), "XForm Out", secondTee.get(), "Input",
+                                   nullptr),
               S_OK);
     EXPECT_EQ(ConnectFiltersByName(graph.get(), avi.get(), "XForm Out", secondTee.get(), "Input",
                                    nullptr),

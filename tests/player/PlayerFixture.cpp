@@ -176,7 +176,8 @@ int PlayerTest::LineIndex(const std::string& utf8, int from) const {
     const std::vector<std::string> lines = Lines();
     for (int i = from; i < static_cast<int>(lines.size()); ++i) {
         const std::string& line = lines[i];
-        if (line.size() >= utf8.size() && line.compare(line.size() - utf8.size(), utf8.size(), utf8) == 0)
+        if (line.size() >= utf8.size() &&
+            line.compare(line.size() - utf8.size(), utf8.size(), utf8) == 0)
             return i;
     }
     return -1;

@@ -34,7 +34,7 @@ struct Recordings {
     std::filesystem::path shortA;  // 1 s, sound
     std::filesystem::path shortB;  // 1 s, sound
     std::filesystem::path notAsf;
-    std::filesystem::path dummy;   // 1 s of black, plain key frames, silence
+    std::filesystem::path dummy;  // 1 s of black, plain key frames, silence
 };
 const Recordings& TestRecordings();
 

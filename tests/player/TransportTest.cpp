@@ -1,0 +1,231 @@
+// The transport on real recordings: play, pause, stop, frame steps, slow and fast play, moving on
+// at the end, and the telemetry hand-off of each opened recording.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "PlayerFixture.h"
+
+using namespace kestrova::media;
+
+namespace kestrova::test {
+namespace {
+
+// One row of the play-state table.
+struct Row {
+    std::int32_t playState;
+    bool notPlaying, timer1, timerSpeed;
+};
+
+class TransportTest : public PlayerTest {
+protected:
+    void Open(std::vector<QString> rows) {
+        if (!player) MakePlayer();
+        ASSERT_FALSE(App().Terminated());
+        player->Hooks.UpdatePosition = [this](std::int32_t p) { positions.push_back(p); };
+        list.rows = std::move(rows);
+        list.index = 0;
+        ASSERT_TRUE(player->PlayFile());
+    }
+    REFERENCE_TIME Position() const {
+        REFERENCE_TIME p = -1;
+        player->MediaSeeking->GetCurrentPosition(&p);
+        return p;
+    }
+    void ExpectRow(const Row& row) const {
+        EXPECT_EQ(PlayState, row.playState);
+        EXPECT_EQ(player->NotPlaying, row.notPlaying);
+        EXPECT_EQ(player->Timer1.Enabled(), row.timer1);
+        EXPECT_EQ(player->TimerSpeed.Enabled(), row.timerSpeed);
+    }
+    std::vector<std::int32_t> positions;
+};
+
+constexpr Row kCued{0, true, false, false};
+constexpr Row kPlaying{2, false, true, false};
+constexpr Row kPaused{1, true, false, false};
+constexpr Row kSpeedPlay{1, false, false, true};
+
+TEST_F(TransportTest, PlayPauseStopFollowTheStateTable) {
+    Open({Path(TestRecordings().plain)});
+    ExpectRow(kCued);
+    player->ImagePlayClick();
+    ExpectRow(kPlaying);
+    EXPECT_FALSE(list.folderChange);
+    const std::uint64_t seen = Frames();
+    ASSERT_TRUE(RunUntil([&] { return Frames() > seen + 5; }));
+    player->ImagePlayClick();
+    ExpectRow(kPaused);
+    EXPECT_TRUE(list.folderChange);
+    EXPECT_GT(Position(), 0);
+    // Pausing again keeps the state.
+    EXPECT_EQ(player->PauseMedia(), S_OK);
+    ExpectRow(kPaused);
+    player->ImageStopClick();
+    ExpectRow(kCued);
+    EXPECT_EQ(Position(), 0);
+    EXPECT_TRUE(player->StoppedOnce);
+    // Speed play and back: a rate change while playing switches between the rows.
+    player->ImagePlayClick();
+    player->ChangePlaySpeed(2.0F);
+    ExpectRow(kSpeedPlay);
+    player->ChangePlaySpeed(1.0F);
+    ExpectRow(kPlaying);
+    player->ImageStopClick();
+    ExpectRow(kCued);
+}
+
+TEST_F(TransportTest, PlayWithoutARowShowsMessage8) {
+    Open({Path(TestRecordings().plain)});
+    list.index = -1;
+    player->ImagePlayClick();
+    EXPECT_EQ(messages, std::vector<int>{8});
+    ExpectRow(kCued);
+}
+
+TEST_F(TransportTest, FrameStepsForwardAndBackAcrossTheStart) {
+    Open({Path(TestRecordings().shortA), Path(TestRecordings().plain)});
+    player->ImageComaNextClick();
+    EXPECT_EQ(Position(), 2000000);
+    ExpectRow(kCued);
+    player->ImageComaNextClick();
+    EXPECT_EQ(Position(), 4000000);
+    player->ImageComaPreClick();
+    EXPECT_EQ(Position(), 2000000);
+    player->ImageComaPreClick();
+    EXPECT_EQ(Position(), 0);
+    // Back past the start of the first row: the last row opens cued one step before its end.
+    player->ImageComaPreClick();
+    EXPECT_EQ(list.index, 1);
+    EXPECT_EQ(MediaDuration, 20000000);
+    EXPECT_EQ(Position(), 18000000);
+    EXPECT_FALSE(player->OpenAtEnd);
+    ExpectRow(kCued);
+    // A step onto the end itself stays in the recording; past its end at rate 1 the first row
+    // opens at its start and nothing plays.
+    player->ImageComaNextClick();
+    EXPECT_EQ(list.index, 1);
+    EXPECT_EQ(Position(), 20000000);
+    player->ImageComaNextClick();
+    EXPECT_EQ(list.index, 0);
+    EXPECT_EQ(Position(), 0);
+    EXPECT_FALSE(player->AdvancedPastEnd);
+    ExpectRow(kCued);
+}
+
+TEST_F(TransportTest, SlowPlayAtOneSixteenthStrictlyAdvances) {
+    Open({Path(TestRecordings().plain)});
+    player->ChangePlaySpeed(0.0625F);
+    ExpectRow(kCued);  // only stored
+    player->ImagePlayClick();
+    ExpectRow(kSpeedPlay);
+    positions.clear();
+    ASSERT_TRUE(RunUntil([&] { return positions.size() >= 5; }));
+    for (std::size_t i = 1; i < positions.size(); ++i)
+        EXPECT_GT(positions[i], positions[i - 1]) << i;
+    player->ImagePlayClick();
+    ExpectRow(kPaused);
+}
+
+TEST_F(TransportTest, SpeedPlayRunsIntoTheEndAndMovesOnAtTheSameRate) {
+    for (const float rate : {16.0F, 0.5F}) {
+        SCOPED_TRACE(rate);
+        player.reset();
+        App().DestroyForms();
+        Open({Path(TestRecordings().shortA), Path(TestRecordings().shortB)});
+        player->ChangePlaySpeed(rate);
+        player->ImagePlayClick();
+        ASSERT_TRUE(RunUntil([&] { return list.index == 1; }, 60000));
+        EXPECT_EQ(player->PlayRate, rate);
+        ExpectRow(kSpeedPlay);
+        // And on again from the last row to the first, still in speed play.
+        ASSERT_TRUE(RunUntil([&] { return list.index == 0; }, 60000));
+        ExpectRow(kSpeedPlay);
+    }
+}
+
+TEST_F(TransportTest, EndOfStreamInNormalPlayOpensAndPlaysTheNextRow) {
+    Open({Path(TestRecordings().shortA), Path(TestRecordings().shortB)});
+    player->ImagePlayClick();
+    ASSERT_TRUE(RunUntil([&] { return list.index == 1; }, 60000));
+    ExpectRow(kPlaying);
+    const std::uint64_t seen = Frames();
+    ASSERT_TRUE(RunUntil([&] { return Frames() > seen + 5; }));
+    // The last row wraps to the first.
+    ASSERT_TRUE(RunUntil([&] { return list.index == 0; }, 60000));
+    ExpectRow(kPlaying);
+    player->ImageStopClick();
+}
+
+TEST_F(TransportTest, FailedOpenClearsTheEndFlagsAndShowsItsMessage) {
+    struct Case {
+        QString path;
+        int message;
+    };
+    const Case cases[] = {{Path(TestRecordings().plain) + ".gone", 22},
+                          {Path(TestRecordings().notAsf), 7}};
+    MakePlayer();
+    for (const Case& c : cases) {
+        messages.clear();
+        list.rows = {c.path};
+        list.index = 0;
+        player->OpenAtEnd = true;
+        player->AdvancedPastEnd = true;
+        EXPECT_FALSE(player->PlayFile());
+        EXPECT_EQ(messages, std::vector<int>{c.message});
+        EXPECT_FALSE(player->OpenAtEnd);
+        EXPECT_FALSE(player->AdvancedPastEnd);
+        EXPECT_FALSE(player->FileLoaded);
+        ExpectRow(kCued);
+    }
+}
+
+// A reader that holds the first load until released, so the next recording opens meanwhile.
+TEST_F(TransportTest, TelemetryOfAnEarlierRecordingIsNotHandedOn) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        std::vector<QString> reads;
+    };
+    static Gate gate;
+    gate.open = false;
+    gate.reads.clear();
+    TPlayControl::SetTelemetryReader([](const QString& path, TAsfFileInfo&) {
+        std::unique_lock lock(gate.mutex);
+        gate.reads.push_back(path);
+        gate.changed.notify_all();
+        gate.changed.wait(lock, [] { return gate.open; });
+        return 0;
+    });
+    MakePlayer();
+    TPlayControl::SetTelemetryReader({});
+    std::vector<QString> handedOn;
+    player->Hooks.SetGraphData = [&](TAsfFileInfo* info) { handedOn.push_back(info->FileName); };
+    const QString a = Path(TestRecordings().shortA);
+    const QString b = Path(TestRecordings().shortB);
+    list.rows = {a, b};
+    list.index = 0;
+    ASSERT_TRUE(player->PlayFile());
+    {
+        std::unique_lock lock(gate.mutex);
+        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(30),
+                                          [] { return !gate.reads.empty(); }));
+    }
+    list.index = 1;
+    ASSERT_TRUE(player->PlayFile());
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    ASSERT_TRUE(RunUntil([&] { return !handedOn.empty(); }));
+    EXPECT_EQ(handedOn, std::vector<QString>{b});
+    EXPECT_EQ(gate.reads, (std::vector<QString>{a, b}));
+    // Destroying the player while nothing is pending neither hangs nor hands anything on.
+    player.reset();
+    EXPECT_EQ(handedOn.size(), 1U);
+}
+
+}  // namespace
+}  // namespace kestrova::test
