@@ -19,7 +19,7 @@ packages=(
   fonts-ipafont-gothic
   poppler-utils python3
   adwaita-icon-theme
-  imagemagick libjpeg-turbo-progs
+  imagemagick libjpeg-turbo-progs fonts-dejavu-core
 )
 
 missing=()
