@@ -103,10 +103,16 @@ QFont Font(double pixels, bool bold) {
 
 // The icon column's ten icons, by Tag.
 const std::array<const char*, layout::IconCount> IconNames = {
-    "view-dual-symbolic",    "view-grid-symbolic",      "dialog-password-symbolic",
-    "camera-photo-symbolic", "document-print-symbolic", "x-office-calendar-symbolic",
-    "edit-find-symbolic",    "document-save-symbolic",  "edit-delete-symbolic",
-    "folder-open-symbolic"};
+    "x-office-spreadsheet-symbolic",  // report
+    "view-dual-symbolic",             // two or four cameras
+    "dialog-password-symbolic",       // password
+    "camera-photo-symbolic",          // still image
+    "document-print-symbolic",        // print
+    "emblem-system-symbolic",         // viewer settings
+    "edit-find-symbolic",             // search
+    "document-save-symbolic",         // copy files
+    "edit-delete-symbolic",           // delete files
+    "folder-open-symbolic"};          // open folder
 
 QImage Background(const LayoutRecord& r, const Icons& icons) {
     const int width = r[layout::ClientWidth];
