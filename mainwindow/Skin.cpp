@@ -5,6 +5,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/Exception.h"
+#include "platform/Jpeg.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ QImage EmbeddedPicture(const QString& name) {
     QFile file(QStringLiteral(":/skin/") + name + QStringLiteral(".jpg"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
-    return QImage::fromData(bytes, "JPEG");
+    return kestrova::platform::DecodeJpeg(bytes);
 }
 
 SkinPictureSource& Source() {
