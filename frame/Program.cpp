@@ -2,7 +2,9 @@
 #include <QByteArray>
 
 #include "frame/Startup.h"
+#include "library/ListView.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/Wiring.h"
 #include "platform/Application.h"
 #include "platform/WidgetMessageBox.h"
 #include "player/VideoView.h"
@@ -25,11 +27,14 @@ int main(int argc, char** argv) {
         return app.CreateForm(MainForm);
     };
     // The forms after the progress box, in their order, as they are built (see RunProgram).
-    // The period dialog makes the report dialog itself.
+    // The period dialog makes the report dialog itself. Once they exist, the player and the list
+    // are docked into the main window and the forms' hooks joined.
     options.createLaterForms = [](kestrova::platform::TApplication& app) {
         app.CreateForm(TimeSet);
         app.CreateForm(PlayControl);
+        app.CreateForm(ListControl);
         app.CreateForm(NitijiSiteiDlg);
+        WireForms();
     };
 
     const int result = RunProgram(application, options);

@@ -118,7 +118,7 @@ inline constexpr LayoutRecord Design = {
     522,  740,  52,  44,   // ImageSpeedNone
     582,  740,  52,  44,   // ImageSpeedUp
     186,  786,  60,  14,   // LabelComaPre
-    246,  786,  60,  14,   // LabelPlay
+    232,  786,  88,  14,   // LabelPlay: wider than its button pitch for "再生/一時停止"
     306,  786,  60,  14,   // LabelComaNext
     366,  786,  60,  14,   // LabelStop
     458,  786,  60,  14,   // LabelSpeedDown

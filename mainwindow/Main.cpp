@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -130,6 +131,7 @@ void TSkinImage::paintEvent(QPaintEvent*) {
 }
 
 void TSkinImage::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
     if (OnMouseDown) OnMouseDown(*this, event->position().toPoint());
 }
 
@@ -138,7 +140,11 @@ void TSkinImage::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TSkinImage::mouseReleaseEvent(QMouseEvent* event) {
-    if (OnMouseUp) OnMouseUp(*this, event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(at);
+    pressed_ = false;
+    if (OnMouseUp) OnMouseUp(*this, at);
+    if (click && OnClick) OnClick(*this);
 }
 
 void TSkinImage::enterEvent(QEnterEvent*) {
@@ -414,6 +420,7 @@ void TMainForm::ApplyLayout(const LayoutRecord& r) {
     placeCaption(LabelSpeed, layout::LabelSpeed);
     placeCaption(LabelSpeedUp, layout::LabelSpeedUp);
     placeCaption(LabelZoom, layout::LabelZoom);
+    FitPlayCaption();
 
     // Position bar and its knob.
     const int barLeft = r[layout::ImageTrackRect];
@@ -451,6 +458,17 @@ void TMainForm::ApplyLayout(const LayoutRecord& r) {
     // Controls laid over the background in their order: icons, then their captions, title last.
     for (QLabel* label : LabelIcon) label->raise();
     ImageFormTitle->raise();
+}
+
+void TMainForm::FitPlayCaption() {
+    // "再生/一時停止" is wider than its button's pitch: it takes the largest font, up to the
+    // window's, whose text fits between the two neighbouring buttons.
+    const int room = ImageComaNext->x() - (ImageComaPre->x() + ImageComaPre->width());
+    QFont font = this->font();
+    while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(LabelPlay->text()) > room) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    LabelPlay->setFont(font);
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -538,6 +556,44 @@ void TMainForm::ImageFormTitleMouseMove(const QPoint& position) {
 
 void TMainForm::ImageFormTitleMouseUp() { TitleDragging = false; }
 
+// ---- Play-related controls ----
+
+void TMainForm::EnablePlayControls(bool enable) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(ImageDel), static_cast<QWidget*>(ImageDL),
+          static_cast<QWidget*>(ImageTrack), static_cast<QWidget*>(ImagePrint),
+          static_cast<QWidget*>(ImageScreenShot), static_cast<QWidget*>(Image2Screen),
+          static_cast<QWidget*>(Image4Screen), static_cast<QWidget*>(ImageFind),
+          static_cast<QWidget*>(ImageComaPre), static_cast<QWidget*>(ImagePlay),
+          static_cast<QWidget*>(ImageComaNext), static_cast<QWidget*>(ImageStop),
+          static_cast<QWidget*>(ImageSpeedDown), static_cast<QWidget*>(ImageSpeedNone),
+          static_cast<QWidget*>(ImageSpeedUp), static_cast<QWidget*>(ImageZoom0),
+          static_cast<QWidget*>(ImageZoom1), static_cast<QWidget*>(ImageZoom2)}) {
+        control->setEnabled(enable);
+    }
+    ImageZoom3->setEnabled(enable && CameraLayout != 1);
+    ImageZoom4->setEnabled(enable && CameraLayout != 1);
+}
+
+void TMainForm::UpdateSpeedButtons(float rate) {
+    struct RateLabel {
+        float rate;
+        const char8_t* label;
+    };
+    static constexpr RateLabel Rates[] = {
+        {0.0625F, u8"×1/16"}, {0.125F, u8"×1/8 "}, {0.25F, u8"×1/4 "},
+        {0.5F, u8"×1/2 "},    {1.0F, u8"×1   "},   {2.0F, u8"×2   "},
+        {4.0F, u8"×4   "},    {8.0F, u8"×8   "},   {16.0F, u8"×16  "}};
+    ImageSpeedDown->setEnabled(rate != 0.0625F);
+    ImageSpeedUp->setEnabled(rate != 16.0F);
+    for (const RateLabel& entry : Rates) {
+        if (entry.rate == rate) {
+            LabelSpeed->setText(QString::fromUtf8(reinterpret_cast<const char*>(entry.label)));
+            break;
+        }
+    }
+}
+
 // ---- Settings file ----
 
 void TMainForm::LoadSettings() {
@@ -576,6 +632,7 @@ void TMainForm::SetUpCaptions() {
     LabelComaNext->setText(QStringLiteral("コマ送り"));
     LabelStop->setText(QStringLiteral("停止"));
     LabelSpeedDown->setText(QStringLiteral("スロー再生"));
+    LabelSpeed->setText(QStringLiteral("×1"));
     LabelSpeedUp->setText(QStringLiteral("スピード再生"));
     LabelZoom->setText(QStringLiteral("画面拡大"));
     std::int32_t screen = 4;

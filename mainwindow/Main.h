@@ -36,6 +36,8 @@ public:
     std::function<void(TSkinImage&, const QPoint&)> OnMouseUp;
     std::function<void(TSkinImage&)> OnMouseEnter;
     std::function<void(TSkinImage&)> OnMouseLeave;
+    // A left-button press and release both inside the control.
+    std::function<void(TSkinImage&)> OnClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +50,7 @@ protected:
 private:
     QImage picture_;
     int tag_;
+    bool pressed_ = false;
 };
 
 // What the main window calls on forms that are built elsewhere. An empty function stands for a
@@ -102,6 +105,11 @@ public:
     void ImageFormTitleMouseDown(const QPoint& position);
     void ImageFormTitleMouseMove(const QPoint& position);
     void ImageFormTitleMouseUp();
+
+    // The play-related controls (the zoom buttons of the bottom cameras only with four cameras).
+    void EnablePlayControls(bool enable);
+    // The speed buttons at the ends of the rate range and the rate label, for the play rate.
+    void UpdateSpeedButtons(float rate);
 
     // The desktop work area as the window sees it. Tests replace it; null restores the primary
     // screen's available geometry.
@@ -197,6 +205,7 @@ private:
     // False to refuse the close.
     bool FormClose();
     void ReadWorkArea();
+    void FitPlayCaption();
     void SetCaptionFont(QLabel& label, int height, QRgb colour) const;
 };
 

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <QVBoxLayout>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
 #include "frame/Mylog.h"
+#include "library/CameraViews.h"
 #include "platform/Application.h"
 #include "platform/Codepage.h"
 #include "platform/Process.h"
@@ -29,6 +29,7 @@ using namespace kestrova::media;
 namespace platform = kestrova::platform;
 
 std::int32_t PlayState = 0;
+std::int32_t ScreenMode = ScreenModeFourCameras;
 std::int64_t MediaDuration = 0;
 TPlayControl* PlayControl = nullptr;
 
@@ -310,12 +311,11 @@ TPlayControl::TPlayControl(QWidget* owner) : QWidget(owner) {
         black.setColor(QPalette::Window, Qt::black);
         setPalette(black);
         resize(640, 504);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        // The picture panel is placed by the camera view (ShowChanel); until then it fills us.
         Panel9 = new QWidget(this);
         Panel9->setAutoFillBackground(true);
         Panel9->setPalette(black);
-        layout->addWidget(Panel9);
+        Panel9->setGeometry(rect());
 
         NotPlaying = true;
         Timer1.SetEnabled(false);

@@ -27,6 +27,9 @@ inline constexpr unsigned WM_VIDEO_REPAINT = 0x8005;
 extern std::int32_t PlayState;
 // Duration of the media in the graph, 100 ns; 0 for the idle dummy recording.
 extern std::int64_t MediaDuration;
+// The camera view the picture shows (2, 4, 11..14; see library/CameraViews.h); 4 at start.
+// Written only by TPlayControl::ShowChanel.
+extern std::int32_t ScreenMode;
 
 // The recording list as the player sees it (the list form fills it in later).
 class IPlayerList {
@@ -78,6 +81,8 @@ struct TPlayerHooks {
     std::function<void()> Timer1Timer;
     // Repaint request (WM_VIDEO_REPAINT); without a hook the picture is repainted.
     std::function<void()> OnVideoRepaint;
+    // Main window: its CameraLayout (1 two cameras, 2 four cameras); empty counts as 2.
+    std::function<int()> CameraLayout;
 };
 
 class TPlayControl : public QWidget {
@@ -130,6 +135,18 @@ public:
     void ImageSpeedDownClick(QObject* sender = nullptr);
     void ImageSpeedNoneClick(QObject* sender = nullptr);
     void TimerSpeedTimer(QObject* sender = nullptr);
+
+    // ---- Camera views ----
+    // Places the picture panel and the renderer's destination for mode (2, 4, 11..14) in the
+    // video area of ViewWidth x ViewHeight, and makes it the ScreenMode.
+    void ShowChanel(std::int32_t mode);
+    // Once the form is docked: it takes its parent's size, and the first camera view follows the
+    // main window's camera layout.
+    void FormCreate();
+    // The parent (the main window's video panel) changed size: the current view again.
+    void ResizeView();
+    std::int32_t ViewWidth = 0;
+    std::int32_t ViewHeight = 0;
 
     // ---- Window messages ----
     void Dispatch(kestrova::platform::TWindowMessage& message);

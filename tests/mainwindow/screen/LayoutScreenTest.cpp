@@ -2,6 +2,7 @@
 // screen of the size that layout needs (see the CMake list next to it).
 
 #include <gtest/gtest.h>
+#include <QFontMetrics>
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -205,7 +206,14 @@ protected:
         EXPECT_EQ(w.ImageFormTitle->geometry(), QRect(294, 0, 299, 49));
         EXPECT_EQ(w.font().pixelSize(), e.windowFontHeight);
         EXPECT_EQ(w.font().bold(), e.bold);
-        EXPECT_EQ(w.LabelPlay->font(), w.font());  // the transport captions follow the window
+        // The transport captions follow the window; the play caption, wider than its button's
+        // pitch, takes a font no larger whose text fits between the neighbouring buttons.
+        EXPECT_EQ(w.LabelComaPre->font(), w.font());
+        EXPECT_EQ(w.LabelStop->font(), w.font());
+        EXPECT_LE(w.LabelPlay->font().pixelSize(), w.font().pixelSize());
+        EXPECT_EQ(w.LabelPlay->font().family(), w.font().family());
+        EXPECT_LE(QFontMetrics(w.LabelPlay->font()).horizontalAdvance(w.LabelPlay->text()),
+                  w.ImageComaNext->x() - (w.ImageComaPre->x() + w.ImageComaPre->width()));
         EXPECT_EQ(w.IconFontHeight, e.captionHeight);
 
         for (int k = 0; k < TMainForm::IconCount; ++k) {

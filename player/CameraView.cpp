@@ -1,0 +1,71 @@
+// The player's camera views: which part of the composite picture the picture panel shows.
+#include <QRect>
+#include <exception>
+#include <string>
+
+#include "frame/Mylog.h"
+#include "library/CameraViews.h"
+#include "player/VideoView.h"
+
+namespace {
+
+QRect ToQRect(const TViewRect& r) { return {QPoint(r.Left, r.Top), QSize(r.Width(), r.Height())}; }
+
+void LogViewError(const char* where, const std::exception& e) {
+    LogErrorLine(std::string(where) + e.what());
+}
+
+}  // namespace
+
+void TPlayControl::ShowChanel(std::int32_t mode) {
+    try {
+        if (!IsScreenMode(mode)) mode = ScreenModeFourCameras;
+        long nativeWidth = 0;
+        long nativeHeight = 0;
+        if (WindowlessControl)
+            WindowlessControl->GetNativeVideoSize(&nativeWidth, &nativeHeight, nullptr, nullptr);
+        const TCameraView view =
+            CameraViewOf(mode, ViewWidth, ViewHeight, static_cast<int>(nativeWidth),
+                         static_cast<int>(nativeHeight));
+        Panel9->setGeometry(view.Panel);
+        if (WindowlessControl) {
+            // The source stays as it is (the whole frame); only the destination moves.
+            const QRect destination = ToQRect(view.Destination);
+            WindowlessControl->SetVideoPosition(nullptr, &destination);
+        }
+        ScreenMode = mode;
+    } catch (const std::exception& e) {
+        LogViewError("TPlayControl::ShowChanel ERROR:", e);
+    }
+}
+
+void TPlayControl::FormCreate() {
+    try {
+        Timer1.SetEnabled(false);
+        if (parentWidget() != nullptr) resize(parentWidget()->size());
+        Panel9->setGeometry(0, 0, width(), height());
+        ViewHeight = Panel9->height();
+        ViewWidth = Panel9->width();
+        if (WindowlessControl) {
+            const QRect source;
+            const QRect destination = Panel9->rect();
+            if (WindowlessControl->SetVideoPosition(&source, &destination) == km::S_OK) {
+                const bool twoCameras = Hooks.CameraLayout && Hooks.CameraLayout() == 1;
+                ShowChanel(twoCameras ? ScreenModeTwoCameras : ScreenModeFourCameras);
+            }
+        }
+    } catch (const std::exception& e) {
+        LogViewError("TPlayControl::FormCreate ERROR:", e);
+    }
+}
+
+void TPlayControl::ResizeView() {
+    try {
+        if (parentWidget() != nullptr) resize(parentWidget()->size());
+        ViewHeight = height();
+        ViewWidth = width();
+        ShowChanel(ScreenMode);
+    } catch (const std::exception& e) {
+        LogViewError("TPlayControl::ShowChanel ERROR:", e);
+    }
+}
