@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Starts the viewer from a demo card's program folder on a private X server, waits for its main
 # window (the one of the given client size), prints that window's geometry as
-# "WIDTHxHEIGHT+X+Y" and takes a screenshot of the whole screen.
+# "WIDTHxHEIGHT+X+Y" and takes a screenshot of the whole screen SETTLE seconds (default 2)
+# after the window appeared.
 #
-#   screenshot.sh CARD_DIR OUT_PNG WIDTH HEIGHT
+#   screenshot.sh CARD_DIR OUT_PNG WIDTH HEIGHT [SETTLE]
 set -euo pipefail
 card="$1"
 png="$2"
 width="$3"
 height="$4"
+settle="${5:-2}"
 if [ -z "${DISPLAY:-}" ] || [ "${SCREENSHOT_INNER:-}" != 1 ]; then
   exec env SCREENSHOT_INNER=1 xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" \
-    bash "$0" "$card" "$png" "$width" "$height"
+    bash "$0" "$card" "$png" "$width" "$height" "$settle"
 fi
 cd "$card/Kestrova"
 QT_QPA_PLATFORM=xcb KESTROVA_DRIVE_ROOT="$card" KESTROVA_BOXES_TO_STDERR=1 ./Kestrova &
@@ -26,7 +28,7 @@ for _ in $(seq 1 150); do
   if ! kill -0 "$viewer" 2>/dev/null; then break; fi
   sleep 0.2
 done
-# Let the first paint land.
-sleep 2
+# Let the first paint land (and, on a card, the scan and the first recording's opening).
+sleep "$settle"
 import -window root "$png"
 echo "$geometry"
