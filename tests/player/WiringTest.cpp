@@ -1,0 +1,169 @@
+// The forms joined as start-up joins them: the player and the list docked into the main window,
+// the list's first recording opened cued at start, and the main window's buttons reaching the
+// player and the list.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "PlayerFixture.h"
+#include "frame/Passinput.h"
+#include "library/CameraViews.h"
+#include "library/ListView.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/Skin.h"
+#include "mainwindow/Wiring.h"
+
+namespace kestrova::test {
+namespace {
+
+class WiringTest : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        const QString data = volumes.root + QStringLiteral("/DATA");
+        ASSERT_TRUE(QDir().mkpath(data));
+        first = data + QStringLiteral("/20230501_073000.asf");
+        second = data + QStringLiteral("/20230501_073100.asf");
+        ASSERT_TRUE(QFile::copy(Path(TestRecordings().plain), first));
+        ASSERT_TRUE(QFile::copy(Path(TestRecordings().shortA), second));
+        SetSkinPictureSource([](const QString&) {
+            QImage picture(4, 4, QImage::Format_RGB32);
+            picture.fill(Qt::darkGray);
+            return picture;
+        });
+        TMainForm::SetWorkAreaSource([] { return QRect(0, 0, 1920, 1080); });
+        TMainForm::SetPauser([](int) {});
+        PasswordOK = false;
+        main = std::make_unique<TMainForm>();
+        MainForm = main.get();
+        MakePlayer();
+        PlayControl = player.get();
+        listForm = std::make_unique<TListControl>(nullptr);
+        WireForms();
+    }
+    void TearDown() override {
+        listForm.reset();
+        if (player) player->setParent(nullptr);
+        PlayControl = nullptr;
+        PlayerTest::TearDown();
+        main.reset();
+        MainForm = nullptr;
+        PasswordOK = false;
+        TMainForm::SetWorkAreaSource(nullptr);
+        TMainForm::SetPauser(nullptr);
+        SetSkinPictureSource(nullptr);
+        App().DestroyForms();
+    }
+    // Waits for the list's scan and the opening of its first row.
+    bool OpenedFirstRow() {
+        PasswordOK = true;
+        return RunUntil([this] {
+            return listForm->SelectedRow() == 0 && player->FileLoaded && player->MediaPrepared;
+        });
+    }
+    static void Click(TSkinImage* image) { image->OnClick(*image); }
+
+    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TListControl> listForm;
+    QString first;
+    QString second;
+};
+
+TEST_F(WiringTest, PlayerAndListAreDockedIntoTheirPanels) {
+    EXPECT_EQ(player->parentWidget(), main->PanelVideo);
+    EXPECT_EQ(player->geometry(), main->PanelVideo->rect());
+    EXPECT_EQ(listForm->parentWidget(), main->PanelList);
+    EXPECT_EQ(listForm->geometry(), main->PanelList->rect());
+    EXPECT_EQ(player->ViewWidth, main->PanelVideo->width());
+    EXPECT_EQ(player->ViewHeight, main->PanelVideo->height());
+    // The data folder is in the path box; nothing is open, so the transport is disabled.
+    EXPECT_EQ(main->EditPath->text(), volumes.root + QStringLiteral("/DATA"));
+    EXPECT_FALSE(main->ImagePlay->isEnabled());
+    EXPECT_FALSE(main->ImageZoom1->isEnabled());
+    ASSERT_NE(player->List, nullptr);
+}
+
+TEST_F(WiringTest, FirstRowOpensCuedAndNothingPlays) {
+    ASSERT_TRUE(OpenedFirstRow());
+    EXPECT_EQ(player->List->CurrentPath(), first);
+    EXPECT_EQ(player->List->ItemIndex(), 0);
+    EXPECT_EQ(PlayState, 0);
+    EXPECT_TRUE(player->NotPlaying);
+    EXPECT_TRUE(main->ImagePlay->isEnabled());
+    EXPECT_TRUE(main->ImageZoom3->isEnabled());  // four cameras
+    EXPECT_TRUE(main->ImageTrack->isEnabled());
+}
+
+TEST_F(WiringTest, TransportButtonsReachThePlayer) {
+    ASSERT_TRUE(OpenedFirstRow());
+    Click(main->ImagePlay);
+    EXPECT_EQ(PlayState, 2);
+    EXPECT_EQ(main->ImagePlay->toolTip(), QStringLiteral("一時停止"));
+    Click(main->ImagePlay);
+    EXPECT_EQ(PlayState, 1);
+    EXPECT_EQ(main->ImagePlay->toolTip(), QStringLiteral("再生"));
+    Click(main->ImageStop);
+    EXPECT_EQ(PlayState, 0);
+    Click(main->ImageSpeedUp);
+    EXPECT_EQ(player->PlayRate, 2.0F);
+    EXPECT_EQ(main->LabelSpeed->text(), QStringLiteral("×2   "));
+    Click(main->ImageSpeedNone);
+    EXPECT_EQ(player->PlayRate, 1.0F);
+    EXPECT_EQ(main->LabelSpeed->text(), QStringLiteral("×1   "));
+}
+
+TEST_F(WiringTest, ZoomButtonsChooseTheCameraView) {
+    ASSERT_TRUE(OpenedFirstRow());
+    const struct {
+        const char* name;
+        TSkinImage* TMainForm::*button;
+        int mode;
+    } cases[] = {{"zoom 1", &TMainForm::ImageZoom1, ScreenModeTopLeft},
+                 {"zoom 2", &TMainForm::ImageZoom2, ScreenModeTopRight},
+                 {"zoom 3", &TMainForm::ImageZoom3, ScreenModeBottomLeft},
+                 {"zoom 4", &TMainForm::ImageZoom4, ScreenModeBottomRight},
+                 {"all cameras", &TMainForm::ImageZoom0, ScreenModeFourCameras}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Click((*main).*c.button);
+        EXPECT_EQ(ScreenMode, c.mode);
+    }
+    // The two/four icon: two cameras, the bottom zooms off and doing nothing, the choice stored.
+    Click(main->Image4Screen);
+    EXPECT_EQ(ScreenMode, ScreenModeTwoCameras);
+    EXPECT_EQ(main->CameraLayout, 1);
+    EXPECT_FALSE(main->ImageZoom3->isEnabled());
+    Click(main->ImageZoom3);
+    EXPECT_EQ(ScreenMode, ScreenModeTwoCameras);
+    Click(main->ImageZoom0);
+    EXPECT_EQ(ScreenMode, ScreenModeTwoCameras);
+    Click(main->Image4Screen);
+    EXPECT_EQ(ScreenMode, ScreenModeFourCameras);
+    EXPECT_EQ(main->CameraLayout, 2);
+}
+
+TEST_F(WiringTest, NextRowThroughThePlayerWrapsRound) {
+    ASSERT_TRUE(OpenedFirstRow());
+    player->List->PlayNextFile();
+    EXPECT_EQ(listForm->SelectedRow(), 1);
+    EXPECT_EQ(player->List->CurrentPath(), second);
+    player->List->PlayNextFile();
+    EXPECT_EQ(listForm->SelectedRow(), 0);
+    EXPECT_EQ(player->List->CurrentPath(), first);
+}
+
+TEST_F(WiringTest, PathBoxChangeScansTheNewFolder) {
+    ASSERT_TRUE(OpenedFirstRow());
+    const QString other = volumes.root + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QFile::copy(Path(TestRecordings().shortB), other + "/20230502_080000.asf"));
+    main->EditPath->setText(other);
+    ASSERT_TRUE(RunUntil([this] { return listForm->SelectedRow() == 0; }));
+    EXPECT_EQ(listForm->Model->RowCount(), 1);
+    EXPECT_EQ(player->List->CurrentPath(), other + "/20230502_080000.asf");
+}
+
+}  // namespace
+}  // namespace kestrova::test
