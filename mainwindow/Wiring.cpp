@@ -1,5 +1,6 @@
 #include "mainwindow/Wiring.h"
 
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,8 +8,10 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "frame/AppGlobals.h"
+#include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
 #include "frame/Mylog.h"
 #include "library/CameraViews.h"
@@ -23,6 +26,26 @@
 namespace platform = kestrova::platform;
 
 namespace {
+
+StillImageFileChooser& FileChooserSlot() {
+    static StillImageFileChooser chooser;
+    return chooser;
+}
+
+QString ChooseStillImageFile(const QString& title, const QString& name) {
+    if (FileChooserSlot()) return FileChooserSlot()(title, name);
+    return QFileDialog::getSaveFileName(nullptr, title, name, QStringLiteral("jpg (*.jpg)"));
+}
+
+void ShowNumbered(int number) {
+    if (SDDlg != nullptr) SDDlg->ShowMsg(number);
+}
+
+QString StillImageName() {
+    QString name;
+    if (ListControl != nullptr) ListControl->GetScreeshotFileName(name);
+    return name;
+}
 
 // The recording list as the player asks for it. A child of the list form: it goes with the form
 // and then leaves the player without a list.
@@ -121,6 +144,19 @@ void WireMainWindowControls(TMainForm& main) {
     onClick(main.Image2Screen, "TMainForm::Image2ScreenClick", [] { ShowDialog(NitijiSiteiDlg); });
     onClick(main.Image4Screen, "TMainForm::Image4ScreenClick", [&main] {
         if (RowSelected()) SwitchTwoFour(main);
+    });
+    // Still image: not while playing at normal speed; saved where the user chooses.
+    onClick(main.ImageScreenShot, "TMainForm::ImageScreenShotClick", [] {
+        if (PlayState == 2 || !RowSelected() || PlayControl == nullptr) return;
+        QString path = ChooseStillImageFile(QStringLiteral("静止画ファイル保存"), StillImageName());
+        if (path.isEmpty()) return;
+        if (!path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
+            path += QStringLiteral(".jpg");
+        ShowNumbered(PlayControl->SaveBMP(path, false) ? 2 : 3);
+    });
+    onClick(main.ImagePrint, "TMainForm::ImagePrintClick", [] {
+        if (!DriveReady() || !RowSelected() || PlayControl == nullptr) return;
+        if (!PlayControl->SaveBMP(StillImageName(), true)) ShowNumbered(5);
     });
     onClick(main.ImageTime, "TMainForm::ImageTimeClick", [] {
         if (DriveReady()) ShowDialog(TimeSet);
@@ -280,6 +316,10 @@ void WireMainWindowHooks(TMainForm& main) {
 }
 
 }  // namespace
+
+void SetStillImageFileChooser(StillImageFileChooser chooser) {
+    FileChooserSlot() = std::move(chooser);
+}
 
 void WireForms() {
     if (MainForm != nullptr) {

@@ -1,4 +1,5 @@
 // The player's camera views: which part of the composite picture the picture panel shows.
+#include <QImage>
 #include <QRect>
 #include <exception>
 #include <string>
@@ -56,6 +57,22 @@ void TPlayControl::FormCreate() {
         }
     } catch (const std::exception& e) {
         LogViewError("TPlayControl::FormCreate ERROR:", e);
+    }
+}
+
+bool TPlayControl::SaveBMP(const QString& fileName, bool print) {
+    try {
+        if (!WindowlessControl) return false;
+        long width = 0;
+        long height = 0;
+        if (WindowlessControl->GetNativeVideoSize(&width, &height, nullptr, nullptr) != km::S_OK)
+            return false;
+        QImage frame;
+        if (WindowlessControl->GetCurrentImage(frame) != km::S_OK || frame.isNull()) return false;
+        return SaveStillImage(frame, ScreenMode, fileName, print);
+    } catch (const std::exception& e) {
+        LogViewError("TPlayControl::SaveBMP ERROR:", e);
+        return false;
     }
 }
 

@@ -147,6 +147,10 @@ public:
     void ResizeView();
     std::int32_t ViewWidth = 0;
     std::int32_t ViewHeight = 0;
+    // The frame now shown, cut to the camera view, saved as a JPEG to fileName or (print)
+    // printed. False when the renderer has no picture or saving or printing failed; true also
+    // for a cancelled print dialog.
+    bool SaveBMP(const QString& fileName, bool print);
 
     // ---- Window messages ----
     void Dispatch(kestrova::platform::TWindowMessage& message);

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QTableView>
 
+#include "ExternalTools.h"
 #include "PlayerFixture.h"
 #include "frame/Passinput.h"
 #include "library/CameraViews.h"
@@ -44,6 +47,7 @@ protected:
         WireForms();
     }
     void TearDown() override {
+        SetStillImageFileChooser(nullptr);
         listForm.reset();
         if (player) player->setParent(nullptr);
         PlayControl = nullptr;
@@ -60,7 +64,9 @@ protected:
     bool OpenedFirstRow() {
         PasswordOK = true;
         return RunUntil([this] {
-            return listForm->SelectedRow() == 0 && player->FileLoaded && player->MediaPrepared;
+            QImage shown;
+            return listForm->SelectedRow() == 0 && player->FileLoaded && player->MediaPrepared &&
+                   player->WindowlessControl->GetCurrentImage(shown) == media::S_OK;
         });
     }
     static void Click(TSkinImage* image) { image->OnClick(*image); }
@@ -163,6 +169,73 @@ TEST_F(WiringTest, PathBoxChangeScansTheNewFolder) {
     ASSERT_TRUE(RunUntil([this] { return listForm->SelectedRow() == 0; }));
     EXPECT_EQ(listForm->Model->RowCount(), 1);
     EXPECT_EQ(player->List->CurrentPath(), other + "/20230502_080000.asf");
+}
+
+TEST_F(WiringTest, StillImageIsSavedInTheViewsSizeWhereTheUserChooses) {
+    ASSERT_TRUE(OpenedFirstRow());
+    QString proposed;
+    QString chosen;
+    int asked = 0;
+    SetStillImageFileChooser([&](const QString& title, const QString& name) {
+        ++asked;
+        EXPECT_EQ(title, QStringLiteral("静止画ファイル保存"));
+        proposed = name;
+        return chosen;
+    });
+    // Sizes as identify reads them from the written file: the native 320 x 240, half high in
+    // the two-camera view, one camera scaled up to the native size.
+    const struct {
+        const char* name;
+        int mode;
+        const char* size;
+    } cases[] = {{"four cameras", ScreenModeFourCameras, "320x240"},
+                 {"two cameras", ScreenModeTwoCameras, "320x120"},
+                 {"bottom right enlarged", ScreenModeBottomRight, "320x240"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->ShowChanel(c.mode);
+        chosen = dir.filePath(QStringLiteral("still-%1").arg(c.mode));  // no extension given
+        messages.clear();
+        Click(main->ImageScreenShot);
+        EXPECT_TRUE(proposed.endsWith(QStringLiteral("_20230501_073000.jpg")))
+            << proposed.toStdString();
+        EXPECT_EQ(messages, std::vector<int>{2});
+        const RunResult identify =
+            run({"identify", "-format", "%wx%h %Q", (chosen + ".jpg").toStdString()});
+        EXPECT_EQ(identify.exitCode, 0);
+        EXPECT_EQ(identify.output, std::string(c.size) + " 100");
+    }
+    // A cancelled dialog saves nothing and says nothing; while playing the dialog never opens.
+    chosen.clear();
+    messages.clear();
+    Click(main->ImageScreenShot);
+    EXPECT_TRUE(messages.empty());
+    const int before = asked;
+    Click(main->ImagePlay);
+    ASSERT_EQ(PlayState, 2);
+    Click(main->ImageScreenShot);
+    EXPECT_EQ(asked, before);
+}
+
+TEST_F(WiringTest, PrintAsksThePrinterWithTheStillImageName) {
+    ASSERT_TRUE(OpenedFirstRow());
+    struct Cancelling final : IStillPrinter {
+        bool Ask(QPrinter& printer) override {
+            title = printer.docName();
+            landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+            return false;
+        }
+        QString title;
+        bool landscape = false;
+    } printer;
+    SetStillPrinter(&printer);
+    messages.clear();
+    Click(main->ImagePrint);
+    SetStillPrinter(nullptr);
+    EXPECT_TRUE(printer.title.endsWith(QStringLiteral("_20230501_073000.jpg")))
+        << printer.title.toStdString();
+    EXPECT_TRUE(printer.landscape);
+    EXPECT_TRUE(messages.empty());  // a cancelled print dialog is no failure
 }
 
 }  // namespace
