@@ -43,6 +43,10 @@ void TPlayControl::ShowChanel(std::int32_t mode) {
 void TPlayControl::FormCreate() {
     try {
         Timer1.SetEnabled(false);
+        // The picture is drawn again at least once a second while the card is there.
+        TimerRefresh.SetOnTimer([this] {
+            if (DriveReady() && WindowlessControl) WindowlessControl->RepaintVideo();
+        });
         if (parentWidget() != nullptr) resize(parentWidget()->size());
         Panel9->setGeometry(0, 0, width(), height());
         ViewHeight = Panel9->height();
