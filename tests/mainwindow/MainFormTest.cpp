@@ -406,4 +406,77 @@ TEST_F(MainFormCloseTest, WhileAJobRunsYesStopsTheJobAndThenCloses) {
     EXPECT_TRUE(mainWindowApp().Terminated());
 }
 
+TEST_F(MainFormTest, SpeedButtonsAndRateLabelFollowThePlayRate) {
+    TMainForm& window = create(1080, 1920);
+    EXPECT_EQ(window.LabelSpeed->text(), QStringLiteral("×1"));
+    // rate -> slower enabled, faster enabled, label
+    const struct {
+        float rate;
+        bool slower, faster;
+        const char8_t* label;
+    } cases[] = {{0.0625F, false, true, u8"×1/16"}, {0.125F, true, true, u8"×1/8 "},
+                 {0.5F, true, true, u8"×1/2 "},     {1.0F, true, true, u8"×1   "},
+                 {8.0F, true, true, u8"×8   "},     {16.0F, true, false, u8"×16  "},
+                 {3.0F, true, true, u8"×16  "}};  // not in the table: the label stays
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        window.UpdateSpeedButtons(c.rate);
+        EXPECT_EQ(window.ImageSpeedDown->isEnabled(), c.slower);
+        EXPECT_EQ(window.ImageSpeedUp->isEnabled(), c.faster);
+        EXPECT_EQ(window.LabelSpeed->text(),
+                  QString::fromUtf8(reinterpret_cast<const char*>(c.label)));
+    }
+}
+
+TEST_F(MainFormTest, PlayControlsFollowTheListAndTheCameraLayout) {
+    TMainForm& window = create(1080, 1920);
+    const struct {
+        const char* name;
+        int cameraLayout;
+        bool enable;
+        bool bottomZooms;
+    } cases[] = {{"four cameras, on", 2, true, true},
+                 {"two cameras, on", 1, true, false},
+                 {"four cameras, off", 2, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.CameraLayout = c.cameraLayout;
+        window.EnablePlayControls(c.enable);
+        for (TSkinImage* control :
+             {window.ImageDel, window.ImageDL, window.ImageTrack, window.ImagePrint,
+              window.ImageScreenShot, window.Image2Screen, window.Image4Screen, window.ImageFind,
+              window.ImageComaPre, window.ImagePlay, window.ImageComaNext, window.ImageStop,
+              window.ImageSpeedDown, window.ImageSpeedNone, window.ImageSpeedUp, window.ImageZoom0,
+              window.ImageZoom1, window.ImageZoom2}) {
+            EXPECT_EQ(control->isEnabled(), c.enable);
+        }
+        EXPECT_EQ(window.ImageZoom3->isEnabled(), c.bottomZooms);
+        EXPECT_EQ(window.ImageZoom4->isEnabled(), c.bottomZooms);
+        // The password, settings and folder icons keep their state.
+        EXPECT_TRUE(window.ImagePassword->isEnabled());
+        EXPECT_TRUE(window.ImageTime->isEnabled());
+        EXPECT_TRUE(window.ImageFolderSel->isEnabled());
+    }
+}
+
+TEST_F(MainFormTest, AClickIsAPressAndAReleaseInsideTheControl) {
+    TMainForm& window = create(1080, 1920);
+    int clicks = 0;
+    window.ImagePlay->OnClick = [&clicks](TSkinImage&) { ++clicks; };
+    const auto send = [&window](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, at, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(window.ImagePlay, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(5, 5));
+    send(QEvent::MouseButtonRelease, QPointF(6, 6));
+    EXPECT_EQ(clicks, 1);
+    send(QEvent::MouseButtonPress, QPointF(5, 5));
+    send(QEvent::MouseButtonRelease, QPointF(-20, 6));  // let go outside: no click
+    EXPECT_EQ(clicks, 1);
+    send(QEvent::MouseButtonRelease, QPointF(6, 6));  // a release without a press
+    EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace
