@@ -105,11 +105,7 @@ std::int32_t attributesOf(const std::string& name, const struct stat& info) {
     return attr;
 }
 
-struct HeaderFields {
-    std::uint64_t creation = 0;
-    std::uint32_t duration = 0;
-    bool hasCreation = false;
-};
+using HeaderFields = TFileList::HeaderFields;
 
 // Reads the two header fields; a field the file is too short to hold stays 0. False when the
 // file cannot be opened or read.
@@ -183,6 +179,26 @@ int CompareFindData(const TFindData& a, const TFindData& b) {
     const int order =
         byDate != 0 ? byDate : QString::compare(a.FullPath, b.FullPath, Qt::CaseSensitive);
     return order > 0 ? 1 : (order < 0 ? -1 : 0);
+}
+
+bool TFileList::headerOf(const QString& path, const struct stat& info, HeaderFields& fields) {
+    const std::int64_t modifiedNs =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    const auto size = static_cast<std::int64_t>(info.st_size);
+    const auto cached = headerCache_.constFind(path);
+    if (cached != headerCache_.constEnd() && cached->size == size &&
+        cached->modifiedNs == modifiedNs) {
+        fields = cached->fields;
+        return true;
+    }
+    if (!readHeaderFields(path, fields)) {
+        return false;
+    }
+    if (headerCache_.size() >= HeaderCacheCapacity) {
+        headerCache_.clear();
+    }
+    headerCache_.insert(path, CachedHeader{size, modifiedNs, fields});
+    return true;
 }
 
 void TFileList::Sort() {
@@ -276,7 +292,7 @@ void TFileList::scanFolder(const QString& folder, int depth) {
             }
             const QString fullPath = prefix + name;
             HeaderFields header;
-            if (!readHeaderFields(fullPath, header)) {
+            if (!headerOf(fullPath, info, header)) {
                 continue;
             }
             auto record =

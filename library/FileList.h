@@ -3,6 +3,9 @@
 #include "library/EventClassifier.h"
 #include "recording/GpsInfo.h"
 
+#include <sys/stat.h>
+
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -88,11 +91,30 @@ public:
     // Classifies the event recordings; its cache lives as long as the list.
     TEventClassifier Classifier;
 
+    // The header fields of a recording as the scan read them.
+    struct HeaderFields {
+        std::uint64_t creation = 0;
+        std::uint32_t duration = 0;
+        bool hasCreation = false;
+    };
+    // Header fields of files scanned before, by path, while their size and modification time
+    // stay the same: a rescan of an unchanged card opens no file for them.
+    static constexpr qsizetype HeaderCacheCapacity = 40000;
+    [[nodiscard]] qsizetype HeaderCacheSize() const { return headerCache_.size(); }
+
 private:
+    struct CachedHeader {
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        HeaderFields fields;
+    };
+    bool headerOf(const QString& path, const struct stat& info, HeaderFields& fields);
+
     // False when the scan is to end (stop flag or limit).
     void scanFolder(const QString& folder, int depth);
     bool stopRequested();
 
     bool scanning_ = false;
     bool stopHandled_ = false;
+    QHash<QString, CachedHeader> headerCache_;
 };

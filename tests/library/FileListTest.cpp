@@ -1,4 +1,7 @@
 #include "Fixtures.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include "library/FileList.h"
 #include "tests/recording/LogCapture.h"
 
@@ -295,6 +298,27 @@ TEST_F(Scan, RescanTakesEventTextsFromTheCache) {
                                            QString()}));
     EXPECT_EQ(list_.Classifier.CacheHits(), 2U);
     EXPECT_EQ(list_.Classifier.CacheMisses(), 2U);
+}
+
+TEST_F(Scan, RescanRereadsTheHeaderOfAChangedFileOnly) {
+    // 2023-05-01 13:45:07 and 2023-05-02 08:00:00 as FILETIME (Python's datetime).
+    const QString changed = file("a.asf", recording({{10, 0, 0}}, 133274223070000000ULL).bytes);
+    file("b.asf", recording({{10, 0, 0}}, 133274223070000000ULL).bytes);
+    list_.CreateList(root(), 2);
+    ASSERT_EQ(list_.Count(), 2);
+    EXPECT_EQ(find("a.asf")->DateText, QStringLiteral("2023/05/01 13:45:07"));
+
+    // The same size, a new header and a new modification time: the rescan reads it again.
+    file("a.asf", recording({{10, 0, 0}}, 133274880000000000ULL).bytes);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(changed).constData(), times, 0), 0);
+    list_.ClearItems();
+    ScanFileCount = 0;
+    list_.CreateList(root(), 2);
+    ASSERT_EQ(list_.Count(), 2);
+    EXPECT_EQ(find("a.asf")->DateText, QStringLiteral("2023/05/02 08:00:00"));
+    EXPECT_EQ(find("b.asf")->DateText, QStringLiteral("2023/05/01 13:45:07"));
+    EXPECT_EQ(list_.HeaderCacheSize(), 2);
 }
 
 }  // namespace
