@@ -16,9 +16,14 @@ if [ -z "${DISPLAY:-}" ] || [ "${SCREENSHOT_INNER:-}" != 1 ]; then
     bash "$0" "$card" "$png" "$width" "$height" "$settle"
 fi
 cd "$card/Kestrova"
-QT_QPA_PLATFORM=xcb KESTROVA_DRIVE_ROOT="$card" KESTROVA_BOXES_TO_STDERR=1 ./Kestrova &
+# A runtime folder of its own: the single-instance lock lives there, and other tests start
+# viewers of their own at the same time.
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb KESTROVA_DRIVE_ROOT="$card" \
+  KESTROVA_BOXES_TO_STDERR=1 ./Kestrova &
 viewer=$!
-trap 'kill "$viewer" 2>/dev/null || true; wait "$viewer" 2>/dev/null || true' EXIT
+trap 'kill "$viewer" 2>/dev/null || true; wait "$viewer" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 geometry=""
 for _ in $(seq 1 150); do
   # A mapped top-level window of the layout's client size: "... 1440x1030+240+0 ...".
