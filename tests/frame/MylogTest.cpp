@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "tests/common/FileSizeLimit.h"
 #include <sys/resource.h>
 
 #include <QDir>
@@ -101,27 +103,6 @@ public:
     const TMyLogModule* log = nullptr;
 };
 
-// Limits the size of files this process may write, so that a save is cut off part way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 class LogTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "tests/skin/SkinTestTools.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -65,6 +67,18 @@ bool WritePpm(const QString& path, const QImage& image) {
         file.write(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
     }
     return file.error() == QFileDevice::NoError;
+}
+
+double MeanAbsDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (double(x.width()) * x.height() * 3);
 }
 
 }  // namespace kestrova::tests

@@ -18,6 +18,9 @@ QImage DjpegDecode(const QString& path);
 // Parses binary PPM (P6) or PGM (P5) bytes of 8-bit samples; null when malformed.
 QImage ParsePnm(const QByteArray& bytes);
 
+// The mean absolute difference of two images of one size, per RGB sample (0..255).
+double MeanAbsDifference(const QImage& a, const QImage& b);
+
 // Writes the image as a binary PPM; false on failure.
 bool WritePpm(const QString& path, const QImage& image);
 
