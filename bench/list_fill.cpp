@@ -6,7 +6,7 @@
 // QT_QPA_PLATFORM says otherwise; the card lies in a temporary folder removed afterwards.
 // Usage: bench_list_fill [bytes per video frame of an event recording, default 2000]
 #include "library/ListView.h"
-#include "tools/asfbuild/AsfBuilder.h"
+#include "bench/GeneratedCard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,28 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace ab = kestrova::asfbuild;
+using benchcard::Recordings;
 
 namespace {
 
-constexpr int Recordings = 10000;
-constexpr int EventRecordings = 300;
-constexpr int Days = 10;
-
 double milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-ab::BuiltRecording build(std::uint32_t durationMs, std::size_t bytesPerFrame) {
-    ab::RecordingPlan plan;
-    plan.durationMs = durationMs;
-    plan.creationFileTime = ab::fileTimeFromCivil({});
-    plan.fps = 30;
-    plan.video = ab::syntheticVideo(durationMs, plan.fps, bytesPerFrame, 30);
-    ab::DriveOptions drive;
-    drive.durationMs = durationMs;
-    plan.telemetry = ab::driveTelemetry(drive);
-    return ab::buildRecording(plan);
 }
 
 }  // namespace
@@ -54,24 +38,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString root = dir.path() + "/DATA";
-    const ab::BuiltRecording small = build(1000, 400);
-    const ab::BuiltRecording event = build(60000, bytesPerFrame);
-    for (int day = 0; day < Days; ++day)
-        QDir().mkpath(root + QStringLiteral("/2023050%1").arg(day));
-    int events = 0;
-    for (int i = 0; i < Recordings; ++i) {
-        const bool isEvent = i % (Recordings / EventRecordings) == 0 && events < EventRecordings;
-        const QString path = root + QStringLiteral("/2023050%1/%2%3.asf")
-                                        .arg(i % Days)
-                                        .arg(i, 5, 10, QChar('0'))
-                                        .arg(isEvent ? QStringLiteral("_SAVE") : QString());
-        if (!ab::writeFile(QFile::encodeName(path).toStdString(),
-                           isEvent ? event.bytes : small.bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        events += isEvent ? 1 : 0;
+    const auto small = benchcard::clip(1000, 400, false);
+    const auto event = benchcard::clip(60000, bytesPerFrame, false);
+    const auto written = benchcard::writeCard(root, small, event);
+    if (!written) {
+        return 1;
     }
+    const int events = static_cast<int>(written->size());
 
     TListControl list;
     int opened = 0;

@@ -9,7 +9,7 @@
 //   page cache); 33000 gives the recorder's full 60 MB.
 #include "library/EventClassifier.h"
 #include "library/FileList.h"
-#include "tools/asfbuild/AsfBuilder.h"
+#include "bench/GeneratedCard.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,13 +24,9 @@
 #include <string>
 #include <vector>
 
-namespace ab = kestrova::asfbuild;
+using benchcard::Recordings;
 
 namespace {
-
-constexpr int Recordings = 10000;
-constexpr int EventRecordings = 300;
-constexpr int Days = 10;
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -51,19 +47,6 @@ std::size_t plainRead(const QString& path, std::size_t step) {
     return total;
 }
 
-ab::BuiltRecording build(std::uint32_t durationMs, std::size_t bytesPerFrame) {
-    ab::RecordingPlan plan;
-    plan.durationMs = durationMs;
-    plan.creationFileTime = ab::fileTimeFromCivil({});
-    plan.fps = 30;
-    plan.video = ab::syntheticVideo(durationMs, plan.fps, bytesPerFrame, 30);
-    plan.audio = ab::toneAudio(durationMs, 8000);
-    ab::DriveOptions drive;
-    drive.durationMs = durationMs;
-    plan.telemetry = ab::driveTelemetry(drive);
-    return ab::buildRecording(plan);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,29 +59,14 @@ int main(int argc, char** argv) {
     }
     const QString root = dir.path() + "/DATA";
 
-    const ab::BuiltRecording small = build(1000, 400);
-    const ab::BuiltRecording event = build(60000, bytesPerFrame);
-    std::vector<QString> eventPaths;
+    const auto small = benchcard::clip(1000, 400, true);
+    const auto event = benchcard::clip(60000, bytesPerFrame, true);
     const auto genStart = std::chrono::steady_clock::now();
-    for (int day = 0; day < Days; ++day) {
-        QDir().mkpath(root + QStringLiteral("/2023050%1").arg(day));
+    const auto written = benchcard::writeCard(root, small, event);
+    if (!written) {
+        return 1;
     }
-    for (int i = 0; i < Recordings; ++i) {
-        const bool isEvent =
-            i % (Recordings / EventRecordings) == 0 && eventPaths.size() < EventRecordings;
-        const QString path = root + QStringLiteral("/2023050%1/%2%3.asf")
-                                        .arg(i % Days)
-                                        .arg(i, 5, 10, QChar('0'))
-                                        .arg(isEvent ? QStringLiteral("_SAVE") : QString());
-        if (!ab::writeFile(QFile::encodeName(path).toStdString(),
-                           isEvent ? event.bytes : small.bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        if (isEvent) {
-            eventPaths.push_back(path);
-        }
-    }
+    const std::vector<QString>& eventPaths = *written;
     const double eventMb = static_cast<double>(event.bytes.size()) / 1e6;
     std::printf("card: %d recordings (%d events of %.1f MB, the rest %.1f KB), written in %.1f s\n",
                 Recordings, static_cast<int>(eventPaths.size()), eventMb,
