@@ -5,7 +5,7 @@
 #include "frame/Mylog.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"
-#include "library/CameraViews.h"
+#include "library/StillImageName.h"
 #include "platform/Codepage.h"
 #include "platform/WindowMessage.h"
 

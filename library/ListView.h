@@ -3,7 +3,7 @@
 #include "library/FileList.h"
 #include "library/ScanProgress.h"
 #include "platform/Timer.h"
-#include "reports/RecordingRows.h"
+#include "library/RecordingRows.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

@@ -16,7 +16,7 @@
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
 #include "frame/Mylog.h"
-#include "library/CameraViews.h"
+#include "player/CameraViews.h"
 #include "platform/Application.h"
 #include "platform/Codepage.h"
 #include "platform/Process.h"

@@ -27,7 +27,7 @@ inline constexpr unsigned WM_VIDEO_REPAINT = 0x8005;
 extern std::int32_t PlayState;
 // Duration of the media in the graph, 100 ns; 0 for the idle dummy recording.
 extern std::int64_t MediaDuration;
-// The camera view the picture shows (2, 4, 11..14; see library/CameraViews.h); 4 at start.
+// The camera view the picture shows (2, 4, 11..14; see player/CameraViews.h); 4 at start.
 // Written only by TPlayControl::ShowChanel.
 extern std::int32_t ScreenMode;
 

@@ -18,7 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
 #include "reports/FormFont.h"
-#include "reports/RecordingRows.h"
+#include "library/RecordingRows.h"
 #include "reports/ReportLinks.h"
 #include "reports/Tyouhyou.h"
 

@@ -16,7 +16,7 @@
 #include "ReportsFixture.h"
 #include "frame/ProgBar.h"
 #include "reports/NitijiSitei.h"
-#include "reports/RecordingRows.h"
+#include "library/RecordingRows.h"
 #include "reports/ReportLinks.h"
 #include "reports/Tyouhyou.h"
 

@@ -1,4 +1,4 @@
-// Helpers of the skin tests: the independent tools that read pictures (djpeg, identify).
+// Picture helpers of the tests: the independent tools that read pictures (djpeg, identify).
 #pragma once
 
 #include <QByteArray>

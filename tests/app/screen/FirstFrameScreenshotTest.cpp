@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "mainwindow/Layouts.h"
-#include "tests/skin/SkinTestTools.h"
+#include "tests/common/ImageTools.h"
 
 using namespace kestrova::tests;
 
@@ -143,7 +143,7 @@ TEST(FirstFrameScreenshot, PicturePanelShowsTheFirstRecordingsCameras) {
         QFile::remove(png);
         const QString geometry =
             QString::fromLatin1(
-                RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/skin/screenshot.sh", card, png,
+                RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card, png,
                                  QString::number(width), QString::number(height), "10"}))
                 .trimmed();
         const QRegularExpressionMatch m =

@@ -1,4 +1,4 @@
-#include "library/CameraViews.h"
+#include "player/CameraViews.h"
 
 #include "../frame/FrameGuiApp.h"
 
@@ -238,22 +238,6 @@ TEST(CameraViews, PrintBoxByPage) {
     }
     EXPECT_EQ(PrintBoxOf(7016, 4961, 4).DrawRect(), QRect(949, 1, 5118, 3838));
     EXPECT_EQ(PrintBoxOf(7016, 4961, 2).DrawRect(), QRect(949, 1, 5118, 1918));
-}
-
-TEST(CameraViews, StillImageFileNames) {
-    struct Case {
-        QString date, path, name;
-    };
-    const std::vector<Case> cases = {
-        {"2023/01/02 03:04:05", "/media/card/DATA/20230102_SAVE.asf",
-         "230102030405_20230102_SAVE.jpg"},
-        {"1999/12/31 23:59:58", "/card/DATA/sub/a.ASF", "991231235958_a.jpg"},
-        {QString::fromUtf8("2024/06/07 08:09:10"), QString::fromUtf8("/c/DATA/録画%1.asf"),
-         QString::fromUtf8("240607080910_録画%1.jpg")},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(StillImageFileName(c.date, c.path), c.name) << c.path.toStdString();
-    }
 }
 
 TEST(CameraViews, StillImageIsA24BitJpegOfQuality100) {

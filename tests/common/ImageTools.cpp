@@ -1,4 +1,4 @@
-#include "tests/skin/SkinTestTools.h"
+#include "tests/common/ImageTools.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/Wiring.h"
+#include "app/Wiring.h"
 
 #include <QFileDialog>
 #include <QFrame>
@@ -14,11 +14,11 @@
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
 #include "frame/Mylog.h"
-#include "library/CameraViews.h"
 #include "library/ListView.h"
 #include "mainwindow/Main.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessage.h"
+#include "player/CameraViews.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/Mylog.h"
-#include "library/CameraViews.h"
+#include "player/CameraViews.h"
 #include "player/VideoView.h"
 
 namespace {

@@ -11,12 +11,12 @@
 
 #include "ExternalTools.h"
 #include "PlayerFixture.h"
+#include "app/Wiring.h"
 #include "frame/Passinput.h"
-#include "library/CameraViews.h"
 #include "library/ListView.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
-#include "mainwindow/Wiring.h"
+#include "player/CameraViews.h"
 
 namespace kestrova::test {
 namespace {

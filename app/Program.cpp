@@ -1,10 +1,10 @@
 // The program entry: start-up, message loop and shutdown of the viewer.
 #include <QByteArray>
 
+#include "app/Wiring.h"
 #include "frame/Startup.h"
 #include "library/ListView.h"
 #include "mainwindow/Main.h"
-#include "mainwindow/Wiring.h"
 #include "platform/Application.h"
 #include "platform/WidgetMessageBox.h"
 #include "player/VideoView.h"

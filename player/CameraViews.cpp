@@ -1,4 +1,4 @@
-#include "library/CameraViews.h"
+#include "player/CameraViews.h"
 
 #include "frame/Mylog.h"
 #include "platform/Jpeg.h"
@@ -100,18 +100,6 @@ TPrintBox PrintBoxOf(int pageWidth, int pageHeight, int mode) {
     box.PrintedHeight = mode == ScreenModeTwoCameras ? box.BoxHeight / 2 : box.BoxHeight;
     box.Left = std::max(0, (pageWidth - box.BoxWidth) / 2);
     return box;
-}
-
-QString StillImageFileName(const QString& dateText, const QString& fullPath) {
-    QString name;
-    for (const int position : {3, 6, 9, 12, 15, 18}) {  // 1-based two-digit fields
-        name += dateText.mid(position - 1, 2);
-    }
-    const QString fileName = fullPath.mid(fullPath.lastIndexOf(QLatin1Char('/')) + 1);
-    name += QLatin1Char('_');
-    name += fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
-    name += QStringLiteral(".jpg");
-    return name;
 }
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "mainwindow/Layouts.h"
-#include "tests/skin/SkinTestTools.h"
+#include "tests/common/ImageTools.h"
 
 using namespace kestrova::tests;
 
@@ -28,7 +28,7 @@ TEST(Screenshot, MainWindowShowsTheLayoutZeroArtwork) {
     const QString png = artifacts + "/mainwindow.png";
     QFile::remove(png);
     const QString geometry =
-        QString::fromLatin1(RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/skin/screenshot.sh", card,
+        QString::fromLatin1(RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card,
                                              png, QString::number(width), QString::number(height)}))
             .trimmed();
     const QRegularExpressionMatch m =

@@ -1,0 +1,34 @@
+# The floors of the program, bottom to top. A floor may include its own folder and every folder
+# of the floors below it, never one above; player and reports share a floor and do not see each
+# other. The skin resources sit beside the main window, which alone uses them.
+set(KESTROVA_FLOORS platform frame recording library player reports mainwindow app)
+set(KESTROVA_FLOOR_platform platform)
+set(KESTROVA_FLOOR_frame ${KESTROVA_FLOOR_platform} frame)
+set(KESTROVA_FLOOR_recording ${KESTROVA_FLOOR_frame} recording)
+set(KESTROVA_FLOOR_library ${KESTROVA_FLOOR_recording} library)
+set(KESTROVA_FLOOR_player ${KESTROVA_FLOOR_library} player)
+set(KESTROVA_FLOOR_reports ${KESTROVA_FLOOR_library} reports)
+set(KESTROVA_FLOOR_mainwindow ${KESTROVA_FLOOR_library} player reports resources mainwindow)
+set(KESTROVA_FLOOR_app ${KESTROVA_FLOOR_mainwindow} app)
+# Outside the floors: the build tools and the tests, which may see everything.
+set(KESTROVA_FLOOR_tools tools)
+set(KESTROVA_FLOOR_tests ${KESTROVA_FLOOR_app} tools tests bench)
+
+# BUILD/floors/NAME/ holds one link per folder that NAME may include.
+foreach(floor IN LISTS KESTROVA_FLOORS ITEMS tools tests)
+  set(dir ${CMAKE_BINARY_DIR}/floors/${floor})
+  file(MAKE_DIRECTORY ${dir})
+  foreach(folder IN LISTS KESTROVA_FLOOR_${floor})
+    if(NOT EXISTS ${dir}/${folder})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${dir}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+endforeach()
+
+# Gives target the include view of floor (PUBLIC: what links it sees the same folders).
+function(kestrova_floor target floor)
+  if(NOT DEFINED KESTROVA_FLOOR_${floor})
+    message(FATAL_ERROR "kestrova_floor: no floor named ${floor}")
+  endif()
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/floors/${floor})
+endfunction()
