@@ -47,27 +47,6 @@ QString StillImageName() {
     return name;
 }
 
-// The recording list as the player asks for it. A child of the list form: it goes with the form
-// and then leaves the player without a list.
-class TListForPlayer final : public QObject, public IPlayerList {
-public:
-    explicit TListForPlayer(TListControl& list) : QObject(&list), list_(list) {}
-    ~TListForPlayer() override {
-        if (PlayControl != nullptr && PlayControl->List == this) PlayControl->List = nullptr;
-    }
-    TListForPlayer(const TListForPlayer&) = delete;
-    TListForPlayer& operator=(const TListForPlayer&) = delete;
-
-    [[nodiscard]] int ItemIndex() const override { return list_.SelectedRow(); }
-    [[nodiscard]] QString CurrentPath() const override { return list_.currentPath; }
-    void PlayNextFile() override { list_.PlayNextFile(); }
-    void PlayPrevFile() override { list_.PlayPrevFile(); }
-    void SetFolderChangeEnabled(bool enabled) override { list_.SetFolderChangeEnabled(enabled); }
-
-private:
-    TListControl& list_;
-};
-
 // A click handler of the main window: a framework exception is logged, never shown.
 void Guarded(const char* where, const std::function<void()>& action) {
     try {
@@ -229,90 +208,53 @@ void WireMainWindowControls(TMainForm& main) {
     });
 }
 
-void WirePlayer(TPlayControl& player) {
-    TPlayerHooks& hooks = player.Hooks;
-    hooks.SetTrackEnabled = [](bool enabled) {
-        if (MainForm != nullptr) MainForm->ImageTrack->setEnabled(enabled);
-    };
-    hooks.SetPlayHint = [](const QString& hint) { SetPlayHint(hint); };
-    hooks.SetTrackPos = [](double position) {
-        if (MainForm == nullptr) return;
-        const double clamped = position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position);
-        const int x = MainForm->TrackMinX +
-                      static_cast<int>(clamped * (MainForm->TrackMaxX - MainForm->TrackMinX));
-        MainForm->ImageTrack->move(x, MainForm->ImageTrack->y());
-    };
-    hooks.UpdateSpeedButtons = [] {
-        if (MainForm != nullptr && PlayControl != nullptr)
-            MainForm->UpdateSpeedButtons(PlayControl->PlayRate);
-    };
-    hooks.CameraLayout = [] { return MainForm != nullptr ? MainForm->CameraLayout : 2; };
-    hooks.OnVideoRepaint = [] {
-        if (PlayControl == nullptr || ListControl == nullptr || !DriveReady()) return;
-        if (PlayControl->WindowlessControl) PlayControl->WindowlessControl->RepaintVideo();
-    };
+// What the player tells the main window. The graph view and the position timer join here as
+// they are built.
+void WirePlayer(TPlayControl& player, TMainForm* main) {
+    if (main == nullptr) return;
+    QObject::connect(&player, &TPlayControl::trackEnabledChanged, main,
+                     [main](bool enabled) { main->ImageTrack->setEnabled(enabled); });
+    QObject::connect(&player, &TPlayControl::playHintChanged, main,
+                     [main](const QString& hint) { main->ImagePlay->setToolTip(hint); });
+    QObject::connect(&player, &TPlayControl::trackPositionChanged, main, &TMainForm::SetTrackPos);
+    QObject::connect(&player, &TPlayControl::playRateChanged, main, &TMainForm::UpdateSpeedButtons);
 }
 
-void WireList(TListControl& list) {
-    TListControlHooks& hooks = list.Hooks;
-    hooks.SetPathText = [](const QString& text) {
-        if (MainForm != nullptr) MainForm->EditPath->setText(text);
-    };
-    hooks.SetPathHint = [](const QString& hint) {
-        // A folder name is plain text: escaped inside a rich-text tooltip, it shows as it is.
-        if (MainForm != nullptr)
-            MainForm->EditPath->setToolTip(QStringLiteral("<qt>") + hint.toHtmlEscaped());
-    };
-    hooks.SetFolderChangeEnabled = [](bool enabled) {
-        if (MainForm == nullptr) return;
-        MainForm->EditPath->setReadOnly(!enabled);
-        MainForm->ImageFolderSel->setEnabled(enabled);
-    };
-    hooks.EnablePlayControls = [](bool enable) {
-        if (MainForm != nullptr) MainForm->EnablePlayControls(enable);
-    };
-    hooks.PlayFile = [](const QString&) {
-        // The player takes the path from the list (IPlayerList::CurrentPath).
-        return PlayControl == nullptr || PlayControl->PlayFile();
-    };
-    hooks.StopPlayer = [] {
-        if (PlayControl != nullptr) PlayControl->ImageStopClick();
-    };
-    hooks.PrepareDummyMedia = [] {
-        if (PlayControl != nullptr) PlayControl->PrepareDummyMedia();
-    };
-    hooks.ClearStoppedOnce = [] {
-        if (PlayControl != nullptr) PlayControl->StoppedOnce = false;
-    };
-    // The second video window does not exist yet.
-    hooks.SecondWindowShowing = [] { return false; };
-    hooks.PlayerWindow = []() -> QObject* { return PlayControl; };
-    hooks.MainWindow = []() -> QObject* { return MainForm; };
-    hooks.MainClientWidth = [] { return MainForm != nullptr ? MainForm->width() : 0; };
-}
-
-void WireMainWindowHooks(TMainForm& main) {
-    TMainFormHooks& hooks = main.Hooks;
-    hooks.PlayResizeView = [] {
-        if (PlayControl != nullptr) PlayControl->ResizeView();
-    };
-    hooks.ListAdjustLayout = [] {
-        if (ListControl != nullptr) ListControl->AdjustLayout();
-    };
-    hooks.EnablePlayControls = [](bool enable) {
-        if (MainForm != nullptr) MainForm->EnablePlayControls(enable);
-    };
-    hooks.StopPlayerSpeedTimer = [] {
-        if (PlayControl != nullptr) PlayControl->TimerSpeed.SetEnabled(false);
-    };
-    hooks.CloseListForm = [] {
-        if (ListControl == nullptr) return;
-        ListControl->TimerInit->SetEnabled(false);
-        ListControl->close();
-    };
-    hooks.ClosePlayerForm = [] {
-        if (PlayControl != nullptr) PlayControl->close();
-    };
+// What the list asks of the main window and the player.
+void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
+    if (main != nullptr) {
+        QObject::connect(&list, &TListControl::pathTextChanged, main,
+                         [main](const QString& text) { main->EditPath->setText(text); });
+        QObject::connect(&list, &TListControl::pathHintChanged, main, [main](const QString& hint) {
+            // A folder name is plain text: escaped inside a rich-text tooltip, it shows as it is.
+            main->EditPath->setToolTip(QStringLiteral("<qt>") + hint.toHtmlEscaped());
+        });
+        QObject::connect(&list, &TListControl::folderChangeEnabledChanged, main,
+                         [main](bool enabled) {
+                             main->EditPath->setReadOnly(!enabled);
+                             main->ImageFolderSel->setEnabled(enabled);
+                         });
+        QObject::connect(&list, &TListControl::playControlsEnabledChanged, main,
+                         &TMainForm::EnablePlayControls);
+        QObject::connect(&list, &TListControl::snapshotLockPosted, main,
+                         [main](std::uintptr_t wParam) {
+                             platform::PostMessage(main, WM_SNAPSHOT_LOCK, wParam, 0);
+                         });
+    }
+    if (player != nullptr) {
+        QObject::connect(&list, &TListControl::playFileRequested, player,
+                         [player](const QString& path) { player->PlayFile(path); });
+        QObject::connect(&list, &TListControl::playerStopRequested, player,
+                         [player] { player->ImageStopClick(); });
+        QObject::connect(&list, &TListControl::dummyMediaRequested, player,
+                         [player] { player->PrepareDummyMedia(); });
+        QObject::connect(&list, &TListControl::stoppedOnceCleared, player,
+                         [player] { player->StoppedOnce = false; });
+        QObject::connect(&list, &TListControl::videoRepaintPosted, player,
+                         [player](std::uintptr_t wParam) {
+                             platform::PostMessage(player, WM_VIDEO_REPAINT, wParam, 0);
+                         });
+    }
 }
 
 }  // namespace
@@ -323,19 +265,21 @@ void SetStillImageFileChooser(StillImageFileChooser chooser) {
 
 void WireForms() {
     if (MainForm != nullptr) {
-        WireMainWindowHooks(*MainForm);
         WireMainWindowControls(*MainForm);
         // No recording is open yet.
         MainForm->EnablePlayControls(false);
     }
     if (PlayControl != nullptr) {
-        WirePlayer(*PlayControl);
+        WirePlayer(*PlayControl, MainForm);
         if (MainForm != nullptr) Dock(*PlayControl, *MainForm->PanelVideo);
-        PlayControl->FormCreate();
+        PlayControl->FormCreate(MainForm != nullptr ? MainForm->CameraLayout : 2);
+    }
+    if (NitijiSiteiDlg != nullptr && MainForm != nullptr) {
+        QObject::connect(NitijiSiteiDlg, &TNitijiSiteiDlg::reportIconEnabledChanged,
+                         MainForm->Image2Screen, &QWidget::setEnabled);
     }
     if (ListControl != nullptr) {
-        WireList(*ListControl);
-        if (PlayControl != nullptr) PlayControl->List = new TListForPlayer(*ListControl);
+        WireList(*ListControl, MainForm, PlayControl);
         if (MainForm != nullptr) {
             Dock(*ListControl, *MainForm->PanelList);
             MainForm->EditPath->setText(ListControl->dataFolder);

@@ -5,8 +5,8 @@
 // fill's share of the scan (goal: under a tenth). Runs under the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; the card lies in a temporary folder removed afterwards.
 // Usage: bench_list_fill [bytes per video frame of an event recording, default 2000]
-#include "library/ListView.h"
 #include "bench/GeneratedCard.h"
+#include "library/ListView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,10 +48,8 @@ int main(int argc, char** argv) {
 
     TListControl list;
     int opened = 0;
-    list.Hooks.PlayFile = [&opened](const QString&) {
-        ++opened;
-        return true;
-    };
+    QObject::connect(&list, &TListControl::playFileRequested,
+                     [&opened](const QString&) { ++opened; });
     list.TimerInit->SetEnabled(false);
     list.resize(320, 700);
     list.show();

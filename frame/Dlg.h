@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include "platform/FormReference.h"
 
 class QLabel;
 class QPushButton;
@@ -24,6 +25,10 @@ extern const std::array<TSDDlgMessage, 42> SDDlgMessages;
 // The numbered message dialog: ShowMsg(n) shows message n (2..43) modally and returns 1 for the
 // first button, 2 for the second (or for a close, a re-entrant call, Esc, or a failure).
 // Tests answer it through TSDDlg::SetAnswerer instead of a real modal loop.
+class TSDDlg;
+// Null while the form does not exist.
+extern TSDDlg* SDDlg;
+
 class TSDDlg : public QDialog {
     Q_OBJECT
 public:
@@ -78,6 +83,7 @@ private:
     void PlaceOverMainForm();
 
     bool closedByNextMessage_ = false;
-};
 
-extern TSDDlg* SDDlg;
+private:
+    const kestrova::FormReference<TSDDlg> reference_{SDDlg, this};
+};

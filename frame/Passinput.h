@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <string>
+#include "platform/FormReference.h"
 
 class QLabel;
 class QLineEdit;
@@ -10,6 +11,10 @@ class QPushButton;
 // The start-up password prompt. When a password is stored it is the application's main form;
 // the right password hides it, sets PasswordOK and shows the main window (MainFormWindow);
 // Cancel, Esc and the close box end the program.
+class TPassWordInput;
+// Null while the form does not exist.
+extern TPassWordInput* PassWordInput;
+
 class TPassWordInput : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +48,9 @@ protected:
 
 private:
     void EndProgram();
+
+private:
+    const kestrova::FormReference<TPassWordInput> reference_{PassWordInput, this};
 };
 
-extern TPassWordInput* PassWordInput;
 extern bool PasswordOK;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <string>
+#include "platform/FormReference.h"
 
 class QFrame;
 class QLabel;
@@ -10,6 +11,10 @@ class QPushButton;
 
 // The progress box of long jobs: StartProgress, SetTitle, SetProgress (which lets pending window
 // messages run once) and the stop flag StopRequested polled by the job after each step.
+class TProgForm;
+// Null while the form does not exist.
+extern TProgForm* ProgForm;
+
 class TProgForm : public QDialog {
     Q_OBJECT
 public:
@@ -47,6 +52,7 @@ protected:
 
 private:
     void FormShow();
-};
 
-extern TProgForm* ProgForm;
+private:
+    const kestrova::FormReference<TProgForm> reference_{ProgForm, this};
+};

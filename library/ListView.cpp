@@ -7,7 +7,6 @@
 #include "frame/ProgBar.h"
 #include "library/StillImageName.h"
 #include "platform/Codepage.h"
-#include "platform/WindowMessage.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -27,8 +26,10 @@ TListControl* ListControl = nullptr;
 
 namespace {
 
-constexpr unsigned SnapshotLockMessage = 0x8003;  // to the main window
-constexpr unsigned VideoRepaintMessage = 0x8005;  // to the player window
+TListControl::FolderChooser& FolderChooserSlot() {
+    static TListControl::FolderChooser chooser;
+    return chooser;
+}
 
 const QString EventCaption = QString::fromUtf8("イベント");
 const QString DateCaption = QString::fromUtf8("録画日時");
@@ -336,7 +337,7 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
                 });
 
         recordingList.Progress = &scanProgress_;
-        recordingList.OnStopped = [this] { PostToPlayer(VideoRepaintMessage, 1); };
+        recordingList.OnStopped = [this] { emit videoRepaintPosted(1); };
 
         TSDDlg::SetLastTargetSource([this] { return lastTarget; });
 
@@ -356,7 +357,6 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
 
 TListControl::~TListControl() {
     try {
-        if (ListControl == this) ListControl = nullptr;
         TSDDlg::SetLastTargetSource({});
         if (TimerInit != nullptr) TimerInit->SetEnabled(false);
         Model->Clear();
@@ -388,7 +388,7 @@ QString TListControl::DefaultDataFolder(const QString& driveRoot, const QString&
 
 void TListControl::FormCreate() {
     Guarded("TListControl::FormCreate", [this] {
-        if (Hooks.SetPathText) Hooks.SetPathText(dataFolder);
+        emit pathTextChanged(dataFolder);
         EmptyRows();
         AdjustLayout();
     });
@@ -401,6 +401,11 @@ void TListControl::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+void TListControl::closeEvent(QCloseEvent* event) {
+    if (TimerInit != nullptr) TimerInit->SetEnabled(false);
+    QWidget::closeEvent(event);
+}
+
 void TListControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ListView1->setGeometry(rect());
@@ -409,7 +414,8 @@ void TListControl::resizeEvent(QResizeEvent* event) {
 void TListControl::AdjustLayout() {
     if (parentWidget() != nullptr) resize(parentWidget()->size());
     ListView1->setGeometry(rect());
-    const int clientWidth = Hooks.MainClientWidth ? Hooks.MainClientWidth() : 0;
+    // The main window's client width, once the list is docked into it.
+    const int clientWidth = window() != this ? window()->width() : 0;
     ListView1->setColumnWidth(TRecordingModel::ColumnEvent, 80);
     ListView1->setColumnWidth(TRecordingModel::ColumnDate,
                               std::max(0, width() - (clientWidth <= 800 ? 42 : 62)));
@@ -419,7 +425,7 @@ void TListControl::TimerInitTimer() {
     Guarded("TListControl::TimerInitTimer", [this] {
         if (!PasswordOK) return;
         TimerInit->SetEnabled(false);
-        if (Hooks.SetPathText) Hooks.SetPathText(dataFolder);
+        emit pathTextChanged(dataFolder);
         EmptyRows();
         ListRefresh(dataFolder);
     });
@@ -443,25 +449,25 @@ void TListControl::ListRefresh(const QString& folder) {
         scanProgress_.Hide();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        PostToPlayer(VideoRepaintMessage, 1);
+        emit videoRepaintPosted(1);
 
         eventOnlyNext = false;
         if (recordingList.Count() > 0) {
             recordingList.Sort();
             FillListView(0);
         } else {
-            if (Hooks.EnablePlayControls) Hooks.EnablePlayControls(false);
-            if (Hooks.PrepareDummyMedia) Hooks.PrepareDummyMedia();
-            if (Hooks.ClearStoppedOnce) Hooks.ClearStoppedOnce();
+            emit playControlsEnabledChanged(false);
+            emit dummyMediaRequested();
+            emit stoppedOnceCleared();
         }
-        if (Hooks.SetPathHint) Hooks.SetPathHint(folder);
+        emit pathHintChanged(folder);
     });
 }
 
 void TListControl::FillListView(int keepIndex) {
-    if (Hooks.StopPlayer) Hooks.StopPlayer();
+    emit playerStopRequested();
     EmptyRows();
-    if (Hooks.EnablePlayControls) Hooks.EnablePlayControls(false);
+    emit playControlsEnabledChanged(false);
 
     std::vector<int> ids;
     ids.reserve(static_cast<std::size_t>(recordingList.Count()));
@@ -477,10 +483,10 @@ void TListControl::FillListView(int keepIndex) {
     Model->SetRows(std::move(ids), eventOnly);
 
     if (Model->RowCount() == 0) {
-        if (Hooks.PrepareDummyMedia) Hooks.PrepareDummyMedia();
-        PostToMain(SnapshotLockMessage, 1);
+        emit dummyMediaRequested();
+        emit snapshotLockPosted(1);
     } else {
-        if (Hooks.EnablePlayControls) Hooks.EnablePlayControls(true);
+        emit playControlsEnabledChanged(true);
         SelectFromCode(keepRow);
         ListView1->viewport()->update();
         PlaySelListFiles();
@@ -491,19 +497,19 @@ void TListControl::FillListView(int keepIndex) {
 void TListControl::Edit2Change(const QString& text) {
     Guarded("TListControl::Edit2Change", [this, &text] {
         if (text == dataFolder) return;
-        if (Hooks.StopGpsTrace) Hooks.StopGpsTrace();
-        if (Hooks.ClearGraphView) Hooks.ClearGraphView();
+        emit gpsTraceStopRequested();
+        emit graphClearRequested();
         EmptyRows();
-        if (Hooks.StopPlayer) Hooks.StopPlayer();
+        emit playerStopRequested();
         dataFolder = text;
         currentRow = -1;
         if (!text.isEmpty() && QFileInfo(text).isDir()) {
             ListRefresh(dataFolder);
             ListView1->setFocus();
         } else {
-            if (Hooks.EnablePlayControls) Hooks.EnablePlayControls(false);
+            emit playControlsEnabledChanged(false);
             recordingList.ClearItems();
-            if (Hooks.PrepareDummyMedia) Hooks.PrepareDummyMedia();
+            emit dummyMediaRequested();
         }
     });
 }
@@ -511,19 +517,19 @@ void TListControl::Edit2Change(const QString& text) {
 void TListControl::ImageFolderClick() {
     Guarded("TListControl::ImageFolderClick", [this] {
         QString chosen;
-        if (Hooks.ChooseFolder) {
-            chosen = Hooks.ChooseFolder(FolderChooserTitle, dataFolder);
+        if (FolderChooserSlot()) {
+            chosen = FolderChooserSlot()(FolderChooserTitle, dataFolder);
         } else {
             chosen = QFileDialog::getExistingDirectory(nullptr, FolderChooserTitle, dataFolder);
         }
         if (chosen.isEmpty()) return;
         dataFolder = QDir::fromNativeSeparators(chosen);
-        if (Hooks.StopGpsTrace) Hooks.StopGpsTrace();
-        if (Hooks.ClearGraphView) Hooks.ClearGraphView();
+        emit gpsTraceStopRequested();
+        emit graphClearRequested();
         EmptyRows();
         currentRow = -1;
-        if (Hooks.SetPathText) Hooks.SetPathText(dataFolder);
-        if (Hooks.StopPlayer) Hooks.StopPlayer();
+        emit pathTextChanged(dataFolder);
+        emit playerStopRequested();
         ListRefresh(dataFolder);
         ListView1->setFocus();
     });
@@ -538,7 +544,7 @@ bool TListControl::PlaySelListFiles() {
         TFindData* record = recordingList.Get(id);
         currentPath = record->FullPath;
         record->MarkImage = TRecordingModel::ImagePlayed;
-        if (Hooks.PlayFile) result = Hooks.PlayFile(currentPath);
+        emit playFileRequested(currentPath);
     });
     return result;
 }
@@ -570,7 +576,7 @@ void TListControl::PlayPrevFile() {
 }
 
 void TListControl::SetFolderChangeEnabled(bool enabled) {
-    if (Hooks.SetFolderChangeEnabled) Hooks.SetFolderChangeEnabled(enabled);
+    emit folderChangeEnabledChanged(enabled);
 }
 
 void TListControl::GetScreeshotFileName(QString& name) const {
@@ -636,7 +642,7 @@ void TListControl::ListView1Click() {
 void TListControl::ListView1SelectItem(int row, bool selected) {
     Guarded("TListControl::ListView1SelectItem", [this, row, selected] {
         if (!selected || row < 0 || row == currentRow) return;
-        const bool secondWindow = Hooks.SecondWindowShowing && Hooks.SecondWindowShowing();
+        const bool secondWindow = SecondWindowShowing;
         if (!secondWindow) ListView1->setEnabled(false);
         if (currentRow != -1) Model->SetMarkImage(currentRow, TRecordingModel::ImagePlayed);
         currentRow = row;
@@ -672,12 +678,6 @@ QString TListControl::RecordFullPath(int fileId) const {
     return recordingList.Get(fileId)->FullPath;
 }
 
-void TListControl::PostToPlayer(unsigned message, std::uintptr_t wParam) {
-    QObject* const receiver = Hooks.PlayerWindow ? Hooks.PlayerWindow() : nullptr;
-    if (receiver != nullptr) kestrova::platform::PostMessage(receiver, message, wParam, 0);
-}
-
-void TListControl::PostToMain(unsigned message, std::uintptr_t wParam) {
-    QObject* const receiver = Hooks.MainWindow ? Hooks.MainWindow() : nullptr;
-    if (receiver != nullptr) kestrova::platform::PostMessage(receiver, message, wParam, 0);
+void TListControl::SetFolderChooser(FolderChooser chooser) {
+    FolderChooserSlot() = std::move(chooser);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "library/FileList.h"
-#include "library/ScanProgress.h"
-#include "platform/Timer.h"
 #include "library/RecordingRows.h"
+#include "library/ScanProgress.h"
+#include "platform/FormReference.h"
+#include "platform/Timer.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -86,42 +88,12 @@ private:
     bool eventOnly_ = false;
 };
 
-// Where the list form reaches the player and the main window. Every hook may be left empty:
-// then that step does nothing (PlayFile then reports success).
-struct TListControlHooks {
-    // The main window's path box: its text is set (the list's own change is ignored by
-    // Edit2Change), and it is made read-only while the folder may not change.
-    std::function<void(const QString& text)> SetPathText;
-    std::function<void(const QString& hint)> SetPathHint;
-    std::function<void(bool enabled)> SetFolderChangeEnabled;
-    // TMainForm::EnablePlayControls.
-    std::function<void(bool enabled)> EnablePlayControls;
-    // TMainForm::StopGpsTrace and TMainForm::ClearGraphView.
-    std::function<void()> StopGpsTrace;
-    std::function<void()> ClearGraphView;
-    // TPlayControl::PlayFile: opens the recording cued at its first frame (it does not play).
-    std::function<bool(const QString& path)> PlayFile;
-    // TPlayControl::ImageStopClick.
-    std::function<void()> StopPlayer;
-    // TPlayControl::PrepareDummyMedia.
-    std::function<void()> PrepareDummyMedia;
-    // The player's StoppedOnce is cleared (a scan left the list empty).
-    std::function<void()> ClearStoppedOnce;
-    // Whether the second video window is showing.
-    std::function<bool()> SecondWindowShowing;
-    // The receivers of WM_VIDEO_REPAINT (player window) and WM_SNAPSHOT_LOCK (main window);
-    // null: not posted.
-    std::function<QObject*()> PlayerWindow;
-    std::function<QObject*()> MainWindow;
-    // The main window's client width (for the date column's width).
-    std::function<int()> MainClientWidth;
-    // The folder chooser: title and start folder; an empty result means cancelled. Empty hook:
-    // the system folder dialog.
-    std::function<QString(const QString& title, const QString& start)> ChooseFolder;
-};
-
 // The list form of the recordings: owns the file list, loads the data folder once the program is
 // unlocked, fills the rows (all or only event recordings) and decides the play order.
+class TListControl;
+// Null while the form does not exist.
+extern TListControl* ListControl;
+
 class TListControl final : public QWidget, public TRecordingRows {
     Q_OBJECT
 public:
@@ -139,7 +111,13 @@ public:
     [[nodiscard]] static QString DefaultDataFolder(const QString& driveRoot,
                                                    const QString& appPath);
 
-    TListControlHooks Hooks;
+    // The folder chooser: title and start folder in, the chosen folder out (empty: cancelled).
+    // Empty function: the system folder dialog. Tests replace it.
+    using FolderChooser = std::function<QString(const QString& title, const QString& start)>;
+    static void SetFolderChooser(FolderChooser chooser);
+
+    // Set by the second video window while it shows: a selection then leaves the list enabled.
+    bool SecondWindowShowing = false;
 
     bool checkAll = false;
     bool eventOnlyNext = false;
@@ -186,8 +164,34 @@ public:
     [[nodiscard]] QString RecordDateText(int fileId) const override;
     [[nodiscard]] QString RecordFullPath(int fileId) const override;
 
+signals:
+    // What the list asks of the forms above it (the main window and the player); the program
+    // connects them.
+    // The main window's path box: its text (the list's own change is ignored by Edit2Change),
+    // its hint, and whether the folder may change (read-only box, folder icon disabled).
+    void pathTextChanged(const QString& text);
+    void pathHintChanged(const QString& hint);
+    void folderChangeEnabledChanged(bool enabled);
+    // TMainForm::EnablePlayControls.
+    void playControlsEnabledChanged(bool enabled);
+    // TMainForm::StopGpsTrace and TMainForm::ClearGraphView.
+    void gpsTraceStopRequested();
+    void graphClearRequested();
+    // TPlayControl::PlayFile: the recording is opened cued at its first frame (it does not play).
+    void playFileRequested(const QString& path);
+    // TPlayControl::ImageStopClick and TPlayControl::PrepareDummyMedia.
+    void playerStopRequested();
+    void dummyMediaRequested();
+    // The player's StoppedOnce is cleared (a scan left the list empty).
+    void stoppedOnceCleared();
+    // WM_VIDEO_REPAINT to the player window and WM_SNAPSHOT_LOCK to the main window, with wParam.
+    void videoRepaintPosted(std::uintptr_t wParam);
+    void snapshotLockPosted(std::uintptr_t wParam);
+
 protected:
     void showEvent(QShowEvent* event) override;
+    // A closed list no longer waits to load its first folder.
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -196,11 +200,9 @@ private:
     // opening (currentRow is set first).
     void SelectFromCode(int row);
     void EmptyRows();
-    void PostToPlayer(unsigned message, std::uintptr_t wParam);
-    void PostToMain(unsigned message, std::uintptr_t wParam);
 
     TProgFormScanProgress scanProgress_;
-};
 
-// The list form of the program; null while it does not exist.
-extern TListControl* ListControl;
+private:
+    const kestrova::FormReference<TListControl> reference_{ListControl, this};
+};

@@ -23,6 +23,7 @@
 #include "frame/Password.h"
 #include "frame/ProgBar.h"
 #include "frame/Version.h"
+#include "library/ListView.h"
 #include "mainwindow/Skin.h"
 #include "platform/Application.h"
 #include "platform/Codepage.h"
@@ -30,7 +31,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
-#include "reports/ReportLinks.h"
+#include "player/VideoView.h"
 
 namespace platform = kestrova::platform;
 
@@ -111,50 +112,6 @@ QString ButtonPictureName(bool pressed, int tag) {
 
 }  // namespace
 
-// ---- TSkinImage ----
-
-TSkinImage::TSkinImage(QWidget* parent, int tag) : QWidget(parent), tag_(tag) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_Hover);
-}
-
-void TSkinImage::SetPicture(QImage picture) {
-    picture_ = std::move(picture);
-    update();
-}
-
-void TSkinImage::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), picture_);
-}
-
-void TSkinImage::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-    if (OnMouseDown) OnMouseDown(*this, event->position().toPoint());
-}
-
-void TSkinImage::mouseMoveEvent(QMouseEvent* event) {
-    if (OnMouseMove) OnMouseMove(*this, event->position().toPoint());
-}
-
-void TSkinImage::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(at);
-    pressed_ = false;
-    if (OnMouseUp) OnMouseUp(*this, at);
-    if (click && OnClick) OnClick(*this);
-}
-
-void TSkinImage::enterEvent(QEnterEvent*) {
-    if (OnMouseEnter) OnMouseEnter(*this);
-}
-
-void TSkinImage::leaveEvent(QEvent*) {
-    if (OnMouseLeave) OnMouseLeave(*this);
-}
-
 // ---- TMainForm ----
 
 TMainForm::TMainForm(QWidget* owner)
@@ -181,10 +138,7 @@ TMainForm::TMainForm(QWidget* owner)
     FormCreate();
 }
 
-TMainForm::~TMainForm() {
-    SetReportIcon(nullptr);
-    LogDebugLine("TMainForm::~TMainForm() END");
-}
+TMainForm::~TMainForm() { LogDebugLine("TMainForm::~TMainForm() END"); }
 
 void TMainForm::BuildControls() {
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -228,7 +182,6 @@ void TMainForm::BuildControls() {
     ImageDL = Icons[7];
     ImageDel = Icons[8];
     ImageFolderSel = Icons[9];
-    SetReportIcon(Image2Screen);
     for (int k = 0; k < IconCount; ++k) {
         auto* label = new QLabel(PanelMain);
         label->setAlignment(Qt::AlignCenter);
@@ -325,7 +278,6 @@ void TMainForm::FormCreate() {
     try {
         SetUpCaptions();
         SelectLayout();
-        if (Hooks.EnablePlayControls) Hooks.EnablePlayControls(false);
         SaveSettings();
     } catch (...) {
         LogErrorWithBox(platform::toAnsi(
@@ -485,10 +437,9 @@ void TMainForm::FormResize() {
         WorkHeight = h;
         WorkWidth = w;
         SelectLayout();
-        if (Hooks.GraphResizeControls) Hooks.GraphResizeControls();
-        if (Hooks.PlayResizeView) Hooks.PlayResizeView();
-        if (Hooks.MapFitToPanel) Hooks.MapFitToPanel();
-        if (Hooks.ListAdjustLayout) Hooks.ListAdjustLayout();
+        // The docked forms fit their panels again.
+        if (PlayControl != nullptr) PlayControl->ResizeView();
+        if (ListControl != nullptr) ListControl->AdjustLayout();
     } catch (...) {
         LogErrorWithBox(platform::toAnsi(
             QStringLiteral("アプリ初期化に失敗しました。【ｴﾗｰ番号：2001】 エラー:") +
@@ -573,6 +524,12 @@ void TMainForm::EnablePlayControls(bool enable) {
     }
     ImageZoom3->setEnabled(enable && CameraLayout != 1);
     ImageZoom4->setEnabled(enable && CameraLayout != 1);
+}
+
+void TMainForm::SetTrackPos(double position) {
+    const double clamped = position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position);
+    const int x = TrackMinX + static_cast<int>(clamped * (TrackMaxX - TrackMinX));
+    ImageTrack->move(x, ImageTrack->y());
 }
 
 void TMainForm::UpdateSpeedButtons(float rate) {
@@ -675,13 +632,13 @@ bool TMainForm::FormClose() {
             QCoreApplication::processEvents();
             Pause(500);
         }
-        if (Hooks.StopPlayerSpeedTimer) Hooks.StopPlayerSpeedTimer();
+        if (PlayControl != nullptr) PlayControl->TimerSpeed.SetEnabled(false);
         TimerGps->SetEnabled(false);
         TimerFocus->SetEnabled(false);
         Timer1->SetEnabled(false);
         Pause(100);
-        if (Hooks.CloseListForm) Hooks.CloseListForm();
-        if (Hooks.ClosePlayerForm) Hooks.ClosePlayerForm();
+        if (ListControl != nullptr) ListControl->close();
+        if (PlayControl != nullptr) PlayControl->close();
         Pause(200);
         TerminateApplication();
     } catch (const std::exception& error) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include "platform/FormReference.h"
 
 #include "mainwindow/Layouts.h"
+#include "mainwindow/SkinImage.h"
 
 class QFrame;
 class QLabel;
@@ -21,57 +23,13 @@ class TTimer;
 // The chosen layout: 0 (largest) to 3 (smallest); -1 before the choice and when none fits.
 extern std::int32_t LayoutIndex;
 
-// An image control of the skin: it stretches its picture (if any) to its bounds and hands its
-// mouse events to the main window. Without a picture it is a transparent click area.
-class TSkinImage : public QWidget {
-public:
-    TSkinImage(QWidget* parent, int tag);
-
-    void SetPicture(QImage picture);
-    [[nodiscard]] const QImage& Picture() const { return picture_; }
-    [[nodiscard]] int Tag() const { return tag_; }
-
-    std::function<void(TSkinImage&, const QPoint&)> OnMouseDown;
-    std::function<void(TSkinImage&, const QPoint&)> OnMouseMove;
-    std::function<void(TSkinImage&, const QPoint&)> OnMouseUp;
-    std::function<void(TSkinImage&)> OnMouseEnter;
-    std::function<void(TSkinImage&)> OnMouseLeave;
-    // A left-button press and release both inside the control.
-    std::function<void(TSkinImage&)> OnClick;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    QImage picture_;
-    int tag_;
-    bool pressed_ = false;
-};
-
-// What the main window calls on forms that are built elsewhere. An empty function stands for a
-// form that does not exist (yet); each form sets its entries when it is created.
-struct TMainFormHooks {
-    // After a re-layout, each docked form fits itself to its panel again.
-    std::function<void()> GraphResizeControls;
-    std::function<void()> PlayResizeView;
-    std::function<void()> MapFitToPanel;
-    std::function<void()> ListAdjustLayout;
-    // Enables or disables the transport controls (no recording is open at creation).
-    std::function<void(bool)> EnablePlayControls;
-    // The close sequence: the player's speed timer, then the list form and the player form.
-    std::function<void()> StopPlayerSpeedTimer;
-    std::function<void()> CloseListForm;
-    std::function<void()> ClosePlayerForm;
-};
-
 // The skinned main window: a fixed-size window whose background picture carries the icon
 // column, the transport area and the volume area, with image controls, captions and the four
 // panels of the docked forms over it, laid out from one of four fixed layouts.
+class TMainForm;
+// Null while the form does not exist.
+extern TMainForm* MainForm;
+
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
@@ -110,6 +68,8 @@ public:
     void EnablePlayControls(bool enable);
     // The speed buttons at the ends of the rate range and the rate label, for the play rate.
     void UpdateSpeedButtons(float rate);
+    // The position knob at position (0..1 of the bar; outside values are clamped).
+    void SetTrackPos(double position);
 
     // The desktop work area as the window sees it. Tests replace it; null restores the primary
     // screen's available geometry.
@@ -119,8 +79,6 @@ public:
     // The pauses of the close sequence (milliseconds); tests replace the sleep.
     using Pauser = std::function<void(int milliseconds)>;
     static void SetPauser(Pauser pauser);
-
-    TMainFormHooks Hooks;
 
     // Settings and state.
     std::string AccessPassword;     // 8-bit text; empty = no password
@@ -207,6 +165,7 @@ private:
     void ReadWorkArea();
     void FitPlayCaption();
     void SetCaptionFont(QLabel& label, int height, QRgb colour) const;
-};
 
-extern TMainForm* MainForm;
+private:
+    const kestrova::FormReference<TMainForm> reference_{MainForm, this};
+};

@@ -16,12 +16,13 @@
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
 #include "frame/Mylog.h"
-#include "player/CameraViews.h"
+#include "library/ListView.h"
 #include "platform/Application.h"
 #include "platform/Codepage.h"
 #include "platform/Process.h"
 #include "platform/media/FilterRegistry.h"
 #include "platform/media/GraphNotify.h"
+#include "player/CameraViews.h"
 #include "player/PlayerTexts.h"
 #include "recording/Keyframes.h"
 
@@ -320,9 +321,7 @@ TPlayControl::TPlayControl(QWidget* owner) : QWidget(owner) {
         NotPlaying = true;
         Timer1.SetEnabled(false);
         Timer1.SetInterval(100);
-        Timer1.SetOnTimer([this] {
-            if (Hooks.Timer1Timer) Hooks.Timer1Timer();
-        });
+        Timer1.SetOnTimer([this] { Timer1Timer(); });
         TimerSpeed.SetEnabled(false);
         TimerSpeed.SetOnTimer([this] { TimerSpeedTimer(); });
         TimerRefresh.SetInterval(1000);
@@ -548,6 +547,10 @@ HRESULT TPlayControl::FreeGraph() {
 
 bool TPlayControl::DriveReady() const { return driveReady(); }
 
+bool TPlayControl::RowSelected() const {
+    return ListControl != nullptr && ListControl->SelectedRow() != -1;
+}
+
 bool TPlayControl::SecondShowing() const { return SecondView != nullptr && SecondView->Showing(); }
 
 HRESULT TPlayControl::Seek(REFERENCE_TIME position) {
@@ -721,8 +724,7 @@ std::uint32_t tickCount() {
 }  // namespace
 
 void TPlayControl::SetHint(const char8_t* hint) {
-    if (Hooks.SetPlayHint)
-        Hooks.SetPlayHint(QString::fromUtf8(reinterpret_cast<const char*>(hint)));
+    emit playHintChanged(QString::fromUtf8(reinterpret_cast<const char*>(hint)));
 }
 
 void TPlayControl::ShowMessage(int number) {
@@ -808,7 +810,7 @@ void TPlayControl::RequestTelemetry() {
     Loader->NotifyLoadGInfo(*FileInfo, this);
 }
 
-bool TPlayControl::PlayFile() {
+bool TPlayControl::PlayFile(const QString& path) {
     if (!DriveReady()) return false;
     // Whatever the open gives, the next recording opens at its start and resumes as usual.
     const bool advancedPastEnd = AdvancedPastEnd;
@@ -821,8 +823,7 @@ bool TPlayControl::PlayFile() {
         }
     } clearFlags{*this};
     try {
-        if (Hooks.StopGpsAndClearGraph) Hooks.StopGpsAndClearGraph();
-        const QString path = List != nullptr ? List->CurrentPath() : QString();
+        emit recordingOpening();
         currentFile_ = path;
         RequestTelemetry();
         const int r = PrepareMedia(path);
@@ -846,9 +847,9 @@ bool TPlayControl::PlayFile() {
             }
             return false;
         }
-        if (Hooks.SetTrackEnabled) Hooks.SetTrackEnabled(true);
+        emit trackEnabledChanged(true);
         TimerSpeed.SetInterval(FrameStep / 10000);
-        if (Hooks.ConfigureSeekbar) Hooks.ConfigureSeekbar();
+        ConfigureSeekbar();
         if (advancedPastEnd && PlayRate == 1.0F) return true;
         if (openAtEnd) return true;
         if (PlayState == 1 || PlayState == 2) {
@@ -868,7 +869,7 @@ void TPlayControl::ImagePlayClick(QObject* /*sender*/) {
     try {
         if (NotPlaying) {
             NotPlaying = false;
-            if (List == nullptr || List->ItemIndex() == -1) {
+            if (!RowSelected()) {
                 ShowMessage(8);
                 NotPlaying = true;
                 return;
@@ -878,7 +879,7 @@ void TPlayControl::ImagePlayClick(QObject* /*sender*/) {
                 ShowMessage(7);
                 return;
             }
-            List->SetFolderChangeEnabled(false);
+            if (ListControl != nullptr) ListControl->SetFolderChangeEnabled(false);
             if (PlayRate == 1.0F) {
                 if (FAILED(RunMedia()))
                     NotPlaying = true;
@@ -898,7 +899,7 @@ void TPlayControl::ImagePlayClick(QObject* /*sender*/) {
         }
         TimerSpeed.SetEnabled(false);
         NotPlaying = true;
-        if (List != nullptr) List->SetFolderChangeEnabled(true);
+        if (ListControl != nullptr) ListControl->SetFolderChangeEnabled(true);
         PauseMedia();
         Timer1.SetEnabled(false);
     } catch (const std::exception& e) {
@@ -924,8 +925,8 @@ void TPlayControl::ImageStopClick(QObject* /*sender*/) {
                 SecondView->StopWhenReady();
             }
             if (MediaControl) MediaControl->StopWhenReady();
-            if (Hooks.ReadMediaPosition) Hooks.ReadMediaPosition();
-            if (List != nullptr) List->SetFolderChangeEnabled(true);
+            ReadMediaPosition();
+            if (ListControl != nullptr) ListControl->SetFolderChangeEnabled(true);
         }
         SetHint(player_texts::kHintPlay);
         StoppedOnce = true;
@@ -936,7 +937,7 @@ void TPlayControl::ImageStopClick(QObject* /*sender*/) {
 
 void TPlayControl::ImageComaPreClick(QObject* /*sender*/) {
     try {
-        if (List == nullptr || List->ItemIndex() == -1) {
+        if (!RowSelected()) {
             ShowMessage(8);
             return;
         }
@@ -951,7 +952,7 @@ void TPlayControl::ImageComaPreClick(QObject* /*sender*/) {
 
 void TPlayControl::ImageComaNextClick(QObject* /*sender*/) {
     try {
-        if (List == nullptr || List->ItemIndex() == -1) {
+        if (!RowSelected()) {
             ShowMessage(8);
             return;
         }
@@ -972,7 +973,7 @@ void TPlayControl::PlayPrevFrame() {
         const REFERENCE_TIME p = position - FrameStep;
         if (p < 0) {
             OpenAtEnd = true;
-            if (List != nullptr) List->PlayPrevFile();
+            if (ListControl != nullptr) ListControl->PlayPrevFile();
             return;
         }
         if (DriveReady()) Seek(p);
@@ -982,9 +983,8 @@ void TPlayControl::PlayPrevFrame() {
         }
         if (MediaControl) MediaControl->Pause();
         if (MediaDuration != 0) {
-            if (Hooks.SetTrackPos)
-                Hooks.SetTrackPos(static_cast<double>(p) / static_cast<double>(MediaDuration));
-            if (Hooks.UpdatePosition) Hooks.UpdatePosition(static_cast<std::int32_t>(p));
+            emit trackPositionChanged(static_cast<double>(p) / static_cast<double>(MediaDuration));
+            UpdatePosition(static_cast<std::int32_t>(p));
         }
     } catch (const std::exception& e) {
         logError("TPlayControl::PlayPrevFrame ERROR:" + what(e));
@@ -1003,7 +1003,7 @@ void TPlayControl::PlayNextFrame(bool single) {
                 : position + static_cast<REFERENCE_TIME>(static_cast<double>(FrameStep) * PlayRate);
         if (p > MediaDuration) {
             AdvancedPastEnd = true;
-            if (List != nullptr) List->PlayNextFile();
+            if (ListControl != nullptr) ListControl->PlayNextFile();
             return;
         }
         if (MediaControl) {
@@ -1026,9 +1026,9 @@ void TPlayControl::PlayNextFrame(bool single) {
             SecondView->Pause();
             SecondView->Seek(p);
         }
-        if (Hooks.SetTrackPos && MediaDuration != 0)
-            Hooks.SetTrackPos(static_cast<double>(p) / static_cast<double>(MediaDuration));
-        if (Hooks.UpdatePosition) Hooks.UpdatePosition(static_cast<std::int32_t>(p));
+        if (MediaDuration != 0)
+            emit trackPositionChanged(static_cast<double>(p) / static_cast<double>(MediaDuration));
+        UpdatePosition(static_cast<std::int32_t>(p));
     } catch (const std::exception& e) {
         logError("TPlayControl::PlayNextFrame ERROR:" + what(e));
     }
@@ -1038,7 +1038,7 @@ void TPlayControl::ChangePlaySpeed(float rate) {
     if (!DriveReady()) return;
     try {
         PlayRate = rate;
-        if (Hooks.UpdateSpeedButtons) Hooks.UpdateSpeedButtons();
+        emit playRateChanged(PlayRate);
         if (rate == 1.0F && TimerSpeed.Enabled()) {
             Timer1.SetEnabled(true);
             TimerSpeed.SetEnabled(false);
@@ -1092,10 +1092,7 @@ void TPlayControl::Dispatch(platform::TWindowMessage& message) {
                 OnGraphNotify();
                 break;
             case WM_VIDEO_REPAINT:
-                if (Hooks.OnVideoRepaint)
-                    Hooks.OnVideoRepaint();
-                else if (WindowlessControl)
-                    WindowlessControl->RepaintVideo();
+                OnVideoRepaint();
                 break;
             case WM_GINFO_LOAD_END:
                 OnGInfoLoadEnd(message);
@@ -1116,6 +1113,18 @@ void TPlayControl::Dispatch(platform::TWindowMessage& message) {
     }
 }
 
+void TPlayControl::OnVideoRepaint() {
+    if (!DriveReady() || ListControl == nullptr) return;
+    if (WindowlessControl) WindowlessControl->RepaintVideo();
+}
+
+// The position bar and the time label come with the main window's position bar; until then the
+// player only reports the label's position.
+void TPlayControl::ConfigureSeekbar() {}
+void TPlayControl::ReadMediaPosition() {}
+void TPlayControl::UpdatePosition(std::int32_t position) { emit positionUpdated(position); }
+void TPlayControl::Timer1Timer() {}
+
 void TPlayControl::OnGraphNotify() {
     // A local reference: handling an event may open another recording.
     const std::shared_ptr<IMediaEventEx> events = MediaEventEx;
@@ -1124,7 +1133,7 @@ void TPlayControl::OnGraphNotify() {
     std::intptr_t param1 = 0;
     std::intptr_t param2 = 0;
     while (SUCCEEDED(events->GetEvent(&code, &param1, &param2, 0))) {
-        if (code == EC_COMPLETE && List != nullptr) List->PlayNextFile();
+        if (code == EC_COMPLETE && ListControl != nullptr) ListControl->PlayNextFile();
         events->FreeEventParams(code, param1, param2);
     }
 }
@@ -1137,8 +1146,7 @@ void TPlayControl::OnGInfoLoadEnd(platform::TWindowMessage& message) {
             telemetryWanted_ = true;
             return;
         }
-        if (Hooks.StartGpsSync) Hooks.StartGpsSync();
-        if (Hooks.SetGraphData) Hooks.SetGraphData(FileInfo.get());
+        emit telemetryLoaded(FileInfo.get());
     } catch (const std::exception& e) {
         logError("TPlayControl::OnGInfoLoadEnd ERROR:" + what(e));
     }

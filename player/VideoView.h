@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "platform/FormReference.h"
 
 #include "platform/Timer.h"
 #include "platform/WindowMessage.h"
@@ -31,20 +32,6 @@ extern std::int64_t MediaDuration;
 // Written only by TPlayControl::ShowChanel.
 extern std::int32_t ScreenMode;
 
-// The recording list as the player sees it (the list form fills it in later).
-class IPlayerList {
-public:
-    virtual ~IPlayerList() = default;
-    // The selected row, -1 when none.
-    [[nodiscard]] virtual int ItemIndex() const = 0;
-    // The selected recording's path; empty when there is none.
-    [[nodiscard]] virtual QString CurrentPath() const = 0;
-    // Select the next (previous) row, wrapping around, and open it through PlayFile.
-    virtual void PlayNextFile() = 0;
-    virtual void PlayPrevFile() = 0;
-    virtual void SetFolderChangeEnabled(bool enabled) = 0;
-};
-
 // The second video window as the player drives it (that window fills it in later).
 class IPlayerSecondView {
 public:
@@ -59,31 +46,9 @@ public:
     virtual void WaitForState(long timeoutMs) = 0;
 };
 
-// Where the player reaches forms that are built after it. Every hook may stay empty.
-struct TPlayerHooks {
-    // Main window: the position knob's Enabled, the play button's hint, the knob's position
-    // (0..1), the speed buttons after a rate change.
-    std::function<void(bool)> SetTrackEnabled;
-    std::function<void(const QString&)> SetPlayHint;
-    std::function<void(double)> SetTrackPos;
-    std::function<void()> UpdateSpeedButtons;
-    // Main window: stop TimerGps and clear the graph view before a recording opens; on a
-    // finished telemetry load reset LastGpsTime and LastPosMs to -1 and start TimerGps.
-    std::function<void()> StopGpsAndClearGraph;
-    std::function<void()> StartGpsSync;
-    // The speed and G graph's SetGraphData.
-    std::function<void(TAsfFileInfo*)> SetGraphData;
-    // Position, seek bar and time label: ConfigureSeekbar, ReadMediaPosition, UpdatePosition,
-    // and the position timer's tick.
-    std::function<void()> ConfigureSeekbar;
-    std::function<void()> ReadMediaPosition;
-    std::function<void(std::int32_t)> UpdatePosition;
-    std::function<void()> Timer1Timer;
-    // Repaint request (WM_VIDEO_REPAINT); without a hook the picture is repainted.
-    std::function<void()> OnVideoRepaint;
-    // Main window: its CameraLayout (1 two cameras, 2 four cameras); empty counts as 2.
-    std::function<int()> CameraLayout;
-};
+class TPlayControl;
+// Null while the form does not exist.
+extern TPlayControl* PlayControl;
 
 class TPlayControl : public QWidget {
     Q_OBJECT
@@ -123,7 +88,9 @@ public:
     km::HRESULT RunMedia();
     km::HRESULT StopMedia();
     km::HRESULT PauseMedia();
-    bool PlayFile();
+    // Opens the recording at path cued at its first frame; when one was playing or paused, the
+    // new one plays at once. True when it is open.
+    bool PlayFile(const QString& path);
     void ImagePlayClick(QObject* sender = nullptr);
     void ImageStopClick(QObject* sender = nullptr);
     void ImageComaPreClick(QObject* sender = nullptr);
@@ -141,8 +108,8 @@ public:
     // video area of ViewWidth x ViewHeight, and makes it the ScreenMode.
     void ShowChanel(std::int32_t mode);
     // Once the form is docked: it takes its parent's size, and the first camera view follows the
-    // main window's camera layout.
-    void FormCreate();
+    // main window's camera layout (1 two cameras, 2 four cameras).
+    void FormCreate(std::int32_t cameraLayout = 2);
     // The parent (the main window's video panel) changed size: the current view again.
     void ResizeView();
     std::int32_t ViewWidth = 0;
@@ -152,8 +119,20 @@ public:
     // for a cancelled print dialog.
     bool SaveBMP(const QString& fileName, bool print);
 
+    // ---- Position, seek bar and time label ----
+    // A recording has just been rendered and cued: duration, bar scale, total time and knob.
+    void ConfigureSeekbar();
+    // Knob and time label follow the graph's position.
+    void ReadMediaPosition();
+    // The time label shows position (100 ns, low 32 bits).
+    void UpdatePosition(std::int32_t position);
+    // Every 100 ms during normal play.
+    void Timer1Timer();
+
     // ---- Window messages ----
     void Dispatch(kestrova::platform::TWindowMessage& message);
+    // WM_VIDEO_REPAINT: the picture is drawn again while the card is there and the list exists.
+    void OnVideoRepaint();
     void OnGInfoLoadEnd(kestrova::platform::TWindowMessage& message);
     // Ends the telemetry loader; a later answer can no longer reach any view. Runs on its own
     // when the application's message loop ends, before any form is destroyed.
@@ -197,10 +176,8 @@ public:
     // The picture panel: the renderer's clipping window.
     QWidget* Panel9 = nullptr;
 
-    // Later forms.
-    TPlayerHooks Hooks;
-    IPlayerList* List = nullptr;              // not owned
-    IPlayerSecondView* SecondView = nullptr;  // not owned
+    // The second video window while it exists (not owned).
+    IPlayerSecondView* SecondView = nullptr;
 
     // ---- Seams for tests ----
     // Where RetailOutput's text goes (stderr when empty).
@@ -210,11 +187,29 @@ public:
     // The telemetry reader the loader uses (the real one when empty).
     static void SetTelemetryReader(TGInfoReader reader);
 
+signals:
+    // What the player tells the main window and the graph view; the program connects them.
+    // The position knob's Enabled, the play button's hint, the knob's position (0..1) and the
+    // play rate after a change (the speed buttons and the rate label follow it).
+    void trackEnabledChanged(bool enabled);
+    void playHintChanged(const QString& hint);
+    void trackPositionChanged(double position);
+    void playRateChanged(float rate);
+    // A recording is about to open: the main window stops TimerGps and clears the graph view.
+    void recordingOpening();
+    // The recording's telemetry is loaded: the main window starts TimerGps and the graph view
+    // draws it (TGraphControl::SetGraphData). info stays the player's.
+    void telemetryLoaded(TAsfFileInfo* info);
+    // The time label's position (UpdatePosition).
+    void positionUpdated(std::int32_t position);
+
 protected:
     bool event(QEvent* event) override;
 
 private:
     bool DriveReady() const;
+    // A row of the recording list is selected.
+    bool RowSelected() const;
     bool SecondShowing() const;
     km::HRESULT Seek(km::REFERENCE_TIME position);
     void RemoveSource();
@@ -229,6 +224,9 @@ private:
     // A request that the busy loader refused, to be made once it is idle.
     bool telemetryWanted_ = false;
     bool inSpeedTick_ = false;
+
+private:
+    const kestrova::FormReference<TPlayControl> reference_{PlayControl, this};
 };
 
 // Connects a named output pin directly to a named input pin; passes over a link whose pins are
@@ -236,5 +234,3 @@ private:
 km::HRESULT ConnectFiltersByName(km::IGraphBuilder* graph, km::TMediaFilter* upstream,
                                  const QString& outputPin, km::TMediaFilter* downstream,
                                  const QString& inputPin, const GstCaps* mediaType);
-
-extern TPlayControl* PlayControl;

@@ -40,7 +40,7 @@ void TPlayControl::ShowChanel(std::int32_t mode) {
     }
 }
 
-void TPlayControl::FormCreate() {
+void TPlayControl::FormCreate(std::int32_t cameraLayout) {
     try {
         Timer1.SetEnabled(false);
         // The picture is drawn again at least once a second while the card is there.
@@ -55,7 +55,7 @@ void TPlayControl::FormCreate() {
             const QRect source;
             const QRect destination = Panel9->rect();
             if (WindowlessControl->SetVideoPosition(&source, &destination) == km::S_OK) {
-                const bool twoCameras = Hooks.CameraLayout && Hooks.CameraLayout() == 1;
+                const bool twoCameras = cameraLayout == 1;
                 ShowChanel(twoCameras ? ScreenModeTwoCameras : ScreenModeFourCameras);
             }
         }

@@ -13,13 +13,13 @@
 #include <utility>
 
 #include "frame/AppGlobals.h"
+#include "frame/LongJob.h"
 #include "frame/Mylog.h"
+#include "library/RecordingRows.h"
 #include "platform/Codepage.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
 #include "reports/FormFont.h"
-#include "library/RecordingRows.h"
-#include "reports/ReportLinks.h"
 #include "reports/Tyouhyou.h"
 
 TNitijiSiteiDlg* NitijiSiteiDlg = nullptr;
@@ -131,6 +131,9 @@ void TNitijiSiteiDlg::MakeCurrentReport() {
     std::unique_ptr<TTyouhyouDlg> previous = std::move(report_);
     report_ = std::make_unique<TTyouhyouDlg>(nullptr);
     TyouhyouDlg = report_.get();
+    // The report's own changes of the main window's report icon go out as the period dialog's.
+    connect(report_.get(), &TTyouhyouDlg::reportIconEnabledChanged, this,
+            &TNitijiSiteiDlg::reportIconEnabledChanged);
     if (previous) {
         // Released once control is back in the event loop: it may still be on the call stack.
         previous->hide();
@@ -162,7 +165,7 @@ void TNitijiSiteiDlg::closeEvent(QCloseEvent* event) {
 }
 
 void TNitijiSiteiDlg::FormShow() {
-    EnableReportIcon(false);
+    emit reportIconEnabledChanged(false);
     defaultHour = 0;
     const QDate today = QDate::currentDate();
     DateTimePicker1->setDate(today);
@@ -172,7 +175,7 @@ void TNitijiSiteiDlg::FormShow() {
     RadioButton1->setChecked(true);
 }
 
-void TNitijiSiteiDlg::FormClose() { EnableReportIcon(true); }
+void TNitijiSiteiDlg::FormClose() { emit reportIconEnabledChanged(true); }
 
 void TNitijiSiteiDlg::Button2Click() { close(); }
 

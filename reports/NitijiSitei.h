@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include "platform/FormReference.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -21,6 +22,10 @@ class TTyouhyouDlg;
 // Every OK press makes a new report dialog current (TyouhyouDlg) and releases the previous one;
 // a valid choice is handed to it and the report is shown. The dialog owns the current report
 // dialog; the first one is made with the dialog.
+class TNitijiSiteiDlg;
+// Null while the form does not exist.
+extern TNitijiSiteiDlg* NitijiSiteiDlg;
+
 class TNitijiSiteiDlg : public QDialog {
     Q_OBJECT
 public:
@@ -60,6 +65,11 @@ public:
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
 
+signals:
+    // The main window's report icon (Image2Screen): disabled while the period dialog or a
+    // report shows, so that no second report can start.
+    void reportIconEnabledChanged(bool enabled);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -71,7 +81,7 @@ private:
 
     const TRecordingRows* rows_ = nullptr;
     std::unique_ptr<TTyouhyouDlg> report_;
-};
 
-// The one period dialog of the program (created at start-up; null before).
-extern TNitijiSiteiDlg* NitijiSiteiDlg;
+private:
+    const kestrova::FormReference<TNitijiSiteiDlg> reference_{NitijiSiteiDlg, this};
+};

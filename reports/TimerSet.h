@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include "platform/FormReference.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -14,6 +15,10 @@ class QShowEvent;
 // section "SYSTEM" of the settings file AppPath + "/Icon/view". Created hidden at start-up and
 // shown modelessly; every showing loads the file's values afresh, OK checks the ticked rows and
 // saves all four keys in one atomic replacement of the file, Cancel hides without saving.
+class TTimeSet;
+// Null while the form does not exist.
+extern TTimeSet* TimeSet;
+
 class TTimeSet : public QDialog {
     Q_OBJECT
 public:
@@ -55,7 +60,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-};
 
-// The one threshold dialog of the program (created at start-up; null before).
-extern TTimeSet* TimeSet;
+private:
+    const kestrova::FormReference<TTimeSet> reference_{TimeSet, this};
+};

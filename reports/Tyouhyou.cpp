@@ -17,6 +17,7 @@
 #include <exception>
 #include <string>
 
+#include "frame/LongJob.h"
 #include "frame/Mylog.h"
 #include "frame/ProgBar.h"
 #include "library/EventDetector.h"
@@ -28,7 +29,6 @@
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 #include "reports/FormFont.h"
-#include "reports/ReportLinks.h"
 
 TTyouhyouDlg* TyouhyouDlg = nullptr;
 
@@ -67,13 +67,16 @@ TReportProgress& reportProgress() {
 
 int buildsRunning = 0;
 
-// Marks a report build as running for its lifetime.
+// Marks a report build as running for its lifetime, and as a long job.
 class BuildMark {
 public:
     BuildMark() { ++buildsRunning; }
     ~BuildMark() { --buildsRunning; }
     BuildMark(const BuildMark&) = delete;
     BuildMark& operator=(const BuildMark&) = delete;
+
+private:
+    const LongJob job_;
 };
 
 // ---- period texts ----
@@ -254,9 +257,7 @@ TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     FormCreate();
 }
 
-TTyouhyouDlg::~TTyouhyouDlg() {
-    if (TyouhyouDlg == this) TyouhyouDlg = nullptr;
-}
+TTyouhyouDlg::~TTyouhyouDlg() {}
 
 bool TTyouhyouDlg::BuildRunning() { return buildsRunning > 0; }
 
@@ -278,7 +279,7 @@ void TTyouhyouDlg::closeEvent(QCloseEvent* event) {
 
 void TTyouhyouDlg::FormClose() {
     // The report may be made again from the main window.
-    EnableReportIcon(true);
+    emit reportIconEnabledChanged(true);
 }
 
 void TTyouhyouDlg::FormShow() {
@@ -289,7 +290,7 @@ void TTyouhyouDlg::FormShow() {
     TReportProgress& progress = reportProgress();
     bool progressShown = false;
     try {
-        EnableReportIcon(false);
+        emit reportIconEnabledChanged(false);
         memoCheck = true;
         if (mode == ModeLoad) {
             // The report file is read here once its reader exists.

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include "platform/FormReference.h"
 
 class QCloseEvent;
 class QFrame;
@@ -77,6 +78,10 @@ void SetReportProgress(TReportProgress* progress);
 // side, speeding), the count of each kind and their total, the period and a time axis. Made by
 // the period dialog for every report; its show handler builds the report (mode 1) or loads a
 // report file (mode 2).
+class TTyouhyouDlg;
+// Null while the form does not exist.
+extern TTyouhyouDlg* TyouhyouDlg;
+
 class TTyouhyouDlg : public QDialog {
     Q_OBJECT
 public:
@@ -150,13 +155,18 @@ public:
     QPushButton* BtnPrint = nullptr;  // printing comes with the comment rule
     QPushButton* BtnClose = nullptr;
 
+signals:
+    // The main window's report icon (Image2Screen): disabled while the period dialog or a
+    // report shows, so that no second report can start.
+    void reportIconEnabledChanged(bool enabled);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildReport();
-};
 
-// The current report dialog (made by the period dialog; null before).
-extern TTyouhyouDlg* TyouhyouDlg;
+private:
+    const kestrova::FormReference<TTyouhyouDlg> reference_{TyouhyouDlg, this};
+};

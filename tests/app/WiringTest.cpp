@@ -41,7 +41,7 @@ protected:
         PasswordOK = false;
         main = std::make_unique<TMainForm>();
         MainForm = main.get();
-        MakePlayer();
+        MakePlayer(false);
         PlayControl = player.get();
         listForm = std::make_unique<TListControl>(nullptr);
         WireForms();
@@ -88,13 +88,13 @@ TEST_F(WiringTest, PlayerAndListAreDockedIntoTheirPanels) {
     EXPECT_EQ(main->EditPath->text(), volumes.root + QStringLiteral("/DATA"));
     EXPECT_FALSE(main->ImagePlay->isEnabled());
     EXPECT_FALSE(main->ImageZoom1->isEnabled());
-    ASSERT_NE(player->List, nullptr);
+    ASSERT_EQ(ListControl, listForm.get());
 }
 
 TEST_F(WiringTest, FirstRowOpensCuedAndNothingPlays) {
     ASSERT_TRUE(OpenedFirstRow());
-    EXPECT_EQ(player->List->CurrentPath(), first);
-    EXPECT_EQ(player->List->ItemIndex(), 0);
+    EXPECT_EQ(ListControl->currentPath, first);
+    EXPECT_EQ(ListControl->SelectedRow(), 0);
     EXPECT_EQ(PlayState, 0);
     EXPECT_TRUE(player->NotPlaying);
     EXPECT_TRUE(main->ImagePlay->isEnabled());
@@ -152,12 +152,25 @@ TEST_F(WiringTest, ZoomButtonsChooseTheCameraView) {
 
 TEST_F(WiringTest, NextRowThroughThePlayerWrapsRound) {
     ASSERT_TRUE(OpenedFirstRow());
-    player->List->PlayNextFile();
+    ListControl->PlayNextFile();
     EXPECT_EQ(listForm->SelectedRow(), 1);
-    EXPECT_EQ(player->List->CurrentPath(), second);
-    player->List->PlayNextFile();
+    EXPECT_EQ(ListControl->currentPath, second);
+    ListControl->PlayNextFile();
     EXPECT_EQ(listForm->SelectedRow(), 0);
-    EXPECT_EQ(player->List->CurrentPath(), first);
+    EXPECT_EQ(ListControl->currentPath, first);
+}
+
+TEST_F(WiringTest, ClosingTheMainWindowStopsThePlayersSpeedTimerAndClosesTheForms) {
+    ASSERT_TRUE(OpenedFirstRow());
+    main->show();
+    Click(main->ImageSpeedUp);
+    Click(main->ImagePlay);
+    ASSERT_TRUE(player->TimerSpeed.Enabled());
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(player->TimerSpeed.Enabled());
+    EXPECT_FALSE(listForm->isVisible());
+    EXPECT_FALSE(listForm->TimerInit->Enabled());
+    EXPECT_FALSE(player->isVisible());
 }
 
 TEST_F(WiringTest, PathBoxChangeScansTheNewFolder) {
@@ -168,7 +181,7 @@ TEST_F(WiringTest, PathBoxChangeScansTheNewFolder) {
     main->EditPath->setText(other);
     ASSERT_TRUE(RunUntil([this] { return listForm->SelectedRow() == 0; }));
     EXPECT_EQ(listForm->Model->RowCount(), 1);
-    EXPECT_EQ(player->List->CurrentPath(), other + "/20230502_080000.asf");
+    EXPECT_EQ(ListControl->currentPath, other + "/20230502_080000.asf");
 }
 
 TEST_F(WiringTest, StillImageIsSavedInTheViewsSizeWhereTheUserChooses) {

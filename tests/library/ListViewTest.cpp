@@ -67,21 +67,25 @@ protected:
             writeBytes(data_ + "/" + name, recording({{20, 0, 0}}, creation, duration).bytes));
     }
 
-    // A list whose hooks record what it asks of the player and the main window.
+    // A list whose signals record what it asks of the player and the main window.
     std::unique_ptr<TListControl> makeList() {
         auto list = std::make_unique<TListControl>();
         list->resize(300, 400);
-        TListControlHooks& h = list->Hooks;
-        h.PlayFile = [this](const QString& path) {
-            opened.push_back(path);
-            return true;
-        };
-        h.SetPathText = [this](const QString& text) { pathText = text; };
-        h.StopPlayer = [this] { ++stops; };
-        h.PrepareDummyMedia = [this] { ++dummies; };
-        h.EnablePlayControls = [this](bool enabled) { playControls = enabled; };
-        h.PlayerWindow = [this] { return static_cast<QObject*>(&player); };
-        h.MainWindow = [this] { return static_cast<QObject*>(&mainWindow); };
+        TListControl* const l = list.get();
+        QObject::connect(l, &TListControl::playFileRequested,
+                         [this](const QString& path) { opened.push_back(path); });
+        QObject::connect(l, &TListControl::pathTextChanged,
+                         [this](const QString& text) { pathText = text; });
+        QObject::connect(l, &TListControl::playerStopRequested, [this] { ++stops; });
+        QObject::connect(l, &TListControl::dummyMediaRequested, [this] { ++dummies; });
+        QObject::connect(l, &TListControl::playControlsEnabledChanged,
+                         [this](bool enabled) { playControls = enabled; });
+        QObject::connect(l, &TListControl::videoRepaintPosted, [this](std::uintptr_t wParam) {
+            kestrova::platform::PostMessage(&player, 0x8005, wParam, 0);
+        });
+        QObject::connect(l, &TListControl::snapshotLockPosted, [this](std::uintptr_t wParam) {
+            kestrova::platform::PostMessage(&mainWindow, 0x8003, wParam, 0);
+        });
         return list;
     }
 
@@ -338,10 +342,10 @@ TEST_F(ListControlTest, FolderChooserRescansAndCancelKeepsTheList) {
     list->TimerInitTimer();
     QString askedTitle;
     QString answer;
-    list->Hooks.ChooseFolder = [&](const QString& title, const QString&) {
+    TListControl::SetFolderChooser([&](const QString& title, const QString&) {
         askedTitle = title;
         return answer;
-    };
+    });
     const std::size_t before = opened.size();
     list->ImageFolderClick();  // cancelled
     EXPECT_EQ(askedTitle, QString::fromUtf8("再生するフォルダを選択"));
@@ -355,4 +359,5 @@ TEST_F(ListControlTest, FolderChooserRescansAndCancelKeepsTheList) {
     EXPECT_EQ(list->Model->RowCount(), 5);
     EXPECT_EQ(list->currentRow, 0);
     EXPECT_EQ(opened.size(), before + 1);
+    TListControl::SetFolderChooser({});
 }

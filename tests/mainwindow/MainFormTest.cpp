@@ -6,12 +6,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTableView>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/Dlg.h"
 #include "frame/Password.h"
 #include "frame/ProgBar.h"
+#include "library/ListView.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/IniFile.h"
@@ -91,13 +94,27 @@ TEST_F(MainFormTest, NoFittingLayoutShowsTheBoxAndEndsTheProgram) {
     }
 }
 
+// The list form docked into the main window's list panel, as start-up docks it; it has not been
+// laid out since markUnlaid().
+class DockedList {
+public:
+    explicit DockedList(TMainForm& window) {
+        list.TimerInit->SetEnabled(false);
+        list.setParent(window.PanelList);
+        markUnlaid();
+    }
+    // A date column width that no layout gives.
+    static constexpr int Unlaid = 33;
+    void markUnlaid() { list.ListView1->setColumnWidth(TRecordingModel::ColumnDate, Unlaid); }
+    [[nodiscard]] bool laidOut() const {
+        return list.ListView1->columnWidth(TRecordingModel::ColumnDate) != Unlaid;
+    }
+    TListControl list;
+};
+
 TEST_F(MainFormTest, OnlyAChangeOfBothWorkAreaDimensionsLaysOutAgain) {
     TMainForm& window = create(1080, 1920);
-    std::vector<std::string> calls;
-    window.Hooks.GraphResizeControls = [&] { calls.push_back("graph"); };
-    window.Hooks.PlayResizeView = [&] { calls.push_back("play"); };
-    window.Hooks.MapFitToPanel = [&] { calls.push_back("map"); };
-    window.Hooks.ListAdjustLayout = [&] { calls.push_back("list"); };
+    DockedList docked(window);
 
     workArea = QRect(0, 0, 1920, 900);  // the taskbar grew: height only
     window.FormResize();
@@ -105,7 +122,7 @@ TEST_F(MainFormTest, OnlyAChangeOfBothWorkAreaDimensionsLaysOutAgain) {
     window.FormResize();
     EXPECT_EQ(LayoutIndex, 0);
     EXPECT_EQ(window.WorkHeight, 1080);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(docked.laidOut());
 
     workArea = QRect(0, 0, 1280, 900);  // a new resolution
     window.FormResize();
@@ -113,17 +130,18 @@ TEST_F(MainFormTest, OnlyAChangeOfBothWorkAreaDimensionsLaysOutAgain) {
     EXPECT_EQ(window.size(), QSize(1200, 858));
     EXPECT_EQ(window.pos(), QPoint(40, 0));
     EXPECT_EQ(nameOf(window.ImageBase->Picture()), QStringLiteral("JPG_BASE1"));
-    EXPECT_EQ(calls, (std::vector<std::string>{"graph", "play", "map", "list"}));
+    // The docked list fits its new panel.
+    EXPECT_TRUE(docked.laidOut());
+    EXPECT_EQ(docked.list.size(), window.PanelList->size());
 }
 
 TEST_F(MainFormTest, DockedFormsThatDoNotExistYetAreLeftOutOfARelayout) {
     TMainForm& window = create(1080, 1920);
-    int lists = 0;
-    window.Hooks.ListAdjustLayout = [&] { ++lists; };
+    DockedList docked(window);
     workArea = QRect(0, 0, 1000, 700);
-    window.FormResize();
+    window.FormResize();  // no player, no graph, no map: only the list
     EXPECT_EQ(LayoutIndex, 2);
-    EXPECT_EQ(lists, 1);
+    EXPECT_TRUE(docked.laidOut());
 }
 
 TEST_F(MainFormTest, ButtonsShowTheirPressedPictureOnlyWhileEnabledAndPressed) {
@@ -333,7 +351,11 @@ class MainFormCloseTest : public MainFormTest {
 protected:
     void SetUp() override {
         MainFormTest::SetUp();
-        TMainForm::SetPauser([this](int ms) { events.push_back("pause " + std::to_string(ms)); });
+        // At each pause: whether the list form is still open.
+        TMainForm::SetPauser([this](int ms) {
+            const bool listOpen = docked && docked->list.isVisible();
+            events.push_back("pause " + std::to_string(ms) + (listOpen ? ", list open" : ""));
+        });
         TSDDlg::SetAnswerer([this](int number, TSDDlg&) {
             events.push_back("message " + std::to_string(number));
             return answer;
@@ -343,17 +365,13 @@ protected:
         progress = std::make_unique<TProgForm>();
         ProgForm = progress.get();
         TMainForm& window = create(1080, 1920);
-        window.Hooks.StopPlayerSpeedTimer = [this] {
-            events.push_back(std::string("speed timer, gps ") +
-                             (form->TimerGps->Enabled() ? "on" : "off"));
-        };
-        window.Hooks.CloseListForm = [this] { events.push_back("list"); };
-        window.Hooks.ClosePlayerForm = [this] { events.push_back("player"); };
+        docked = std::make_unique<DockedList>(window);
         window.TimerGps->SetEnabled(true);
         window.Timer1->SetEnabled(true);
         window.show();
     }
     void TearDown() override {
+        docked.reset();
         form.reset();
         ProgForm = nullptr;
         progress.reset();
@@ -367,12 +385,13 @@ protected:
     int answer = 1;
     std::unique_ptr<TSDDlg> dialog;
     std::unique_ptr<TProgForm> progress;
+    std::unique_ptr<DockedList> docked;
 };
 
 TEST_F(MainFormCloseTest, WithoutAJobTheWindowStopsItsTimersAndEndsTheProgram) {
     EXPECT_TRUE(form->close());
-    EXPECT_EQ(events, (std::vector<std::string>{"speed timer, gps on", "pause 100", "list",
-                                                "player", "pause 200"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"pause 100, list open", "pause 200"}));
+    EXPECT_FALSE(docked->list.TimerInit->Enabled());
     EXPECT_FALSE(form->TimerGps->Enabled());
     EXPECT_FALSE(form->TimerFocus->Enabled());
     EXPECT_FALSE(form->Timer1->Enabled());
@@ -400,8 +419,8 @@ TEST_F(MainFormCloseTest, WhileAJobRunsYesStopsTheJobAndThenCloses) {
         progress.get(), [&] { stopSeenByJob = progress->StopRequested; }, Qt::QueuedConnection);
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(stopSeenByJob);
-    EXPECT_EQ(events, (std::vector<std::string>{"message 24", "pause 500", "speed timer, gps on",
-                                                "pause 100", "list", "player", "pause 200"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"message 24", "pause 500, list open",
+                                                "pause 100, list open", "pause 200"}));
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(mainWindowApp().Terminated());
 }

@@ -1,5 +1,8 @@
 #include "PlayerFixture.h"
 
+#include <QItemSelectionModel>
+#include <QTableView>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,18 +89,40 @@ const Recordings& TestRecordings() {
     return recordings;
 }
 
-void FakeList::PlayNextFile() {
-    if (rows.empty()) return;
-    index = (index + 1) % static_cast<int>(rows.size());
-    ++opened;
-    if (player != nullptr) player->PlayFile();
+void TestList::Make(TPlayControl& player) {
+    form = std::make_unique<TListControl>();
+    form->TimerInit->SetEnabled(false);
+    QObject::connect(form.get(), &TListControl::playFileRequested, &player,
+                     [this, &player](const QString& path) {
+                         ++opened;
+                         player.PlayFile(path);
+                     });
+    QObject::connect(form.get(), &TListControl::folderChangeEnabledChanged,
+                     [this](bool enabled) { folderChange = enabled; });
 }
 
-void FakeList::PlayPrevFile() {
-    if (rows.empty()) return;
-    index = index <= 0 ? static_cast<int>(rows.size()) - 1 : index - 1;
-    ++opened;
-    if (player != nullptr) player->PlayFile();
+void TestList::SetRows(const std::vector<QString>& rows) {
+    Select(-1);
+    form->recordingList.ClearItems();
+    std::vector<int> ids;
+    for (const QString& path : rows) {
+        auto record = std::make_unique<TFindData>();
+        record->FullPath = path;
+        record->DateText = QStringLiteral("2023/05/01 07:30:00");
+        ids.push_back(form->recordingList.AddItem(std::move(record)));
+    }
+    form->Model->SetRows(std::move(ids), false);
+}
+
+void TestList::Select(int row) {
+    form->currentRow = row;
+    if (row < 0) {
+        form->ListView1->selectionModel()->clearSelection();
+        return;
+    }
+    form->ListView1->selectionModel()->setCurrentIndex(
+        form->Model->index(row, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void PlayerTest::SetUp() {
@@ -136,15 +161,15 @@ void PlayerTest::SetUp() {
     MediaDuration = 0;
 }
 
-void PlayerTest::MakePlayer() {
+void PlayerTest::MakePlayer(bool withList) {
     firstLine = log->lines().size();
     player = std::make_unique<TPlayControl>(nullptr);
     player->resize(320, 240);
-    player->List = &list;
-    list.player = player.get();
+    if (withList) list.Make(*player);
 }
 
 void PlayerTest::TearDown() {
+    list.Reset();
     player.reset();
     TSDDlg::SetAnswerer(nullptr);
     SDDlg = nullptr;

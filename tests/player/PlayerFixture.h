@@ -15,6 +15,7 @@
 
 #include "frame/Dlg.h"
 #include "frame/Mylog.h"
+#include "library/ListView.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -67,20 +68,19 @@ public:
     std::vector<QString> texts;
 };
 
-// The recording list the player sees: rows of paths, wrapping at both ends.
-class FakeList final : public IPlayerList {
+// The recording list the player sees: a real list form whose rows are the given recordings (no
+// scan), wrapping at both ends as the list does; what it asks of the player goes to the player.
+class TestList {
 public:
-    int ItemIndex() const override { return index; }
-    QString CurrentPath() const override {
-        return index >= 0 && index < static_cast<int>(rows.size()) ? rows[index] : QString();
-    }
-    void PlayNextFile() override;
-    void PlayPrevFile() override;
-    void SetFolderChangeEnabled(bool enabled) override { folderChange = enabled; }
+    void Make(TPlayControl& player);
+    void Reset() { form.reset(); }
+    // The rows, none selected; nothing is opened.
+    void SetRows(const std::vector<QString>& rows);
+    // Makes row the selected one without opening it (-1: none).
+    void Select(int row);
+    [[nodiscard]] int Index() const { return form ? form->SelectedRow() : -1; }
 
-    TPlayControl* player = nullptr;
-    std::vector<QString> rows;
-    int index = -1;
+    std::unique_ptr<TListControl> form;
     bool folderChange = true;
     int opened = 0;
 };
@@ -90,8 +90,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the player as start-up does.
-    void MakePlayer();
+    // Builds the player as start-up does, with the test list (withList) or without any.
+    void MakePlayer(bool withList = true);
     // The log lines written since the player was made, as UTF-8.
     std::vector<std::string> Lines() const;
     bool HasLine(const std::string& utf8) const;
@@ -112,7 +112,7 @@ protected:
     std::unique_ptr<TSDDlg> dialog;
     std::vector<int> messages;
     std::unique_ptr<TPlayControl> player;
-    FakeList list;
+    TestList list;
     std::size_t firstLine = 0;
 };
 

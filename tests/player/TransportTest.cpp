@@ -22,10 +22,11 @@ protected:
     void Open(std::vector<QString> rows) {
         if (!player) MakePlayer();
         ASSERT_FALSE(App().Terminated());
-        player->Hooks.UpdatePosition = [this](std::int32_t p) { positions.push_back(p); };
-        list.rows = std::move(rows);
-        list.index = 0;
-        ASSERT_TRUE(player->PlayFile());
+        QObject::connect(player.get(), &TPlayControl::positionUpdated,
+                         [this](std::int32_t p) { positions.push_back(p); });
+        list.SetRows(rows);
+        list.Select(0);
+        ASSERT_TRUE(player->PlayFile(rows[0]));
     }
     REFERENCE_TIME Position() const {
         REFERENCE_TIME p = -1;
@@ -77,7 +78,7 @@ TEST_F(TransportTest, PlayPauseStopFollowTheStateTable) {
 
 TEST_F(TransportTest, PlayWithoutARowShowsMessage8) {
     Open({Path(TestRecordings().plain)});
-    list.index = -1;
+    list.Select(-1);
     player->ImagePlayClick();
     EXPECT_EQ(messages, std::vector<int>{8});
     ExpectRow(kCued);
@@ -96,7 +97,7 @@ TEST_F(TransportTest, FrameStepsForwardAndBackAcrossTheStart) {
     EXPECT_EQ(Position(), 0);
     // Back past the start of the first row: the last row opens cued one step before its end.
     player->ImageComaPreClick();
-    EXPECT_EQ(list.index, 1);
+    EXPECT_EQ(list.Index(), 1);
     EXPECT_EQ(MediaDuration, 20000000);
     EXPECT_EQ(Position(), 18000000);
     EXPECT_FALSE(player->OpenAtEnd);
@@ -104,10 +105,10 @@ TEST_F(TransportTest, FrameStepsForwardAndBackAcrossTheStart) {
     // A step onto the end itself stays in the recording; past its end at rate 1 the first row
     // opens at its start and nothing plays.
     player->ImageComaNextClick();
-    EXPECT_EQ(list.index, 1);
+    EXPECT_EQ(list.Index(), 1);
     EXPECT_EQ(Position(), 20000000);
     player->ImageComaNextClick();
-    EXPECT_EQ(list.index, 0);
+    EXPECT_EQ(list.Index(), 0);
     EXPECT_EQ(Position(), 0);
     EXPECT_FALSE(player->AdvancedPastEnd);
     ExpectRow(kCued);
@@ -135,11 +136,11 @@ TEST_F(TransportTest, SpeedPlayRunsIntoTheEndAndMovesOnAtTheSameRate) {
         Open({Path(TestRecordings().shortA), Path(TestRecordings().shortB)});
         player->ChangePlaySpeed(rate);
         player->ImagePlayClick();
-        ASSERT_TRUE(RunUntil([&] { return list.index == 1; }, 60000));
+        ASSERT_TRUE(RunUntil([&] { return list.Index() == 1; }, 60000));
         EXPECT_EQ(player->PlayRate, rate);
         ExpectRow(kSpeedPlay);
         // And on again from the last row to the first, still in speed play.
-        ASSERT_TRUE(RunUntil([&] { return list.index == 0; }, 60000));
+        ASSERT_TRUE(RunUntil([&] { return list.Index() == 0; }, 60000));
         ExpectRow(kSpeedPlay);
     }
 }
@@ -147,12 +148,12 @@ TEST_F(TransportTest, SpeedPlayRunsIntoTheEndAndMovesOnAtTheSameRate) {
 TEST_F(TransportTest, EndOfStreamInNormalPlayOpensAndPlaysTheNextRow) {
     Open({Path(TestRecordings().shortA), Path(TestRecordings().shortB)});
     player->ImagePlayClick();
-    ASSERT_TRUE(RunUntil([&] { return list.index == 1; }, 60000));
+    ASSERT_TRUE(RunUntil([&] { return list.Index() == 1; }, 60000));
     ExpectRow(kPlaying);
     const std::uint64_t seen = Frames();
     ASSERT_TRUE(RunUntil([&] { return Frames() > seen + 5; }));
     // The last row wraps to the first.
-    ASSERT_TRUE(RunUntil([&] { return list.index == 0; }, 60000));
+    ASSERT_TRUE(RunUntil([&] { return list.Index() == 0; }, 60000));
     ExpectRow(kPlaying);
     player->ImageStopClick();
 }
@@ -167,11 +168,11 @@ TEST_F(TransportTest, FailedOpenClearsTheEndFlagsAndShowsItsMessage) {
     MakePlayer();
     for (const Case& c : cases) {
         messages.clear();
-        list.rows = {c.path};
-        list.index = 0;
+        list.SetRows({c.path});
+        list.Select(0);
         player->OpenAtEnd = true;
         player->AdvancedPastEnd = true;
-        EXPECT_FALSE(player->PlayFile());
+        EXPECT_FALSE(player->PlayFile(c.path));
         EXPECT_EQ(messages, std::vector<int>{c.message});
         EXPECT_FALSE(player->OpenAtEnd);
         EXPECT_FALSE(player->AdvancedPastEnd);
@@ -201,19 +202,20 @@ TEST_F(TransportTest, TelemetryOfAnEarlierRecordingIsNotHandedOn) {
     MakePlayer();
     TPlayControl::SetTelemetryReader({});
     std::vector<QString> handedOn;
-    player->Hooks.SetGraphData = [&](TAsfFileInfo* info) { handedOn.push_back(info->FileName); };
+    QObject::connect(player.get(), &TPlayControl::telemetryLoaded,
+                     [&](TAsfFileInfo* info) { handedOn.push_back(info->FileName); });
     const QString a = Path(TestRecordings().shortA);
     const QString b = Path(TestRecordings().shortB);
-    list.rows = {a, b};
-    list.index = 0;
-    ASSERT_TRUE(player->PlayFile());
+    list.SetRows({a, b});
+    list.Select(0);
+    ASSERT_TRUE(player->PlayFile(a));
     {
         std::unique_lock lock(gate.mutex);
         ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(30),
                                           [] { return !gate.reads.empty(); }));
     }
-    list.index = 1;
-    ASSERT_TRUE(player->PlayFile());
+    list.Select(1);
+    ASSERT_TRUE(player->PlayFile(b));
     {
         std::lock_guard lock(gate.mutex);
         gate.open = true;

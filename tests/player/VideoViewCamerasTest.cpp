@@ -33,7 +33,6 @@ protected:
         host = std::make_unique<QWidget>();
         host->resize(919, 688);  // the video panel of the largest layout
         player->setParent(host.get());
-        player->Hooks.CameraLayout = [this] { return cameraLayout; };
     }
     void TearDown() override {
         player->setParent(nullptr);
@@ -63,7 +62,7 @@ TEST_F(CameraViewTest, FirstViewFollowsTheCameraLayout) {
         SCOPED_TRACE(c.name);
         cameraLayout = c.cameraLayout;
         ScreenMode = 4;
-        player->FormCreate();
+        player->FormCreate(cameraLayout);
         EXPECT_EQ(player->size(), QSize(919, 688));
         EXPECT_EQ(player->ViewWidth, 919);
         EXPECT_EQ(player->ViewHeight, 688);
@@ -74,7 +73,7 @@ TEST_F(CameraViewTest, FirstViewFollowsTheCameraLayout) {
 }
 
 TEST_F(CameraViewTest, EachModePlacesThePanelAndTheFrame) {
-    player->FormCreate();
+    player->FormCreate(cameraLayout);
     // Destinations as left, top, right, bottom for a 919 x 688 area: the top cameras are drawn
     // 2.02 times the area high (1389), the bottom ones exactly twice (1376).
     const struct {
@@ -104,7 +103,7 @@ TEST_F(CameraViewTest, EachModePlacesThePanelAndTheFrame) {
 
 TEST_F(CameraViewTest, PanelShowsTheCamerasOfTheView) {
     host->resize(640, 480);  // the frame's own shape: no letterbox bars
-    player->FormCreate();
+    player->FormCreate(cameraLayout);
     host->show();
     const std::uint64_t seen = Frames();
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
@@ -143,7 +142,7 @@ TEST_F(CameraViewTest, PanelShowsTheCamerasOfTheView) {
 }
 
 TEST_F(CameraViewTest, ResizeKeepsTheEnlargedCamera) {
-    player->FormCreate();
+    player->FormCreate(cameraLayout);
     player->ShowChanel(13);
     host->resize(766, 573);  // the video panel of the next layout
     player->ResizeView();

@@ -15,9 +15,8 @@
 
 #include "ReportsFixture.h"
 #include "frame/ProgBar.h"
-#include "reports/NitijiSitei.h"
 #include "library/RecordingRows.h"
-#include "reports/ReportLinks.h"
+#include "reports/NitijiSitei.h"
 #include "reports/Tyouhyou.h"
 
 namespace {
@@ -209,7 +208,8 @@ TEST(PeriodDialog, ShowStartsFromTodayWithoutHours) {
     Environment env;
     TNitijiSiteiDlg dialog;
     QWidget icon;
-    SetReportIcon(&icon);
+    QObject::connect(&dialog, &TNitijiSiteiDlg::reportIconEnabledChanged, &icon,
+                     &QWidget::setEnabled);
     dialog.RadioButton2->setChecked(true);
     dialog.ComboBox1->setCurrentIndex(5);
     dialog.show();
@@ -226,7 +226,6 @@ TEST(PeriodDialog, ShowStartsFromTodayWithoutHours) {
     dialog.Button2->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(icon.isEnabled());
-    SetReportIcon(nullptr);
 
     // Dates outside 2001-01-01 .. 2037-12-31 cannot be picked.
     dialog.DateTimePicker1->setDate(QDate(2000, 12, 31));

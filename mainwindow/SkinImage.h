@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+
+class QEnterEvent;
+
+// An image control of the skin: it stretches its picture (if any) to its bounds and hands its
+// mouse events to the main window. Without a picture it is a transparent click area.
+class TSkinImage : public QWidget {
+public:
+    TSkinImage(QWidget* parent, int tag);
+
+    void SetPicture(QImage picture);
+    [[nodiscard]] const QImage& Picture() const { return picture_; }
+    [[nodiscard]] int Tag() const { return tag_; }
+
+    std::function<void(TSkinImage&, const QPoint&)> OnMouseDown;
+    std::function<void(TSkinImage&, const QPoint&)> OnMouseMove;
+    std::function<void(TSkinImage&, const QPoint&)> OnMouseUp;
+    std::function<void(TSkinImage&)> OnMouseEnter;
+    std::function<void(TSkinImage&)> OnMouseLeave;
+    // A left-button press and release both inside the control.
+    std::function<void(TSkinImage&)> OnClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QImage picture_;
+    int tag_;
+    bool pressed_ = false;
+};
