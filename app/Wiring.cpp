@@ -13,6 +13,7 @@
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
+#include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "library/ListView.h"
 #include "mainwindow/Main.h"
@@ -45,15 +46,6 @@ QString StillImageName() {
     QString name;
     if (ListControl != nullptr) ListControl->GetScreeshotFileName(name);
     return name;
-}
-
-// A click handler of the main window: a framework exception is logged, never shown.
-void Guarded(const char* where, const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        LogErrorLine(std::string(where) + " ERROR:" + e.what());
-    }
 }
 
 bool DriveReady() { return IsDriveReady(AppDriveRoot); }

@@ -203,3 +203,17 @@ void LogDebugLine(const std::string& text) {
     } catch (...) {
     }
 }
+
+void LogInfoLine(const std::string& text) {
+    try {
+        if (MyLogModule != nullptr) MyLogModule->LogInfo(text);
+    } catch (...) {
+    }
+}
+
+void LogBoxLine(const std::string& text, int level) {
+    try {
+        if (MyLogModule != nullptr) MyLogModule->LogWithBox(text, level);
+    } catch (...) {
+    }
+}

@@ -33,8 +33,8 @@ public:
 
 private:
     void LoadLog();
-    bool saveAllowed() const;   // drive present and AppPath a folder
-    bool saveLocked();          // caller holds mutex_
+    bool saveAllowed() const;  // drive present and AppPath a folder
+    bool saveLocked();         // caller holds mutex_
 
     mutable std::mutex mutex_;
     int NextIndex = 0;
@@ -45,6 +45,9 @@ private:
 // The one log module of the program (owned by the application); null before start-up created it.
 extern TMyLogModule* MyLogModule;
 
-// Writes an error line through MyLogModule when it exists; never fails.
+// Write a line through MyLogModule when it exists (LogBoxLine also shows its box, level as
+// LogWithBox); never fail.
 void LogErrorLine(const std::string& text);
 void LogDebugLine(const std::string& text);
+void LogInfoLine(const std::string& text);
+void LogBoxLine(const std::string& text, int level);

@@ -2,6 +2,7 @@
 
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
+#include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"
@@ -39,24 +40,6 @@ const QString FileIdCaption = QStringLiteral("file_id");
 const QString ListFontFamily = QString::fromUtf8("ＭＳ Ｐゴシック");
 const char* const ScanTitle = "読込み中....";
 const QString FolderChooserTitle = QString::fromUtf8("再生するフォルダを選択");
-
-void LogError(const char* where, const std::exception& e) {
-    LogErrorLine(std::string(where) + " ERROR:" + e.what());
-}
-
-void LogError(const char* where) { LogErrorLine(std::string(where) + " ERROR:"); }
-
-// Runs body; an exception is logged with where's name and goes no further.
-template <typename Body>
-void Guarded(const char* where, Body&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        LogError(where, e);
-    } catch (...) {
-        LogError(where);
-    }
-}
 
 QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -349,9 +332,9 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
         ListControl = this;
         FormCreate();
     } catch (const std::exception& e) {
-        LogError("TListControl::TListControl", e);
+        LogMethodError("TListControl::TListControl", e);
     } catch (...) {
-        LogError("TListControl::TListControl");
+        LogMethodError("TListControl::TListControl");
     }
 }
 
@@ -363,9 +346,9 @@ TListControl::~TListControl() {
         recordingList.ClearItems();
         LogDebugLine("TListControl::~TListControl() END");
     } catch (const std::exception& e) {
-        LogError("TListControl::~TListControl", e);
+        LogMethodError("TListControl::~TListControl", e);
     } catch (...) {
-        LogError("TListControl::~TListControl");
+        LogMethodError("TListControl::~TListControl");
     }
 }
 
@@ -585,9 +568,9 @@ void TListControl::GetScreeshotFileName(QString& name) const {
         const int row = currentRow;
         name = StillImageFileName(Model->DateText(row), Model->FullPath(row));
     } catch (const std::exception& e) {
-        LogError("TListControl::GetScreeshotFileName", e);
+        LogMethodError("TListControl::GetScreeshotFileName", e);
     } catch (...) {
-        LogError("TListControl::GetScreeshotFileName");
+        LogMethodError("TListControl::GetScreeshotFileName");
     }
 }
 

@@ -23,10 +23,12 @@
 #include "platform/media/FilterRegistry.h"
 #include "platform/media/GraphNotify.h"
 #include "player/CameraViews.h"
+#include "player/PlayerCommon.h"
 #include "player/PlayerTexts.h"
 #include "recording/Keyframes.h"
 
 using namespace kestrova::media;
+using namespace kestrova::player;
 namespace platform = kestrova::platform;
 
 std::int32_t PlayState = 0;
@@ -34,276 +36,11 @@ std::int32_t ScreenMode = ScreenModeFourCameras;
 std::int64_t MediaDuration = 0;
 TPlayControl* PlayControl = nullptr;
 
-namespace {
-
-constexpr HRESULT kNoInterface = MakeResult(0x80004002u);
-
-std::function<void(const std::string&)>& debugOutput() {
-    static std::function<void(const std::string&)> output;
-    return output;
-}
-std::function<std::shared_ptr<TFilterGraph>()>& graphFactory() {
-    static std::function<std::shared_ptr<TFilterGraph>()> factory;
-    return factory;
-}
-TGInfoReader& telemetryReader() {
-    static TGInfoReader reader;
-    return reader;
-}
-
-std::string ansi(const QString& text) { return platform::toAnsi(text); }
-std::string ansi(const char8_t* text) {
-    return platform::toAnsi(QString::fromUtf8(reinterpret_cast<const char*>(text)));
-}
-
-// Puts the arguments in place of the "%s" and "%d" of a fixed text, in order.
-std::string fill(const std::string& text, std::initializer_list<std::string> arguments) {
-    std::string out;
-    auto argument = arguments.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd') &&
-            argument != arguments.end()) {
-            out += *argument++;
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-void logDebug(const std::string& text) {
-    if (MyLogModule != nullptr) MyLogModule->LogDebug(text);
-}
-void logInfo(const std::string& text) {
-    if (MyLogModule != nullptr) MyLogModule->LogInfo(text);
-}
-void logError(const std::string& text) {
-    if (MyLogModule != nullptr) MyLogModule->LogError(text);
-}
-void logBox(const std::string& text) {
-    if (MyLogModule != nullptr) MyLogModule->LogWithBox(text, 3);
-}
-
-// The application is asked to end; start-up runs on and the loop ends as soon as it starts.
-void endProgram() {
-    if (platform::TApplication* application = platform::TApplication::instance())
-        application->Terminate();
-}
-
-bool driveReady() { return IsDriveReady(AppDriveRoot); }
-
-std::string what(const std::exception& e) { return e.what(); }
-
-// The entry of a folder whose name matches case-insensitively; the wanted name when none does.
-QString findEntry(const QString& folder, const QString& name, QDir::Filters kind) {
-    const QDir dir(folder);
-    if (dir.exists(name)) return dir.filePath(name);
-    for (const QString& entry : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-    return dir.filePath(name);
-}
-
-// Runs the registration tool of the program folder, when there is one, and waits for its end.
-void runRegistrationTool() {
-    const QString tool = AppPath + QStringLiteral("/FFDShowRegTool");
-    const QFileInfo info(tool);
-    if (!info.isFile() || !info.isExecutable()) return;
-    QProcess process;
-    process.setProgram(tool);
-    process.setArguments({});
-    process.setWorkingDirectory(AppPath);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    if (!process.waitForStarted(-1)) return;
-    process.waitForFinished(-1);
-}
-
-// The media types of a pin as three texts each: the type's name, its fields and the whole caps.
-struct TypeTexts {
-    std::string major, sub, format;
-};
-std::vector<TypeTexts> typeTexts(const TMediaPin& pin) {
-    std::vector<TypeTexts> texts;
-    for (const std::string& caps : pin.MediaTypes()) {
-        const auto comma = caps.find(',');
-        TypeTexts t;
-        t.major = caps.substr(0, comma);
-        t.sub = comma == std::string::npos ? std::string() : caps.substr(comma + 1);
-        t.format = caps;
-        texts.push_back(std::move(t));
-    }
-    return texts;
-}
-
-void dumpTypes(const TMediaPin& pin, const char8_t* major, const char8_t* sub,
-               const char8_t* format) {
-    int number = 1;
-    for (const TypeTexts& t : typeTexts(pin)) {
-        const std::string n = std::to_string(number++);
-        logDebug(fill(ansi(major), {n, t.major, "Dummy"}));
-        logDebug(fill(ansi(sub), {n, t.sub, "Dummy"}));
-        logDebug(fill(ansi(format), {n, t.format, "Dummy"}));
-    }
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Filter discovery and pin connection.
-
-bool TPlayControl::AddFilterFromFriendlyName(IGraphBuilder* graph, FilterPtr& filter,
-                                             const QString& friendlyName) {
-    if (!DriveReady()) return false;
-    try {
-        if (!InitialiseMedia()) return false;
-        TFilterRegistry& registry = TFilterRegistry::Instance();
-        for (const QString& name : registry.FriendlyNames()) {
-            if (name != friendlyName) continue;
-            if (graph == nullptr) return true;
-            filter = registry.Create(name);
-            if (!filter) return false;
-            return SUCCEEDED(graph->AddFilter(filter, friendlyName));
-        }
-        logInfo("Filter is not registing : " + ansi(friendlyName));
-        return false;
-    } catch (const std::exception& e) {
-        logError("TPlayControl::AddFilterFromFriendlyName ERROR:" + what(e));
-        return false;
-    }
-}
-
-HRESULT TPlayControl::InitializeWindowlessVMR(IGraphBuilder* graph, FilterPtr* filter,
-                                              std::shared_ptr<TWindowlessControl>* control,
-                                              QWidget* clippingWindow) {
-    const auto fail = [](const char* code, HRESULT r) {
-        logDebug(std::string("InitializeWindowlessVMR ErrorCode:") + code);
-        return r;
-    };
-    try {
-        if (graph == nullptr) return fail("00", E_POINTER);
-        if (filter == nullptr) return fail("01", E_POINTER);
-        if (control == nullptr) return fail("02", E_POINTER);
-        filter->reset();
-        FilterPtr made = TFilterRegistry::Instance().Create(kVideoRendererName);
-        if (!made) return fail("09", E_FAIL);
-        HRESULT r = graph->AddFilter(made, kVideoRendererName);
-        if (FAILED(r)) return fail("03", r);
-        const auto renderer = std::dynamic_pointer_cast<TVideoRenderer>(made);
-        if (!renderer) return fail("04", kNoInterface);
-        r = renderer->SetRenderingMode(VMR9Mode_Windowless);
-        if (FAILED(r)) return fail("05", r);
-        control->reset();
-        std::shared_ptr<TWindowlessControl> windowless = renderer->WindowlessControl(renderer);
-        if (!windowless) {
-            *filter = made;
-            return kNoInterface;
-        }
-        r = windowless->SetVideoClippingWindow(clippingWindow);
-        if (FAILED(r)) return fail("06", r);
-        r = windowless->SetBorderColor(0);
-        if (FAILED(r)) return fail("07", r);
-        r = windowless->SetAspectRatioMode(VMR9ARMode_LetterBox);
-        if (FAILED(r)) return fail("08", r);
-        *filter = std::move(made);
-        *control = std::move(windowless);
-        return r;
-    } catch (const std::exception& e) {
-        logError("TPlayControl::InitializeWindowlessVMR ERROR:" + what(e));
-        return E_FAIL;
-    }
-}
-
-HRESULT TPlayControl::GetPinByName(TMediaFilter* filter, const QString& name,
-                                   PIN_DIRECTION direction, TMediaPin*& pin) {
-    if (!driveReady()) return 0;
-    try {
-        pin = nullptr;
-        if (filter == nullptr) return E_POINTER;
-        for (TMediaPin* candidate : filter->Pins()) {
-            if (candidate == nullptr || candidate->Direction() != direction) continue;
-            if (candidate->Name() == name) {
-                pin = candidate;
-                return S_OK;
-            }
-        }
-        return E_FAIL;
-    } catch (const std::exception& e) {
-        logError("TPlayControl::GetPinByName ERROR:" + what(e));
-        return E_FAIL;
-    }
-}
-
-HRESULT ConnectFiltersByName(IGraphBuilder* graph, TMediaFilter* upstream, const QString& outputPin,
-                             TMediaFilter* downstream, const QString& inputPin,
-                             const GstCaps* mediaType) {
-    using namespace player_texts;
-    if (!driveReady()) return E_FAIL;
-    if (graph == nullptr || upstream == nullptr || downstream == nullptr) {
-        logError(ansi(kConnect00));
-        return E_POINTER;
-    }
-    TMediaPin* output = nullptr;
-    HRESULT r = TPlayControl::GetPinByName(upstream, outputPin, PINDIR_OUTPUT, output);
-    if (FAILED(r) || output == nullptr) {
-        logError(ansi(kConnect01));
-        return FAILED(r) ? r : E_FAIL;
-    }
-    TMediaPin* input = nullptr;
-    r = TPlayControl::GetPinByName(downstream, inputPin, PINDIR_INPUT, input);
-    if (FAILED(r) || input == nullptr) {
-        logError(ansi(kConnect02));
-        return FAILED(r) ? r : E_FAIL;
-    }
-    const bool outputConnected = output->ConnectedTo() != nullptr;
-    const bool inputConnected = input->ConnectedTo() != nullptr;
-    if (outputConnected && inputConnected) return S_OK;
-    if (inputConnected) {
-        if (FAILED(graph->Disconnect(input))) logError(fill(ansi(kConnect03), {ansi(inputPin)}));
-    } else if (outputConnected) {
-        if (FAILED(graph->Disconnect(output))) logError(fill(ansi(kConnect04), {ansi(outputPin)}));
-    }
-    r = graph->ConnectDirect(output, input, mediaType);
-    if (FAILED(r)) {
-        logError(fill(ansi(kConnect05), {ansi(outputPin), ansi(inputPin)}));
-        dumpTypes(*output, kPinTypeOutputMajor, kPinTypeOutputSub, kPinTypeOutputFormat);
-        dumpTypes(*input, kPinTypeInputMajor, kPinTypeInputSub, kPinTypeInputFormat);
-    }
-    return r;
-}
-
-void TPlayControl::RetailOutput(const char* format, ...) {
-    if (!driveReady()) return;
-    try {
-        char buffer[1024];
-        va_list arguments;
-        va_start(arguments, format);
-        std::vsnprintf(buffer, sizeof buffer, format, arguments);
-        va_end(arguments);
-        if (debugOutput())
-            debugOutput()(buffer);
-        else
-            std::cerr << buffer;
-    } catch (const std::exception& e) {
-        logError("TPlayControl::RetailOutput ERROR:" + what(e));
-    }
-}
-
-void TPlayControl::SetDebugOutput(std::function<void(const std::string&)> output) {
-    debugOutput() = std::move(output);
-}
-void TPlayControl::SetGraphFactory(std::function<std::shared_ptr<TFilterGraph>()> factory) {
-    graphFactory() = std::move(factory);
-}
-void TPlayControl::SetTelemetryReader(TGInfoReader reader) {
-    telemetryReader() = std::move(reader);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Graph construction.
 
 TPlayControl::TPlayControl(QWidget* owner) : QWidget(owner) {
-    logDebug("TPlayControl::TPlayControl() START");
+    LogDebugLine("TPlayControl::TPlayControl() START");
     try {
         setWindowTitle(QStringLiteral("PlayControl"));
         setWindowFlag(Qt::FramelessWindowHint);
@@ -332,12 +69,12 @@ TPlayControl::TPlayControl(QWidget* owner) : QWidget(owner) {
             connect(application, &QCoreApplication::aboutToQuit, this, [this] { EndLoader(); });
         IninGraph();
     } catch (const std::exception& e) {
-        logError("TPlayControl::TPlayControl ERROR:" + what(e));
+        LogErrorLine("TPlayControl::TPlayControl ERROR:" + what(e));
     }
 }
 
 TPlayControl::~TPlayControl() {
-    logDebug("-----------------TPlayControl::~TPlayControl START----------");
+    LogDebugLine("-----------------TPlayControl::~TPlayControl START----------");
     EndLoader();
     FreeGraph();
     // Also with the drive gone: no streaming thread may outlive the panel it paints on.
@@ -358,354 +95,12 @@ TPlayControl::~TPlayControl() {
     VmrFilter.reset();
     QThread::msleep(100);
     FileInfo.reset();
-    logDebug("-----------------TPlayControl::~TPlayControl END ----------");
+    LogDebugLine("-----------------TPlayControl::~TPlayControl END ----------");
 }
 
 void TPlayControl::EndLoader() {
     Loader.reset();
     telemetryWanted_ = false;
-}
-
-void TPlayControl::IninGraph() {
-    using namespace player_texts;
-    try {
-        WindowlessControl.reset();
-        logDebug("-----------------TPlayControl::IninGraph START----------");
-
-        bool administrator = true;
-        try {
-            administrator = platform::isAdministrator();
-        } catch (...) {
-        }
-        if (administrator) runRegistrationTool();
-
-        // The video decoder takes the key-frame rule when it is made.
-        SetKeyFrameTransform([key = keyframes::RecordingKey()](std::span<std::uint8_t> frame) {
-            keyframes::UnscrambleKeyFrame(frame, key);
-        });
-
-        if (!InitialiseMedia()) logBox(ansi(kBox0004));
-        Graph = graphFactory() ? graphFactory()() : TFilterGraph::Create();
-        if (Graph) GraphBuilder = Graph->GraphBuilder();
-        if (!GraphBuilder) logBox(ansi(kBox0005));
-        logDebug("1) DirectX Initialize --> Executed");
-
-        if (!TFilterRegistry::Instance().Create(kVideoRendererName)) {
-            logBox(ansi(kBox0006));
-            endProgram();
-            return;
-        }
-
-        if (!AddFilterFromFriendlyName(GraphBuilder.get(), VideoDecoder, kVideoDecoderName)) {
-            logError("2) ffdshow Video Decoder Initialize --> ERROR");
-            FreeGraph();
-            if (RelaunchProgram()) return;
-            logBox(ansi(kBox1003));
-            endProgram();
-            return;
-        }
-        logDebug("2) ffdshow Video Decoder Initialize --> Executed");
-
-        if (!AddFilterFromFriendlyName(GraphBuilder.get(), AudioDecoder, kAudioDecoderName))
-            logError("ffdshow Audio Decoder Initialize Error");
-        logDebug("3) ffdshow AudioDecoder Initialize --> Executed");
-
-        SoundRenderer = TFilterRegistry::Instance().Create(kSoundRendererName);
-        if (!SoundRenderer) logError("DirectSound Initialize Error");
-        if (!GraphBuilder) throw std::runtime_error("the filter graph manager is missing");
-        if (FAILED(GraphBuilder->AddFilter(SoundRenderer, kSoundRendererName))) {
-            logError("DirectSound Initialize Error (AddFilter)");
-            SoundRenderer.reset();
-        }
-        logDebug("4) DirectSoundRenderer Initialize --> Executed");
-
-        struct Step {
-            FilterPtr* member;
-            const QString* name;
-            const char8_t* notCreated;
-            const char8_t* notAdded;
-            const char* done;
-        };
-        const Step steps[] = {
-            {&TeeFilter, &kTeeName, kBox1005, kBox1006, "5) InfTee Initialize --> Executed"},
-            {&AviDecompressor, &kAviDecompressorName, kBox1007, kBox1008,
-             "6) AVI-Decompresser Initialize --> Executed"},
-            {&ColourConverter, &kColourConverterName, kBox1009, kBox1010,
-             "7) Colour Initialize --> Executed"},
-        };
-        for (const Step& step : steps) {
-            *step.member = TFilterRegistry::Instance().Create(*step.name);
-            if (!*step.member) {
-                logBox(ansi(step.notCreated));
-                endProgram();
-                return;
-            }
-            if (FAILED(GraphBuilder->AddFilter(*step.member, *step.name))) {
-                logBox(ansi(step.notAdded));
-                endProgram();
-                return;
-            }
-            logDebug(step.done);
-        }
-
-        if (FAILED(InitializeWindowlessVMR(GraphBuilder.get(), &VmrFilter, &WindowlessControl,
-                                           Panel9))) {
-            logBox(ansi(kBox1011));
-            endProgram();
-            return;
-        }
-        logDebug("8) VMR9 Initialize --> Executed");
-
-        MediaControl = Graph->MediaControl();
-        MediaSeeking = Graph->MediaSeeking();
-        BasicAudio = Graph->BasicAudio();
-        MediaEventEx = Graph->MediaEventEx();
-
-        if (!MediaEventEx ||
-            FAILED(MediaEventEx->SetNotifyWindow(PostToWindow(this), WM_GRAPH_NOTIFY, 0))) {
-            logBox(ansi(kBox1012));
-            endProgram();
-            return;
-        }
-        logDebug("9) IMediaEventEx Initialize --> Executed");
-
-        if (BasicAudio) BasicAudio->put_Volume(0);
-
-        if (TestPinConnect()) {
-            ResetRestartCount();
-            logDebug("-----------------TPlayControl::IninGraph END----------");
-            return;
-        }
-        logError("10) TestPinConnect --> ERROR");
-        FreeGraph();
-        if (RelaunchProgram()) return;
-        logBox(ansi(kBox1013));
-        endProgram();
-    } catch (const std::exception& e) {
-        FreeGraph();
-        logBox(ansi(kBox0008) + what(e));
-        logDebug("-----------------TPlayControl::IninGraph END----------");
-        endProgram();
-    }
-}
-
-QString TPlayControl::DummyFilePath() {
-    const QString folder = findEntry(AppPath, QStringLiteral("FFDShow"), QDir::Dirs);
-    return findEntry(folder, QStringLiteral("DummyFile.ASF"), QDir::Files);
-}
-
-bool TPlayControl::TestPinConnect() {
-    try {
-        if (!MediaControl || !GraphBuilder) return false;
-        GraphBuilder->AddSourceFilter(DummyFilePath(), QStringLiteral("ASF Reader"), SourceFilter);
-        const HRESULT r = ConnectFiltersByName(GraphBuilder.get(), SourceFilter.get(),
-                                               QStringLiteral("Raw Video 0"), VideoDecoder.get(),
-                                               QStringLiteral("In"), nullptr);
-        RemoveSource();
-        return r >= 0;
-    } catch (const std::exception& e) {
-        logError("TPlayControl::TestPinConnect ERROR:" + what(e));
-        return false;
-    }
-}
-
-HRESULT TPlayControl::FreeGraph() {
-    try {
-        logDebug("-----------------TPlayControl::FreeGraph START----------");
-        TimerRefresh.SetEnabled(false);
-        Timer1.SetEnabled(false);
-        if (!DriveReady()) return E_FAIL;
-        StopMedia();
-        HRESULT r = 0;
-        if (MediaEventEx) r = MediaEventEx->SetNotifyWindow({}, 0, 0);
-        MediaControl.reset();
-        MediaSeeking.reset();
-        WindowlessControl.reset();
-        BasicAudio.reset();
-        MediaEventEx.reset();
-        VideoDecoder.reset();
-        AudioDecoder.reset();
-        if (SourceFilter && GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());
-        SourceFilter.reset();
-        SoundRenderer.reset();
-        TeeFilter.reset();
-        AviDecompressor.reset();
-        ColourConverter.reset();
-        GraphBuilder.reset();
-        Graph.reset();
-        VmrFilter.reset();
-        logDebug("-----------------TPlayControl::FreeGraph END----------");
-        return r;
-    } catch (const std::exception& e) {
-        logError("TPlayControl::FreeGraph ERROR:" + what(e));
-        return E_FAIL;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Rendering a recording.
-
-bool TPlayControl::DriveReady() const { return driveReady(); }
-
-bool TPlayControl::RowSelected() const {
-    return ListControl != nullptr && ListControl->SelectedRow() != -1;
-}
-
-bool TPlayControl::SecondShowing() const { return SecondView != nullptr && SecondView->Showing(); }
-
-HRESULT TPlayControl::Seek(REFERENCE_TIME position) {
-    if (!MediaSeeking) return E_POINTER;
-    return MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
-                                      AM_SEEKING_NoPositioning);
-}
-
-void TPlayControl::RemoveSource() {
-    if (!SourceFilter) return;
-    if (GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());
-    SourceFilter.reset();
-}
-
-int TPlayControl::RenderWMFile(const QString& path) {
-    if (!DriveReady()) return E_FAIL;
-    try {
-        if (path.isEmpty() || !QFileInfo::exists(path)) {
-            if (MediaControl) MediaControl->Stop();
-            RemoveSource();
-            return -9900;
-        }
-        if (!MediaControl || !GraphBuilder) return 0;
-        if (SourceFilter) {
-            MediaControl->Stop();
-            RemoveSource();
-        }
-        GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), SourceFilter);
-        if (SecondShowing()) SecondView->Rebuild(path);
-        if (!SourceFilter) {
-            FileLoaded = false;
-            return -9901;
-        }
-        const HRESULT r = RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
-        FileLoaded = true;
-        FrameStep = 2000000;
-        return r;
-    } catch (const std::exception& e) {
-        RemoveSource();
-        FileLoaded = false;
-        logError("TPlayControl::RenderWMFile ERROR:" + what(e));
-        return E_FAIL;
-    }
-}
-
-HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, TMediaFilter* source) {
-    if (!DriveReady()) return E_FAIL;
-    struct Link {
-        TMediaFilter* from;
-        const char* output;
-        TMediaFilter* to;
-        const char* input;
-        const char* failure;
-    };
-    try {
-        const Link video[] = {
-            {source, "Raw Video 0", VideoDecoder.get(), "In", "ASF to Codec ConnectError [main]"},
-            {VideoDecoder.get(), "Out", TeeFilter.get(), "Input",
-             "FFDSHOW to INFTEE ConnectError[main]"},
-            {TeeFilter.get(), "Output1", AviDecompressor.get(), "XForm In",
-             "INFTEE to AVICOMP ConnectError[main]"},
-            {AviDecompressor.get(), "XForm Out", ColourConverter.get(), "Input",
-             "AVICOMP to COLORCNV ConnectError[main]"},
-            {ColourConverter.get(), "XForm Out", VmrFilter.get(), "VMR Input0",
-             "COLORCNV to VMR ConnectError [main]"},
-        };
-        for (const Link& link : video) {
-            const HRESULT r =
-                ConnectFiltersByName(graph, link.from, link.output, link.to, link.input, nullptr);
-            if (FAILED(r)) {
-                logError(std::string("TPlayControl::RenderOutputPins ERROR:") + link.failure);
-                return r;
-            }
-        }
-        if (!SoundRenderer) return 0;
-        const Link audio[] = {
-            {source, "Raw Audio 1", AudioDecoder.get(), "In",
-             "ASF to AudioDecoder ConnectError [main]"},
-            {AudioDecoder.get(), "Out", SoundRenderer.get(), "Audio Input pin (rendered)",
-             "AudioDecoder to Render ConnectError [main]"},
-        };
-        for (const Link& link : audio) {
-            if (FAILED(ConnectFiltersByName(graph, link.from, link.output, link.to, link.input,
-                                            nullptr)))
-                logError(std::string("TPlayControl::RenderOutputPins ERROR:") + link.failure);
-        }
-        return 0;
-    } catch (const std::exception& e) {
-        logError("TPlayControl::RenderOutputPins ERROR:" + what(e));
-        return E_FAIL;
-    }
-}
-
-HRESULT TPlayControl::RenderDummyFile(const QString& path) {
-    if (!DriveReady()) return E_FAIL;
-    try {
-        FileLoaded = false;
-        if (!MediaControl || !GraphBuilder) return 0;
-        if (SourceFilter) {
-            MediaControl->Stop();
-            RemoveSource();
-        }
-        GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), SourceFilter);
-        return RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
-    } catch (const std::exception& e) {
-        RemoveSource();
-        logError("TPlayControl::RenderDummyFile ERROR:" + what(e));
-        return E_FAIL;
-    }
-}
-
-HRESULT TPlayControl::PrepareDummyMedia() {
-    try {
-        const QString path = DummyFilePath();
-        if (!DriveReady() || !MediaControl) return 0;
-        const HRESULT r = RenderDummyFile(path);
-        if (r < 0) return r;
-        MediaDuration = 0;
-        const HRESULT seek = DriveReady() ? Seek(0) : 0;
-        if (SecondShowing()) {
-            SecondView->Seek(0);
-            SecondView->StopWhenReady();
-        }
-        MediaControl->StopWhenReady();
-        return seek;
-    } catch (const std::exception& e) {
-        logError("TPlayControl::PrepareDummyMedia ERROR:" + what(e));
-        return E_FAIL;
-    }
-}
-
-int TPlayControl::PrepareMedia(const QString& path) {
-    try {
-        if (!DriveReady() || !MediaControl) return 0;
-        const int r = RenderWMFile(path);
-        if (r < 0) return r;
-        MediaPrepared = true;
-        MediaDuration = 0;
-        if (MediaSeeking) {
-            REFERENCE_TIME duration = 0;
-            if (SUCCEEDED(MediaSeeking->GetDuration(&duration))) MediaDuration = duration;
-        }
-        MediaControl->StopWhenReady();
-        if (SecondShowing()) SecondView->StopWhenReady();
-        std::int64_t p = 0;
-        if (OpenAtEnd) p = std::max<std::int64_t>(0, MediaDuration - std::int64_t{FrameStep});
-        const HRESULT seek = DriveReady() ? Seek(p) : 0;
-        if (SecondShowing()) SecondView->Seek(p);
-        MediaControl->StopWhenReady();
-        if (SecondShowing()) SecondView->StopWhenReady();
-        return seek;
-    } catch (const std::exception& e) {
-        logError("TPlayControl::PrepareMedia ERROR:" + what(e));
-        return E_FAIL;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -754,7 +149,7 @@ HRESULT TPlayControl::RunMedia() {
         postSnapshotLock(1);
         return r;
     } catch (const std::exception& e) {
-        logError("TPlayControl::RunMedia ERROR:" + what(e));
+        LogErrorLine("TPlayControl::RunMedia ERROR:" + what(e));
         return E_FAIL;
     }
 }
@@ -773,7 +168,7 @@ HRESULT TPlayControl::StopMedia() {
         postSnapshotLock(0);
         return r;
     } catch (const std::exception& e) {
-        logError("TPlayControl::StopMedia ERROR:" + what(e));
+        LogErrorLine("TPlayControl::StopMedia ERROR:" + what(e));
         return E_FAIL;
     }
 }
@@ -792,7 +187,7 @@ HRESULT TPlayControl::PauseMedia() {
                          static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
         return r;
     } catch (const std::exception& e) {
-        logError("TPlayControl::PauseMedia ERROR:" + what(e));
+        LogErrorLine("TPlayControl::PauseMedia ERROR:" + what(e));
         return E_FAIL;
     }
 }
@@ -837,13 +232,13 @@ bool TPlayControl::PlayFile(const QString& path) {
             }
             if (r == -9900) {
                 ShowMessage(22);
-                logError("ASF file is not existing:" + ansi(path));
+                LogErrorLine("ASF file is not existing:" + ansi(path));
             } else if (r == -9901) {
                 ShowMessage(7);
-                logError("TPlayControl::PlayFile ErrorCode: 00");
+                LogErrorLine("TPlayControl::PlayFile ErrorCode: 00");
             } else {
                 ShowMessage(23);
-                logError("TPlayControl::PlayFile ErrorCode: 01");
+                LogErrorLine("TPlayControl::PlayFile ErrorCode: 01");
             }
             return false;
         }
@@ -859,7 +254,7 @@ bool TPlayControl::PlayFile(const QString& path) {
         }
         return true;
     } catch (const std::exception& e) {
-        logError("TPlayControl::PlayFile ERROR:" + what(e));
+        LogErrorLine("TPlayControl::PlayFile ERROR:" + what(e));
         return false;
     }
 }
@@ -903,7 +298,7 @@ void TPlayControl::ImagePlayClick(QObject* /*sender*/) {
         PauseMedia();
         Timer1.SetEnabled(false);
     } catch (const std::exception& e) {
-        logError("TPlayControl::ImagePlayClick ERROR:" + what(e));
+        LogErrorLine("TPlayControl::ImagePlayClick ERROR:" + what(e));
     }
 }
 
@@ -931,7 +326,7 @@ void TPlayControl::ImageStopClick(QObject* /*sender*/) {
         SetHint(player_texts::kHintPlay);
         StoppedOnce = true;
     } catch (const std::exception& e) {
-        logError("TPlayControl::ImageStopClick ERROR:" + what(e));
+        LogErrorLine("TPlayControl::ImageStopClick ERROR:" + what(e));
     }
 }
 
@@ -946,7 +341,7 @@ void TPlayControl::ImageComaPreClick(QObject* /*sender*/) {
         PlayPrevFrame();
         if (PlayState == 0 && MediaControl) MediaControl->StopWhenReady();
     } catch (const std::exception& e) {
-        logError("TPlayControl::ImageComaPreClick ERROR:" + what(e));
+        LogErrorLine("TPlayControl::ImageComaPreClick ERROR:" + what(e));
     }
 }
 
@@ -961,7 +356,7 @@ void TPlayControl::ImageComaNextClick(QObject* /*sender*/) {
         PlayNextFrame(true);
         if (PlayState == 0 && MediaControl) MediaControl->StopWhenReady();
     } catch (const std::exception& e) {
-        logError("TPlayControl::ImageComaNextClick ERROR:" + what(e));
+        LogErrorLine("TPlayControl::ImageComaNextClick ERROR:" + what(e));
     }
 }
 
@@ -987,7 +382,7 @@ void TPlayControl::PlayPrevFrame() {
             UpdatePosition(static_cast<std::int32_t>(p));
         }
     } catch (const std::exception& e) {
-        logError("TPlayControl::PlayPrevFrame ERROR:" + what(e));
+        LogErrorLine("TPlayControl::PlayPrevFrame ERROR:" + what(e));
     }
 }
 
@@ -1030,7 +425,7 @@ void TPlayControl::PlayNextFrame(bool single) {
             emit trackPositionChanged(static_cast<double>(p) / static_cast<double>(MediaDuration));
         UpdatePosition(static_cast<std::int32_t>(p));
     } catch (const std::exception& e) {
-        logError("TPlayControl::PlayNextFrame ERROR:" + what(e));
+        LogErrorLine("TPlayControl::PlayNextFrame ERROR:" + what(e));
     }
 }
 
@@ -1053,7 +448,7 @@ void TPlayControl::ChangePlaySpeed(float rate) {
             postSnapshotLock(1);
         }
     } catch (const std::exception& e) {
-        logError("TPlayControl::ChangePlaySpeed ERROR:" + what(e));
+        LogErrorLine("TPlayControl::ChangePlaySpeed ERROR:" + what(e));
     }
 }
 
@@ -1148,7 +543,7 @@ void TPlayControl::OnGInfoLoadEnd(platform::TWindowMessage& message) {
         }
         emit telemetryLoaded(FileInfo.get());
     } catch (const std::exception& e) {
-        logError("TPlayControl::OnGInfoLoadEnd ERROR:" + what(e));
+        LogErrorLine("TPlayControl::OnGInfoLoadEnd ERROR:" + what(e));
     }
 }
 

@@ -1,0 +1,365 @@
+// The player's filter graph: filter discovery, pin connection and the graph built at start-up.
+#include "player/VideoView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <initializer_list>
+#include <iostream>
+#include <stdexcept>
+
+#include "frame/AppGlobals.h"
+#include "frame/Dlg.h"
+#include "frame/DriveCheck.h"
+#include "frame/Mylog.h"
+#include "library/ListView.h"
+#include "platform/Application.h"
+#include "platform/Codepage.h"
+#include "platform/Process.h"
+#include "platform/media/FilterRegistry.h"
+#include "platform/media/GraphNotify.h"
+#include "player/CameraViews.h"
+#include "player/PlayerTexts.h"
+#include "recording/Keyframes.h"
+
+#include "player/PlayerCommon.h"
+
+using namespace kestrova::media;
+using namespace kestrova::player;
+namespace platform = kestrova::platform;
+
+// ---------------------------------------------------------------------------------------------
+// Filter discovery and pin connection.
+
+bool TPlayControl::AddFilterFromFriendlyName(IGraphBuilder* graph, FilterPtr& filter,
+                                             const QString& friendlyName) {
+    if (!DriveReady()) return false;
+    try {
+        if (!InitialiseMedia()) return false;
+        TFilterRegistry& registry = TFilterRegistry::Instance();
+        for (const QString& name : registry.FriendlyNames()) {
+            if (name != friendlyName) continue;
+            if (graph == nullptr) return true;
+            filter = registry.Create(name);
+            if (!filter) return false;
+            return SUCCEEDED(graph->AddFilter(filter, friendlyName));
+        }
+        LogInfoLine("Filter is not registing : " + ansi(friendlyName));
+        return false;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::AddFilterFromFriendlyName ERROR:" + what(e));
+        return false;
+    }
+}
+
+HRESULT TPlayControl::InitializeWindowlessVMR(IGraphBuilder* graph, FilterPtr* filter,
+                                              std::shared_ptr<TWindowlessControl>* control,
+                                              QWidget* clippingWindow) {
+    const auto fail = [](const char* code, HRESULT r) {
+        LogDebugLine(std::string("InitializeWindowlessVMR ErrorCode:") + code);
+        return r;
+    };
+    try {
+        if (graph == nullptr) return fail("00", E_POINTER);
+        if (filter == nullptr) return fail("01", E_POINTER);
+        if (control == nullptr) return fail("02", E_POINTER);
+        filter->reset();
+        FilterPtr made = TFilterRegistry::Instance().Create(kVideoRendererName);
+        if (!made) return fail("09", E_FAIL);
+        HRESULT r = graph->AddFilter(made, kVideoRendererName);
+        if (FAILED(r)) return fail("03", r);
+        const auto renderer = std::dynamic_pointer_cast<TVideoRenderer>(made);
+        if (!renderer) return fail("04", kNoInterface);
+        r = renderer->SetRenderingMode(VMR9Mode_Windowless);
+        if (FAILED(r)) return fail("05", r);
+        control->reset();
+        std::shared_ptr<TWindowlessControl> windowless = renderer->WindowlessControl(renderer);
+        if (!windowless) {
+            *filter = made;
+            return kNoInterface;
+        }
+        r = windowless->SetVideoClippingWindow(clippingWindow);
+        if (FAILED(r)) return fail("06", r);
+        r = windowless->SetBorderColor(0);
+        if (FAILED(r)) return fail("07", r);
+        r = windowless->SetAspectRatioMode(VMR9ARMode_LetterBox);
+        if (FAILED(r)) return fail("08", r);
+        *filter = std::move(made);
+        *control = std::move(windowless);
+        return r;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::InitializeWindowlessVMR ERROR:" + what(e));
+        return E_FAIL;
+    }
+}
+
+HRESULT TPlayControl::GetPinByName(TMediaFilter* filter, const QString& name,
+                                   PIN_DIRECTION direction, TMediaPin*& pin) {
+    if (!driveReady()) return 0;
+    try {
+        pin = nullptr;
+        if (filter == nullptr) return E_POINTER;
+        for (TMediaPin* candidate : filter->Pins()) {
+            if (candidate == nullptr || candidate->Direction() != direction) continue;
+            if (candidate->Name() == name) {
+                pin = candidate;
+                return S_OK;
+            }
+        }
+        return E_FAIL;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::GetPinByName ERROR:" + what(e));
+        return E_FAIL;
+    }
+}
+
+HRESULT ConnectFiltersByName(IGraphBuilder* graph, TMediaFilter* upstream, const QString& outputPin,
+                             TMediaFilter* downstream, const QString& inputPin,
+                             const GstCaps* mediaType) {
+    using namespace player_texts;
+    if (!driveReady()) return E_FAIL;
+    if (graph == nullptr || upstream == nullptr || downstream == nullptr) {
+        LogErrorLine(ansi(kConnect00));
+        return E_POINTER;
+    }
+    TMediaPin* output = nullptr;
+    HRESULT r = TPlayControl::GetPinByName(upstream, outputPin, PINDIR_OUTPUT, output);
+    if (FAILED(r) || output == nullptr) {
+        LogErrorLine(ansi(kConnect01));
+        return FAILED(r) ? r : E_FAIL;
+    }
+    TMediaPin* input = nullptr;
+    r = TPlayControl::GetPinByName(downstream, inputPin, PINDIR_INPUT, input);
+    if (FAILED(r) || input == nullptr) {
+        LogErrorLine(ansi(kConnect02));
+        return FAILED(r) ? r : E_FAIL;
+    }
+    const bool outputConnected = output->ConnectedTo() != nullptr;
+    const bool inputConnected = input->ConnectedTo() != nullptr;
+    if (outputConnected && inputConnected) return S_OK;
+    if (inputConnected) {
+        if (FAILED(graph->Disconnect(input)))
+            LogErrorLine(fill(ansi(kConnect03), {ansi(inputPin)}));
+    } else if (outputConnected) {
+        if (FAILED(graph->Disconnect(output)))
+            LogErrorLine(fill(ansi(kConnect04), {ansi(outputPin)}));
+    }
+    r = graph->ConnectDirect(output, input, mediaType);
+    if (FAILED(r)) {
+        LogErrorLine(fill(ansi(kConnect05), {ansi(outputPin), ansi(inputPin)}));
+        dumpTypes(*output, kPinTypeOutputMajor, kPinTypeOutputSub, kPinTypeOutputFormat);
+        dumpTypes(*input, kPinTypeInputMajor, kPinTypeInputSub, kPinTypeInputFormat);
+    }
+    return r;
+}
+
+void TPlayControl::RetailOutput(const char* format, ...) {
+    if (!driveReady()) return;
+    try {
+        char buffer[1024];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(buffer, sizeof buffer, format, arguments);
+        va_end(arguments);
+        if (debugOutput())
+            debugOutput()(buffer);
+        else
+            std::cerr << buffer;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::RetailOutput ERROR:" + what(e));
+    }
+}
+
+void TPlayControl::SetDebugOutput(std::function<void(const std::string&)> output) {
+    debugOutput() = std::move(output);
+}
+void TPlayControl::SetGraphFactory(std::function<std::shared_ptr<TFilterGraph>()> factory) {
+    graphFactory() = std::move(factory);
+}
+void TPlayControl::SetTelemetryReader(TGInfoReader reader) {
+    telemetryReader() = std::move(reader);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graph construction.
+
+void TPlayControl::IninGraph() {
+    using namespace player_texts;
+    try {
+        WindowlessControl.reset();
+        LogDebugLine("-----------------TPlayControl::IninGraph START----------");
+
+        bool administrator = true;
+        try {
+            administrator = platform::isAdministrator();
+        } catch (...) {
+        }
+        if (administrator) runRegistrationTool();
+
+        // The video decoder takes the key-frame rule when it is made.
+        SetKeyFrameTransform([key = keyframes::RecordingKey()](std::span<std::uint8_t> frame) {
+            keyframes::UnscrambleKeyFrame(frame, key);
+        });
+
+        if (!InitialiseMedia()) LogBoxLine(ansi(kBox0004), 3);
+        Graph = graphFactory() ? graphFactory()() : TFilterGraph::Create();
+        if (Graph) GraphBuilder = Graph->GraphBuilder();
+        if (!GraphBuilder) LogBoxLine(ansi(kBox0005), 3);
+        LogDebugLine("1) DirectX Initialize --> Executed");
+
+        if (!TFilterRegistry::Instance().Create(kVideoRendererName)) {
+            LogBoxLine(ansi(kBox0006), 3);
+            endProgram();
+            return;
+        }
+
+        if (!AddFilterFromFriendlyName(GraphBuilder.get(), VideoDecoder, kVideoDecoderName)) {
+            LogErrorLine("2) ffdshow Video Decoder Initialize --> ERROR");
+            FreeGraph();
+            if (RelaunchProgram()) return;
+            LogBoxLine(ansi(kBox1003), 3);
+            endProgram();
+            return;
+        }
+        LogDebugLine("2) ffdshow Video Decoder Initialize --> Executed");
+
+        if (!AddFilterFromFriendlyName(GraphBuilder.get(), AudioDecoder, kAudioDecoderName))
+            LogErrorLine("ffdshow Audio Decoder Initialize Error");
+        LogDebugLine("3) ffdshow AudioDecoder Initialize --> Executed");
+
+        SoundRenderer = TFilterRegistry::Instance().Create(kSoundRendererName);
+        if (!SoundRenderer) LogErrorLine("DirectSound Initialize Error");
+        if (!GraphBuilder) throw std::runtime_error("the filter graph manager is missing");
+        if (FAILED(GraphBuilder->AddFilter(SoundRenderer, kSoundRendererName))) {
+            LogErrorLine("DirectSound Initialize Error (AddFilter)");
+            SoundRenderer.reset();
+        }
+        LogDebugLine("4) DirectSoundRenderer Initialize --> Executed");
+
+        struct Step {
+            FilterPtr* member;
+            const QString* name;
+            const char8_t* notCreated;
+            const char8_t* notAdded;
+            const char* done;
+        };
+        const Step steps[] = {
+            {&TeeFilter, &kTeeName, kBox1005, kBox1006, "5) InfTee Initialize --> Executed"},
+            {&AviDecompressor, &kAviDecompressorName, kBox1007, kBox1008,
+             "6) AVI-Decompresser Initialize --> Executed"},
+            {&ColourConverter, &kColourConverterName, kBox1009, kBox1010,
+             "7) Colour Initialize --> Executed"},
+        };
+        for (const Step& step : steps) {
+            *step.member = TFilterRegistry::Instance().Create(*step.name);
+            if (!*step.member) {
+                LogBoxLine(ansi(step.notCreated), 3);
+                endProgram();
+                return;
+            }
+            if (FAILED(GraphBuilder->AddFilter(*step.member, *step.name))) {
+                LogBoxLine(ansi(step.notAdded), 3);
+                endProgram();
+                return;
+            }
+            LogDebugLine(step.done);
+        }
+
+        if (FAILED(InitializeWindowlessVMR(GraphBuilder.get(), &VmrFilter, &WindowlessControl,
+                                           Panel9))) {
+            LogBoxLine(ansi(kBox1011), 3);
+            endProgram();
+            return;
+        }
+        LogDebugLine("8) VMR9 Initialize --> Executed");
+
+        MediaControl = Graph->MediaControl();
+        MediaSeeking = Graph->MediaSeeking();
+        BasicAudio = Graph->BasicAudio();
+        MediaEventEx = Graph->MediaEventEx();
+
+        if (!MediaEventEx ||
+            FAILED(MediaEventEx->SetNotifyWindow(PostToWindow(this), WM_GRAPH_NOTIFY, 0))) {
+            LogBoxLine(ansi(kBox1012), 3);
+            endProgram();
+            return;
+        }
+        LogDebugLine("9) IMediaEventEx Initialize --> Executed");
+
+        if (BasicAudio) BasicAudio->put_Volume(0);
+
+        if (TestPinConnect()) {
+            ResetRestartCount();
+            LogDebugLine("-----------------TPlayControl::IninGraph END----------");
+            return;
+        }
+        LogErrorLine("10) TestPinConnect --> ERROR");
+        FreeGraph();
+        if (RelaunchProgram()) return;
+        LogBoxLine(ansi(kBox1013), 3);
+        endProgram();
+    } catch (const std::exception& e) {
+        FreeGraph();
+        LogBoxLine(ansi(kBox0008) + what(e), 3);
+        LogDebugLine("-----------------TPlayControl::IninGraph END----------");
+        endProgram();
+    }
+}
+
+QString TPlayControl::DummyFilePath() {
+    const QString folder = findEntry(AppPath, QStringLiteral("FFDShow"), QDir::Dirs);
+    return findEntry(folder, QStringLiteral("DummyFile.ASF"), QDir::Files);
+}
+
+bool TPlayControl::TestPinConnect() {
+    try {
+        if (!MediaControl || !GraphBuilder) return false;
+        GraphBuilder->AddSourceFilter(DummyFilePath(), QStringLiteral("ASF Reader"), SourceFilter);
+        const HRESULT r = ConnectFiltersByName(GraphBuilder.get(), SourceFilter.get(),
+                                               QStringLiteral("Raw Video 0"), VideoDecoder.get(),
+                                               QStringLiteral("In"), nullptr);
+        RemoveSource();
+        return r >= 0;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::TestPinConnect ERROR:" + what(e));
+        return false;
+    }
+}
+
+HRESULT TPlayControl::FreeGraph() {
+    try {
+        LogDebugLine("-----------------TPlayControl::FreeGraph START----------");
+        TimerRefresh.SetEnabled(false);
+        Timer1.SetEnabled(false);
+        if (!DriveReady()) return E_FAIL;
+        StopMedia();
+        HRESULT r = 0;
+        if (MediaEventEx) r = MediaEventEx->SetNotifyWindow({}, 0, 0);
+        MediaControl.reset();
+        MediaSeeking.reset();
+        WindowlessControl.reset();
+        BasicAudio.reset();
+        MediaEventEx.reset();
+        VideoDecoder.reset();
+        AudioDecoder.reset();
+        if (SourceFilter && GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());
+        SourceFilter.reset();
+        SoundRenderer.reset();
+        TeeFilter.reset();
+        AviDecompressor.reset();
+        ColourConverter.reset();
+        GraphBuilder.reset();
+        Graph.reset();
+        VmrFilter.reset();
+        LogDebugLine("-----------------TPlayControl::FreeGraph END----------");
+        return r;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::FreeGraph ERROR:" + what(e));
+        return E_FAIL;
+    }
+}

@@ -1,0 +1,200 @@
+// Rendering a recording into the player's graph, and the idle dummy recording.
+#include "player/VideoView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <initializer_list>
+#include <iostream>
+#include <stdexcept>
+
+#include "frame/AppGlobals.h"
+#include "frame/Dlg.h"
+#include "frame/DriveCheck.h"
+#include "frame/Mylog.h"
+#include "library/ListView.h"
+#include "platform/Application.h"
+#include "platform/Codepage.h"
+#include "platform/Process.h"
+#include "platform/media/FilterRegistry.h"
+#include "platform/media/GraphNotify.h"
+#include "player/CameraViews.h"
+#include "player/PlayerTexts.h"
+#include "recording/Keyframes.h"
+
+#include "player/PlayerCommon.h"
+
+using namespace kestrova::media;
+using namespace kestrova::player;
+namespace platform = kestrova::platform;
+
+// ---------------------------------------------------------------------------------------------
+// Rendering a recording.
+
+bool TPlayControl::DriveReady() const { return driveReady(); }
+
+bool TPlayControl::RowSelected() const {
+    return ListControl != nullptr && ListControl->SelectedRow() != -1;
+}
+
+bool TPlayControl::SecondShowing() const { return SecondView != nullptr && SecondView->Showing(); }
+
+HRESULT TPlayControl::Seek(REFERENCE_TIME position) {
+    if (!MediaSeeking) return E_POINTER;
+    return MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                      AM_SEEKING_NoPositioning);
+}
+
+void TPlayControl::RemoveSource() {
+    if (!SourceFilter) return;
+    if (GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());
+    SourceFilter.reset();
+}
+
+int TPlayControl::RenderWMFile(const QString& path) {
+    if (!DriveReady()) return E_FAIL;
+    try {
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
+            if (MediaControl) MediaControl->Stop();
+            RemoveSource();
+            return -9900;
+        }
+        if (!MediaControl || !GraphBuilder) return 0;
+        if (SourceFilter) {
+            MediaControl->Stop();
+            RemoveSource();
+        }
+        GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), SourceFilter);
+        if (SecondShowing()) SecondView->Rebuild(path);
+        if (!SourceFilter) {
+            FileLoaded = false;
+            return -9901;
+        }
+        const HRESULT r = RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
+        FileLoaded = true;
+        FrameStep = 2000000;
+        return r;
+    } catch (const std::exception& e) {
+        RemoveSource();
+        FileLoaded = false;
+        LogErrorLine("TPlayControl::RenderWMFile ERROR:" + what(e));
+        return E_FAIL;
+    }
+}
+
+HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, TMediaFilter* source) {
+    if (!DriveReady()) return E_FAIL;
+    struct Link {
+        TMediaFilter* from;
+        const char* output;
+        TMediaFilter* to;
+        const char* input;
+        const char* failure;
+    };
+    try {
+        const Link video[] = {
+            {source, "Raw Video 0", VideoDecoder.get(), "In", "ASF to Codec ConnectError [main]"},
+            {VideoDecoder.get(), "Out", TeeFilter.get(), "Input",
+             "FFDSHOW to INFTEE ConnectError[main]"},
+            {TeeFilter.get(), "Output1", AviDecompressor.get(), "XForm In",
+             "INFTEE to AVICOMP ConnectError[main]"},
+            {AviDecompressor.get(), "XForm Out", ColourConverter.get(), "Input",
+             "AVICOMP to COLORCNV ConnectError[main]"},
+            {ColourConverter.get(), "XForm Out", VmrFilter.get(), "VMR Input0",
+             "COLORCNV to VMR ConnectError [main]"},
+        };
+        for (const Link& link : video) {
+            const HRESULT r =
+                ConnectFiltersByName(graph, link.from, link.output, link.to, link.input, nullptr);
+            if (FAILED(r)) {
+                LogErrorLine(std::string("TPlayControl::RenderOutputPins ERROR:") + link.failure);
+                return r;
+            }
+        }
+        if (!SoundRenderer) return 0;
+        const Link audio[] = {
+            {source, "Raw Audio 1", AudioDecoder.get(), "In",
+             "ASF to AudioDecoder ConnectError [main]"},
+            {AudioDecoder.get(), "Out", SoundRenderer.get(), "Audio Input pin (rendered)",
+             "AudioDecoder to Render ConnectError [main]"},
+        };
+        for (const Link& link : audio) {
+            if (FAILED(ConnectFiltersByName(graph, link.from, link.output, link.to, link.input,
+                                            nullptr)))
+                LogErrorLine(std::string("TPlayControl::RenderOutputPins ERROR:") + link.failure);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::RenderOutputPins ERROR:" + what(e));
+        return E_FAIL;
+    }
+}
+
+HRESULT TPlayControl::RenderDummyFile(const QString& path) {
+    if (!DriveReady()) return E_FAIL;
+    try {
+        FileLoaded = false;
+        if (!MediaControl || !GraphBuilder) return 0;
+        if (SourceFilter) {
+            MediaControl->Stop();
+            RemoveSource();
+        }
+        GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), SourceFilter);
+        return RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
+    } catch (const std::exception& e) {
+        RemoveSource();
+        LogErrorLine("TPlayControl::RenderDummyFile ERROR:" + what(e));
+        return E_FAIL;
+    }
+}
+
+HRESULT TPlayControl::PrepareDummyMedia() {
+    try {
+        const QString path = DummyFilePath();
+        if (!DriveReady() || !MediaControl) return 0;
+        const HRESULT r = RenderDummyFile(path);
+        if (r < 0) return r;
+        MediaDuration = 0;
+        const HRESULT seek = DriveReady() ? Seek(0) : 0;
+        if (SecondShowing()) {
+            SecondView->Seek(0);
+            SecondView->StopWhenReady();
+        }
+        MediaControl->StopWhenReady();
+        return seek;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::PrepareDummyMedia ERROR:" + what(e));
+        return E_FAIL;
+    }
+}
+
+int TPlayControl::PrepareMedia(const QString& path) {
+    try {
+        if (!DriveReady() || !MediaControl) return 0;
+        const int r = RenderWMFile(path);
+        if (r < 0) return r;
+        MediaPrepared = true;
+        MediaDuration = 0;
+        if (MediaSeeking) {
+            REFERENCE_TIME duration = 0;
+            if (SUCCEEDED(MediaSeeking->GetDuration(&duration))) MediaDuration = duration;
+        }
+        MediaControl->StopWhenReady();
+        if (SecondShowing()) SecondView->StopWhenReady();
+        std::int64_t p = 0;
+        if (OpenAtEnd) p = std::max<std::int64_t>(0, MediaDuration - std::int64_t{FrameStep});
+        const HRESULT seek = DriveReady() ? Seek(p) : 0;
+        if (SecondShowing()) SecondView->Seek(p);
+        MediaControl->StopWhenReady();
+        if (SecondShowing()) SecondView->StopWhenReady();
+        return seek;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::PrepareMedia ERROR:" + what(e));
+        return E_FAIL;
+    }
+}
