@@ -493,8 +493,10 @@ void TPlayControl::Dispatch(platform::TWindowMessage& message) {
                 OnGInfoLoadEnd(message);
                 break;
             case WM_GINFO_LOAD_ERROR: {
+                // The current recording's failed load is not asked again; another's answer
+                // leaves this one still to be asked for.
                 const auto* answer = reinterpret_cast<const TGInfoLoadAnswer*>(message.LParam);
-                if (answer != nullptr && answer->FileName != currentFile_) telemetryWanted_ = true;
+                telemetryWanted_ = answer != nullptr && answer->FileName != currentFile_;
                 break;
             }
             case WM_GINFO_LOAD_IDLE:
@@ -541,6 +543,9 @@ void TPlayControl::OnGInfoLoadEnd(platform::TWindowMessage& message) {
             telemetryWanted_ = true;
             return;
         }
+        // This recording's telemetry is the views' now: no request of it is left to make, or the
+        // loader would fill the holder again while they read it.
+        telemetryWanted_ = false;
         emit telemetryLoaded(FileInfo.get());
     } catch (const std::exception& e) {
         LogErrorLine("TPlayControl::OnGInfoLoadEnd ERROR:" + what(e));

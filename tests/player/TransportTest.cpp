@@ -229,5 +229,56 @@ TEST_F(TransportTest, TelemetryOfAnEarlierRecordingIsNotHandedOn) {
     EXPECT_EQ(handedOn.size(), 1U);
 }
 
+// A, then B while A's telemetry loads, then A again: A's answer is handed on, and the holder the
+// views now read is not loaded again behind their back.
+TEST_F(TransportTest, TelemetryHandedOnIsNotLoadedAgain) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        std::vector<QString> reads;
+    };
+    static Gate gate;
+    gate.open = false;
+    gate.reads.clear();
+    TPlayControl::SetTelemetryReader([](const QString& path, TAsfFileInfo&) {
+        std::unique_lock lock(gate.mutex);
+        gate.reads.push_back(path);
+        gate.changed.notify_all();
+        gate.changed.wait(lock, [] { return gate.open; });
+        return 0;
+    });
+    MakePlayer();
+    TPlayControl::SetTelemetryReader({});
+    std::vector<QString> handedOn;
+    QObject::connect(player.get(), &TPlayControl::telemetryLoaded,
+                     [&](TAsfFileInfo* info) { handedOn.push_back(info->FileName); });
+    const QString a = Path(TestRecordings().shortA);
+    const QString b = Path(TestRecordings().shortB);
+    list.SetRows({a, b});
+    list.Select(0);
+    ASSERT_TRUE(player->PlayFile(a));
+    {
+        std::unique_lock lock(gate.mutex);
+        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(30),
+                                          [] { return !gate.reads.empty(); }));
+    }
+    list.Select(1);
+    ASSERT_TRUE(player->PlayFile(b));
+    list.Select(0);
+    ASSERT_TRUE(player->PlayFile(a));
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    ASSERT_TRUE(RunUntil([&] { return !handedOn.empty(); }));
+    // Long enough for the loader to go idle and for a wrongly repeated request to be read.
+    RunUntil([] { return false; }, 1500);
+    EXPECT_EQ(handedOn, std::vector<QString>{a});
+    std::lock_guard lock(gate.mutex);
+    EXPECT_EQ(gate.reads, std::vector<QString>{a});
+}
+
 }  // namespace
 }  // namespace kestrova::test
