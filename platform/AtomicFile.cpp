@@ -106,7 +106,10 @@ bool writeFileAtomic(const QString& path, std::string_view bytes) {
             return false;
         }
         TemporaryName temporary(std::move(name));
-        if (keepMode && ::fchmod(fd.get(), mode) != 0) return false;
+        // Keeping the mode is a courtesy: FAT cards (the program's home) cannot store modes
+        // and refuse the change (ENOSYS through FUSE, EPERM from the kernel's vfat), and the
+        // contents must be written all the same.
+        if (keepMode) ::fchmod(fd.get(), mode);
         if (!writeAll(fd.get(), bytes)) return false;
         if (::fsync(fd.get()) != 0) return false;
         if (!fd.close()) return false;
