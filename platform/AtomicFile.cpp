@@ -127,10 +127,15 @@ bool writeFileAtomic(const QString& path, std::string_view bytes) {
 
 bool readWholeFile(const QString& path, std::string& bytes) {
     if (path.isEmpty()) return false;
-    const FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Regular files only: an open without O_NONBLOCK would wait for a writer on a FIFO, and a
+    // device reads nothing or without end. The flag is cleared once the file is known.
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) return false;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
 
     std::string out;
     if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
