@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QThread>
 #include <QWidget>
 #include <csignal>
 #include <cstdio>
@@ -66,6 +67,9 @@ void TApplication::Adopt(std::unique_ptr<QObject> object, std::function<void()> 
 }
 
 void TApplication::Run() {
+    // A termination signal that came while no loop ran (a start-up still busy) ends the run
+    // before any window shows.
+    TakePendingTerminationSignal();
     if (terminated_ || mainForm_.isNull()) return;
     if (ShowMainForm) mainForm_->show();
     if (terminated_) return;
@@ -76,8 +80,12 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
     terminated_ = true;
-    // exit() ends every running loop of this thread, nested modal loops included.
-    if (running_) QCoreApplication::exit(0);
+    // exit() ends every running loop of this thread, nested modal loops included. Outside Run()
+    // a loop runs only for a box or dialog of the start-up; it ends as well, so that a
+    // termination signal is not held up by a box nobody answers (and later boxes of this
+    // ending start return at once).
+    const bool guiThread = QThread::currentThread() == thread();
+    if (running_ || (guiThread && thread()->loopLevel() > 0)) QCoreApplication::exit(0);
 }
 
 void TApplication::DestroyForms() {
@@ -149,11 +157,14 @@ void TApplication::InstallTerminationSignals() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-void TApplication::OnTerminationSignal() {
+void TApplication::OnTerminationSignal() { TakePendingTerminationSignal(); }
+
+void TApplication::TakePendingTerminationSignal() {
+    if (signalPipe_[0] < 0) return;
+    bool signalled = false;
     char buffer[16];
-    while (::read(signalPipe_[0], buffer, sizeof buffer) > 0) {
-    }
-    Terminate();
+    while (::read(signalPipe_[0], buffer, sizeof buffer) > 0) signalled = true;
+    if (signalled) Terminate();
 }
 
 void HandleCurrentException() noexcept {

@@ -54,7 +54,8 @@ public:
     bool ShowMainForm = true;
 
     // Shows the main form and runs the message loop until Terminate() or the main form's close;
-    // returns at once when a terminate was asked for already or there is no main form.
+    // returns at once when a terminate (or a termination signal) came already or there is no
+    // main form.
     void Run();
     void Terminate();
     [[nodiscard]] bool Terminated() const { return terminated_; }
@@ -73,7 +74,8 @@ public:
         exceptionLogger_ = std::move(logger);
     }
 
-    // SIGTERM, SIGINT and SIGHUP ask for Terminate() (a logout ends the program in order).
+    // SIGTERM, SIGINT and SIGHUP ask for Terminate() (a logout ends the program in order), also
+    // while a start-up box waits for its answer.
     void InstallTerminationSignals();
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -81,6 +83,8 @@ public:
 private:
     void Adopt(std::unique_ptr<QObject> object, std::function<void()> clearReference);
     void OnTerminationSignal();
+    // Terminate() when a termination signal has come since the last look.
+    void TakePendingTerminationSignal();
 
     struct Owned {
         std::unique_ptr<QObject> object;

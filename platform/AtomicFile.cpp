@@ -106,7 +106,10 @@ bool writeFileAtomic(const QString& path, std::string_view bytes) {
             return false;
         }
         TemporaryName temporary(std::move(name));
-        if (keepMode && ::fchmod(fd.get(), mode) != 0) return false;
+        // Keeping the mode is a courtesy: FAT cards (the program's home) cannot store modes
+        // and refuse the change (ENOSYS through FUSE, EPERM from the kernel's vfat), and the
+        // contents must be written all the same.
+        if (keepMode) ::fchmod(fd.get(), mode);
         if (!writeAll(fd.get(), bytes)) return false;
         if (::fsync(fd.get()) != 0) return false;
         if (!fd.close()) return false;
@@ -124,10 +127,15 @@ bool writeFileAtomic(const QString& path, std::string_view bytes) {
 
 bool readWholeFile(const QString& path, std::string& bytes) {
     if (path.isEmpty()) return false;
-    const FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Regular files only: an open without O_NONBLOCK would wait for a writer on a FIFO, and a
+    // device reads nothing or without end. The flag is cleared once the file is known.
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) return false;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
 
     std::string out;
     if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));

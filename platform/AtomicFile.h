@@ -10,7 +10,8 @@ namespace kestrova::platform {
 // Returns false (and leaves the old file as it was) on any failure.
 bool writeFileAtomic(const QString& path, std::string_view bytes);
 
-// Reads a whole file; false when it cannot be read.
+// Reads a whole regular file; false when it cannot be read or is no regular file (a FIFO, a
+// device or a folder), so a read never waits for a writer.
 bool readWholeFile(const QString& path, std::string& bytes);
 
-} // namespace kestrova::platform
+}  // namespace kestrova::platform

@@ -1,5 +1,6 @@
 #include "platform/Volumes.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <QDir>
@@ -34,6 +35,8 @@ std::string unescapeMountField(std::string_view field) {
     return out;
 }
 
+}  // namespace
+
 // True when folder is path itself or one of its parents (both cleaned and absolute).
 bool isAtOrBelow(const QString& path, const QString& folder) {
     if (folder == QLatin1String("/")) return path.startsWith(QLatin1Char('/'));
@@ -41,25 +44,34 @@ bool isAtOrBelow(const QString& path, const QString& folder) {
     return path.size() == folder.size() || path.at(folder.size()) == QLatin1Char('/');
 }
 
-}  // namespace
-
-std::vector<std::string> mountPointsFromMountinfo(std::string_view mountinfo) {
-    std::vector<std::string> points;
+std::vector<MountEntry> mountsFromMountinfo(std::string_view mountinfo) {
+    std::vector<MountEntry> mounts;
     while (!mountinfo.empty()) {
         const std::size_t end = mountinfo.find('\n');
         std::string_view line = mountinfo.substr(0, end);
         mountinfo = end == std::string_view::npos ? std::string_view() : mountinfo.substr(end + 1);
 
         // Fields: mount id, parent id, major:minor, root, mount point, ...
-        std::string_view field;
-        for (int index = 0; index < 5; ++index) {
+        std::string_view fields[5];
+        int count = 0;
+        for (; count < 5; ++count) {
             while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
             const std::size_t space = line.find(' ');
-            field = line.substr(0, space);
+            fields[count] = line.substr(0, space);
             line = space == std::string_view::npos ? std::string_view() : line.substr(space);
-            if (field.empty()) break;
+            if (fields[count].empty()) break;
         }
-        if (!field.empty()) points.push_back(unescapeMountField(field));
+        if (count == 5) {
+            mounts.push_back(MountEntry{unescapeMountField(fields[4]), std::string(fields[2])});
+        }
+    }
+    return mounts;
+}
+
+std::vector<std::string> mountPointsFromMountinfo(std::string_view mountinfo) {
+    std::vector<std::string> points;
+    for (MountEntry& entry : mountsFromMountinfo(mountinfo)) {
+        points.push_back(std::move(entry.mountPoint));
     }
     return points;
 }
@@ -95,10 +107,26 @@ bool isBelowFakeRoot(const QString& cleanedPath, const QString& root) {
            (cleanedPath.startsWith(root) && cleanedPath.at(root.size()) == QLatin1Char('/'));
 }
 
-std::vector<std::string> currentMountPoints() {
+std::string readMountTable() {
     std::string text;
     if (!readWholeFile(QStringLiteral("/proc/self/mountinfo"), text)) return {};
-    return detail::mountPointsFromMountinfo(text);
+    return text;
+}
+
+// The mount holding the path in the table: the longest mount point at or above it, and of
+// several mounts on that point the one listed last (the one on top).
+const detail::MountEntry* holdingMount(const std::vector<detail::MountEntry>& mounts,
+                                       const QString& cleanedPath) {
+    const detail::MountEntry* best = nullptr;
+    qsizetype bestLength = -1;
+    for (const detail::MountEntry& entry : mounts) {
+        const QString folder = QDir::cleanPath(QFile::decodeName(entry.mountPoint.c_str()));
+        if (folder.size() >= bestLength && detail::isAtOrBelow(cleanedPath, folder)) {
+            best = &entry;
+            bestLength = folder.size();
+        }
+    }
+    return best;
 }
 
 SystemVolumes& systemVolumes() {
@@ -110,13 +138,64 @@ std::atomic<IVolumes*> installedVolumes{nullptr};
 
 }  // namespace
 
+SystemVolumes::SystemVolumes() : SystemVolumes(readMountTable) {}
+
+SystemVolumes::SystemVolumes(MountTableSource source) : source_(std::move(source)) {}
+
+SystemVolumes::Resolved SystemVolumes::resolve(const QString& cleanedPath) const {
+    // The table is read anew each time: a pulled card's mount disappears from it.
+    const std::vector<detail::MountEntry> mounts =
+        detail::mountsFromMountinfo(source_ ? source_() : std::string());
+    const detail::MountEntry* current = holdingMount(mounts, cleanedPath);
+    const QString currentPoint =
+        current != nullptr ? QDir::cleanPath(QFile::decodeName(current->mountPoint.c_str()))
+                           : QString();
+
+    const std::lock_guard lock(mutex_);
+    const Volume* known = nullptr;
+    for (const Volume& volume : known_) {
+        if (detail::isAtOrBelow(cleanedPath, volume.mountPoint) &&
+            (known == nullptr || volume.mountPoint.size() > known->mountPoint.size())) {
+            known = &volume;
+        }
+    }
+    // A volume seen before stands for the path unless a deeper mount holds it now.
+    if (known != nullptr &&
+        (current == nullptr || known->mountPoint.size() >= currentPoint.size())) {
+        const bool mounted = current != nullptr && currentPoint == known->mountPoint &&
+                             current->device == known->device;
+        return Resolved{known->mountPoint, mounted};
+    }
+    if (current == nullptr) return {};
+    known_.push_back(Volume{currentPoint, current->device});
+    return Resolved{currentPoint, true};
+}
+
+bool SystemVolumes::standInPresent(const QString& root) const {
+    struct stat info {};
+    if (::stat(QFile::encodeName(root).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    const std::lock_guard lock(mutex_);
+    for (const StandIn& standIn : standIns_) {
+        if (standIn.root == root)
+            return standIn.device == info.st_dev && standIn.inode == info.st_ino;
+    }
+    standIns_.push_back(StandIn{root, info.st_dev, info.st_ino});
+    return true;
+}
+
 QString SystemVolumes::driveRootOf(const QString& path) const {
     try {
         if (path.isEmpty() || !QDir::isAbsolutePath(path)) return {};
         const QString cleaned = QDir::cleanPath(path);
         const QString root = fakeDriveRoot();
-        if (isBelowFakeRoot(cleaned, root)) return root;
-        return detail::longestMountPrefix(currentMountPoints(), cleaned);
+        if (isBelowFakeRoot(cleaned, root)) {
+            // Seen here first (start-up asks for the program's drive root): note it now.
+            [[maybe_unused]] const bool present = standInPresent(root);
+            return root;
+        }
+        return resolve(cleaned).mountPoint;
     } catch (...) {
         return {};
     }
@@ -127,13 +206,12 @@ bool SystemVolumes::isPathDriveReady(const QString& path) const {
         if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
         const QString cleaned = QDir::cleanPath(path);
         const QString root = fakeDriveRoot();
-        if (isBelowFakeRoot(cleaned, root)) return QFileInfo(root).isDir();
+        if (isBelowFakeRoot(cleaned, root)) return standInPresent(root);
 
-        // The mount list is read anew: a pulled card's mount point disappears from it.
-        const QString mountPoint = detail::longestMountPrefix(currentMountPoints(), cleaned);
-        if (mountPoint.isEmpty()) return false;
+        const Resolved volume = resolve(cleaned);
+        if (volume.mountPoint.isEmpty() || !volume.mounted) return false;
         struct statvfs info {};
-        return statvfs(QFile::encodeName(mountPoint).constData(), &info) == 0;
+        return statvfs(QFile::encodeName(volume.mountPoint).constData(), &info) == 0;
     } catch (...) {
         return false;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
 #include <QString>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,8 +11,9 @@
 namespace kestrova::platform {
 
 // Volumes in place of drive letters: the "drive" of a path is the mounted file system that
-// holds it. A pulled card can leave an empty mount folder behind, so presence means: still
-// listed as mounted and statvfs succeeds.
+// holds it. A pulled card can leave an empty mount folder behind, and once its mount is gone a
+// path below it falls to the parent mount, so presence is judged on the mount that held the
+// path when it was first seen.
 class IVolumes {
 public:
     virtual ~IVolumes() = default;
@@ -20,13 +24,49 @@ public:
     [[nodiscard]] virtual bool isPathDriveReady(const QString& path) const = 0;
 };
 
-// The real volumes of this machine (from /proc/self/mountinfo). When the environment variable
-// KESTROVA_DRIVE_ROOT names a folder, that folder stands for the drive root of every path below
-// it (tests and the demo card), and such a drive is present while the folder exists.
+// The real volumes of this machine (from /proc/self/mountinfo). The first question about a
+// path notes the mount holding it (mount point and device); from then on that volume is present
+// while the same device is still mounted there and statvfs succeeds, and a path below it belongs
+// to it even after it is gone.
+//
+// When the environment variable KESTROVA_DRIVE_ROOT names a folder, that folder stands for the
+// drive root of every path below it (tests and the demo card). Its device and inode are noted
+// when it is first seen; the drive is present while the folder is still that one (a removed or
+// replaced folder is a pulled card, the same folder moved back is the card returned).
 class SystemVolumes final : public IVolumes {
 public:
+    // Gives the text of the mount table; the default reads /proc/self/mountinfo. Tests give
+    // their own table; an empty text means nothing is mounted.
+    using MountTableSource = std::function<std::string()>;
+
+    SystemVolumes();
+    explicit SystemVolumes(MountTableSource source);
+
     [[nodiscard]] QString driveRootOf(const QString& path) const override;
     [[nodiscard]] bool isPathDriveReady(const QString& path) const override;
+
+private:
+    struct Volume {
+        QString mountPoint;
+        std::string device;  // "major:minor" of the mount table
+    };
+    struct StandIn {
+        QString root;
+        dev_t device;
+        ino_t inode;
+    };
+    struct Resolved {
+        QString mountPoint;  // empty: no volume holds the path
+        bool mounted = false;
+    };
+
+    [[nodiscard]] Resolved resolve(const QString& cleanedPath) const;
+    [[nodiscard]] bool standInPresent(const QString& root) const;
+
+    MountTableSource source_;
+    mutable std::mutex mutex_;
+    mutable std::vector<Volume> known_;
+    mutable std::vector<StandIn> standIns_;
 };
 
 // The volumes the program uses; tests may install their own (e.g. to pull a card).
@@ -36,12 +76,18 @@ void setVolumes(IVolumes* replacement);
 
 // Parsing helpers of SystemVolumes, exposed for tests.
 namespace detail {
-// The mount points (field 5) of /proc/self/mountinfo text, with the kernel's octal escapes
-// ("\040" for a blank) undone, in the order listed.
+struct MountEntry {
+    std::string mountPoint;
+    std::string device;  // "major:minor"
+};
+// The device (field 3) and mount point (field 5) of each line of /proc/self/mountinfo text,
+// with the kernel's octal escapes ("\040" for a blank) undone, in the order listed.
+std::vector<MountEntry> mountsFromMountinfo(std::string_view mountinfo);
+// Just the mount points of the same text.
 std::vector<std::string> mountPointsFromMountinfo(std::string_view mountinfo);
 // The longest mount point that is the cleaned absolute path itself or one of its parent
 // folders; empty when none is.
 QString longestMountPrefix(const std::vector<std::string>& mountPoints, const QString& path);
-} // namespace detail
+}  // namespace detail
 
-} // namespace kestrova::platform
+}  // namespace kestrova::platform

@@ -20,6 +20,7 @@ packages=(
   poppler-utils python3
   adwaita-icon-theme
   imagemagick libjpeg-turbo-progs fonts-dejavu-core
+  fusefat dosfstools
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #include "platform/media/AsfHeader.h"
 
+#include <QString>
 #include <algorithm>
 #include <array>
-#include <fstream>
+
+#include "platform/FileStream.h"
 
 namespace kestrova::media {
 
@@ -113,18 +115,22 @@ std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& by
 }
 
 std::optional<AsfHeaderFacts> ReadAsfHeader(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    // Through the file stream, which opens regular files only (a FIFO never blocks the read).
+    std::string error;
+    const auto file = kestrova::platform::FileStream::open(
+        QString::fromStdString(path), kestrova::platform::FileStream::Mode::ReadShared, error);
     if (!file) return std::nullopt;
+    const auto readExactly = [&file](std::uint8_t* into, std::size_t size) {
+        return file->read(into, size) == static_cast<std::int64_t>(size);
+    };
     std::vector<std::uint8_t> head(kHeaderHead);
-    if (!file.read(reinterpret_cast<char*>(head.data()), kHeaderHead)) return std::nullopt;
+    if (!readExactly(head.data(), kHeaderHead)) return std::nullopt;
     const Reader r(head, 0, head.size());
     if (!r.IsGuid(0, kHeaderObject)) return std::nullopt;
     const std::uint64_t size = r.U(16, 8);
     if (size < kHeaderHead || size > kLargestHeader) return std::nullopt;
     head.resize(size);
-    if (!file.read(reinterpret_cast<char*>(head.data() + kHeaderHead),
-                   static_cast<std::streamsize>(size - kHeaderHead)))
-        return std::nullopt;
+    if (!readExactly(head.data() + kHeaderHead, size - kHeaderHead)) return std::nullopt;
     return ParseAsfHeader(head);
 }
 

@@ -165,7 +165,17 @@ TEST_F(DriveCheckTest, RestartCountReadsTheStoredText) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, 0}, {"", 0}, {"0", 0}, {"2", 2}, {"3\n", 3}, {"$A", 10}, {"0x1F", 31},
+        {std::nullopt, 0},
+        {"", 0},
+        {"0", 0},
+        {"2", 2},
+        {"3\n", 3},
+        {"$A", 10},
+        {"0x1F", 31},
+        // Below the counter's range: counts as no relaunch made.
+        {"-1", 0},
+        {"-2147483648", 0},
+        {"$FFFFFFFF", 0},
     };
     for (const Case& c : cases) {
         QFile::remove(platform::userStoreFolder() + QStringLiteral("/restart_cnt"));
@@ -200,10 +210,8 @@ TEST_F(DriveCheckTest, RelaunchAllowsThreeInARow) {
         std::string storedAfter;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, true, "1"},
-        {"2", true, "3"},
-        {"3", false, "0"},
-        {"7", false, "0"},
+        {std::nullopt, true, "1"}, {"2", true, "3"},  {"3", false, "0"},
+        {"7", false, "0"},         {"-1", true, "1"},
     };
     for (const Case& c : cases) {
         launcher.starts.clear();
@@ -233,6 +241,22 @@ TEST_F(DriveCheckTest, RelaunchAllowsThreeInARow) {
         }
         application.DestroyForms();  // clears the terminate request
         application.CreateForm(MyLogModule);
+    }
+    application.DestroyForms();
+}
+
+TEST_F(DriveCheckTest, RelaunchesInARowStopAfterThreeWhateverWasStored) {
+    platform::TApplication& application = kestrova::testing::testApplication();
+    for (const char* stored : {"0", "-1", "-1000", "$FFFFFFF0"}) {
+        ASSERT_TRUE(platform::writeUserValue("restart_cnt", stored));
+        int inARow = 0;
+        // Each successful call is one start of the program that failed its set-up again.
+        while (RelaunchProgram() && inARow <= 10) {
+            ++inARow;
+            application.DestroyForms();  // clears the terminate request
+        }
+        EXPECT_EQ(inARow, 3) << stored;
+        EXPECT_EQ(platform::readUserValue("restart_cnt"), std::string("0")) << stored;
     }
     application.DestroyForms();
 }

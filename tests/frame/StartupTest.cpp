@@ -21,6 +21,7 @@
 #include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
 #include "platform/Volumes.h"
+#include "tests/platform/FifoWatchdog.h"
 #include "tests/platform/TestApplication.h"
 
 namespace {
@@ -221,6 +222,48 @@ TEST_F(StartupTest, StartsThatEndBeforeAnyFormShowTheirBox) {
         EXPECT_TRUE(creation.empty()) << c.name;
         EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/Icon/Log.log"))) << c.name;
         EXPECT_FALSE(app.Terminated()) << c.name;  // nothing left over for the next run
+    }
+}
+
+TEST_F(StartupTest, FifosInPlaceOfItsFilesNeverHoldUpTheStart) {
+    struct Case {
+        const char* file;
+        std::vector<QString> boxes;
+        std::vector<std::string> creation;
+    };
+    const std::vector<Case> cases = {
+        // Unreadable installation values end the start as missing ones do.
+        {"install", {InstallSettingsMissingText()}, {}},
+        // Unreadable settings read as none: no password.
+        {"view", {}, {"main", "later"}},
+        // An unreadable log starts empty; its save at the end puts a file in the FIFO's place.
+        {"Log.log", {}, {"main", "later"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(WriteInstallSettings(program, install));
+        const QString path = program + QStringLiteral("/Icon/") + QString::fromLatin1(c.file);
+        QFile::remove(path);
+        ASSERT_TRUE(kestrova::testing::makeFifo(path));
+        presenter.boxes.clear();
+        creation.clear();
+        bool passwordOK = false;
+        whileRunning = [&] { passwordOK = PasswordOK; };
+        {
+            const kestrova::testing::FifoWatchdog watchdog(path);
+            EXPECT_EQ(RunProgram(app, options), 0);
+            EXPECT_FALSE(watchdog.fired()) << "the start waited for a writer";
+        }
+        std::vector<QString> texts;
+        for (const auto& box : presenter.boxes) texts.push_back(box.text);
+        EXPECT_EQ(texts, c.boxes);
+        EXPECT_EQ(creation, c.creation);
+        EXPECT_EQ(passwordOK, !c.creation.empty());
+        if (!c.creation.empty()) {
+            EXPECT_FALSE(logLines().empty());
+        }
+        QFile::remove(path);
+        QFile::remove(program + QStringLiteral("/Icon/Log.log"));
     }
 }
 

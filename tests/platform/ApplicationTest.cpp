@@ -145,4 +145,14 @@ TEST_F(ApplicationTest, TerminationSignalEndsTheLoopInOrder) {
     EXPECT_TRUE(app.Terminated());
 }
 
+TEST_F(ApplicationTest, TerminationSignalBeforeTheLoopKeepsRunFromShowingAnything) {
+    app.CreateForm(Form1);
+    app.InstallTerminationSignals();
+    std::raise(SIGTERM);  // while the start-up is still busy, no loop running
+    app.Run();
+    EXPECT_FALSE(hung);
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_FALSE(Form1->isVisible());
+}
+
 }  // namespace

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,14 +22,19 @@ namespace {
 using kestrova::platform::SystemVolumes;
 namespace detail = kestrova::platform::detail;
 
-// Sets KESTROVA_DRIVE_ROOT for one test and restores the previous state.
+// Sets (or, given nothing, unsets) KESTROVA_DRIVE_ROOT for one test and restores the
+// previous state.
 class DriveRootVariable {
 public:
-    explicit DriveRootVariable(const QString& value) {
+    explicit DriveRootVariable(const std::optional<QString>& value) {
         const char* old = std::getenv(name);
         if (old != nullptr) previous_ = old;
         hadPrevious_ = old != nullptr;
-        ::setenv(name, QFile::encodeName(value).constData(), 1);
+        if (value) {
+            ::setenv(name, QFile::encodeName(*value).constData(), 1);
+        } else {
+            ::unsetenv(name);
+        }
     }
     ~DriveRootVariable() {
         if (hadPrevious_) {
@@ -93,6 +106,14 @@ TEST(Volumes, MountinfoParsingUndoesEscapes) {
     const std::vector<std::string> expected = {"/", "/proc", "/media/my card",
                                                "/media/tab\tand\\slash", "/mnt/deep/er"};
     EXPECT_EQ(detail::mountPointsFromMountinfo(mountinfo), expected);
+
+    const std::vector<std::string> devices = {"8:1", "0:5", "8:17", "8:18", "8:19"};
+    const std::vector<detail::MountEntry> mounts = detail::mountsFromMountinfo(mountinfo);
+    ASSERT_EQ(mounts.size(), devices.size());
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        EXPECT_EQ(mounts[i].mountPoint, expected[i]);
+        EXPECT_EQ(mounts[i].device, devices[i]);
+    }
 }
 
 TEST(Volumes, LongestMountPrefixOnFolderBoundaries) {
@@ -116,6 +137,150 @@ TEST(Volumes, LongestMountPrefixOnFolderBoundaries) {
         EXPECT_EQ(detail::longestMountPrefix(mounts, c.path), c.expected);
     }
     EXPECT_TRUE(detail::longestMountPrefix({"/media"}, QStringLiteral("/home")).isEmpty());
+}
+
+// A mount table line as the kernel writes it (blanks, tabs, newlines and backslashes escaped).
+std::string mountLine(int id, const std::string& device, const QString& point) {
+    std::string escaped;
+    for (const char c : QFile::encodeName(point).toStdString()) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            static constexpr char octal[] = "01234567";
+            const auto byte = static_cast<unsigned char>(c);
+            escaped += '\\';
+            escaped += octal[(byte >> 6) & 7];
+            escaped += octal[(byte >> 3) & 7];
+            escaped += octal[byte & 7];
+        } else {
+            escaped += c;
+        }
+    }
+    return std::to_string(id) + " 1 " + device + " / " + escaped +
+           " rw,relatime - vfat /dev/x rw\n";
+}
+
+TEST(Volumes, MountGoneOrCarryingAnotherDeviceIsAPulledCard) {
+    const DriveRootVariable variable(std::nullopt);
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    // A real folder, so the statvfs of a present card succeeds.
+    const QString card = parent.filePath(QStringLiteral("my card"));
+    ASSERT_TRUE(QDir().mkpath(card + QStringLiteral("/sub")));
+    const QString file = card + QStringLiteral("/DCIM/x.ASF");
+    const std::string rootLine = mountLine(1, "8:1", QStringLiteral("/"));
+
+    std::string table = rootLine + mountLine(2, "8:17", card);
+    const SystemVolumes volumes([&table] { return table; });
+    EXPECT_EQ(volumes.driveRootOf(file), card);
+    EXPECT_TRUE(volumes.isPathDriveReady(file));
+
+    struct Step {
+        const char* what;
+        std::string table;
+        bool ready;
+    };
+    const std::vector<Step> steps = {
+        {"unmounted: the path now falls to /", rootLine, false},
+        {"another card on the same folder", rootLine + mountLine(3, "8:33", card), false},
+        {"a mount stacked on the card",
+         rootLine + mountLine(2, "8:17", card) + mountLine(4, "0:60", card), false},
+        {"nothing readable", std::string(), false},
+        {"the card back", rootLine + mountLine(5, "8:17", card), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        table = step.table;
+        EXPECT_EQ(volumes.isPathDriveReady(file), step.ready);
+        EXPECT_EQ(volumes.driveRootOf(file), card);
+    }
+
+    // A mount that appears below the card later is a volume of its own.
+    table = rootLine + mountLine(2, "8:17", card) + mountLine(6, "0:61", card + "/sub");
+    EXPECT_EQ(volumes.driveRootOf(card + QStringLiteral("/sub/y")), card + QStringLiteral("/sub"));
+    EXPECT_TRUE(volumes.isPathDriveReady(card + QStringLiteral("/sub/y")));
+    table = rootLine + mountLine(2, "8:17", card);
+    EXPECT_FALSE(volumes.isPathDriveReady(card + QStringLiteral("/sub/y")));
+    EXPECT_TRUE(volumes.isPathDriveReady(file));
+}
+
+// A real mount of this machine that the test pulls as a user pulls a card (a lazy unmount).
+// Needs the right to mount; skipped where the machine refuses it.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const QString& folder) : folder_(QFile::encodeName(folder)) {
+        mounted_ = ::mount("kestrova-test", folder_.constData(), "tmpfs", 0, "size=64k") == 0;
+        error_ = errno;
+    }
+    ~TmpfsMount() { pull(); }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] int error() const { return error_; }
+    void pull() {
+        if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
+        mounted_ = false;
+    }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST(Volumes, RealCardPulledWithALazyUnmount) {
+    const DriveRootVariable variable(std::nullopt);
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    const QString card = parent.filePath(QStringLiteral("card"));
+    ASSERT_TRUE(QDir().mkpath(card));
+    TmpfsMount mount(card);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "cannot mount here: " << std::strerror(mount.error());
+    }
+    ASSERT_TRUE(QDir().mkpath(card + QStringLiteral("/Icon")));
+    const QString log = card + QStringLiteral("/Icon/Log.log");
+
+    const SystemVolumes volumes;
+    EXPECT_EQ(volumes.driveRootOf(card + QStringLiteral("/Icon")), card);
+    EXPECT_TRUE(volumes.isPathDriveReady(log));
+
+    // A folder of the card held open, as the program holds its working folder: the detached
+    // file system lives on (and keeps its device number) after the pull.
+    const int held = ::open(QFile::encodeName(card + QStringLiteral("/Icon")).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    mount.pull();
+    // The empty mount folder is still there, and "/" holds every path below it now.
+    EXPECT_TRUE(QFileInfo(card).isDir());
+    EXPECT_FALSE(volumes.isPathDriveReady(log));
+    EXPECT_FALSE(volumes.isPathDriveReady(card));
+    EXPECT_EQ(volumes.driveRootOf(log), card);
+
+    // Another card in the same folder is not the one the program started from.
+    TmpfsMount other(card);
+    ASSERT_TRUE(other.mounted()) << std::strerror(other.error());
+    EXPECT_FALSE(volumes.isPathDriveReady(log));
+    ::close(held);
+}
+
+TEST(Volumes, StandInRootRemovedOrReplacedIsAPulledCard) {
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    const QString card = parent.filePath(QStringLiteral("card"));
+    const QString away = parent.filePath(QStringLiteral("away"));
+    ASSERT_TRUE(QDir().mkpath(card + QStringLiteral("/Icon")));
+    const DriveRootVariable variable(card);
+    const SystemVolumes volumes;
+    const QString log = card + QStringLiteral("/Icon/Log.log");
+    EXPECT_EQ(volumes.driveRootOf(log), card);  // noted here, as at start-up
+
+    ASSERT_TRUE(QDir().rename(card, away));
+    EXPECT_FALSE(volumes.isPathDriveReady(log));
+    ASSERT_TRUE(QDir().mkpath(card + QStringLiteral("/Icon")));  // another folder, same name
+    EXPECT_FALSE(volumes.isPathDriveReady(log));
+    ASSERT_TRUE(QDir(card).removeRecursively());
+    ASSERT_TRUE(QDir().rename(away, card));  // the card back
+    EXPECT_TRUE(volumes.isPathDriveReady(log));
 }
 
 class FixedVolumes final : public kestrova::platform::IVolumes {

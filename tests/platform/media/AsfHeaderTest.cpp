@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "MediaFixtures.h"
 #include "platform/media/AsfHeader.h"
+#include "tests/platform/FifoWatchdog.h"
 
 namespace {
 
@@ -46,6 +49,15 @@ TEST(AsfHeader, RefusesWhatIsNoRecording) {
     }
     EXPECT_FALSE(ReadAsfHeader(kestrova::test::TestRecordings().notAsf.string()));
     EXPECT_FALSE(ReadAsfHeader("/nonexistent/file.asf"));
+
+    // A FIFO named like a recording is no recording, and reading it never waits for a writer.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("0001.ASF"));
+    ASSERT_TRUE(kestrova::testing::makeFifo(fifo));
+    const kestrova::testing::FifoWatchdog watchdog(fifo);
+    EXPECT_FALSE(ReadAsfHeader(fifo.toStdString()));
+    EXPECT_FALSE(watchdog.fired());
 }
 
 }  // namespace
