@@ -3,6 +3,7 @@
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/Guarded.h"
+#include "frame/LongJob.h"
 #include "frame/Mylog.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTableView>
+#include <QTimer>
 #include <exception>
 #include <string>
 
@@ -416,6 +418,9 @@ void TListControl::TimerInitTimer() {
 
 void TListControl::ListRefresh(const QString& folder) {
     Guarded("TListControl::ListRefresh", [this, &folder] {
+        // The scan lets window messages run between its steps: a folder change or a column
+        // click meanwhile waits for its end (Edit2Change) or does nothing.
+        const LongJob scan;
         if (ProgForm != nullptr) {
             ProgForm->StartProgress(true);
         }
@@ -445,6 +450,20 @@ void TListControl::ListRefresh(const QString& folder) {
         }
         emit pathHintChanged(folder);
     });
+    TakePendingFolder();
+}
+
+void TListControl::TakePendingFolder() {
+    if (!folderPending_) return;
+    if (LongJobRunning()) {
+        // Another job (a report build, say) still runs: look again shortly.
+        QTimer::singleShot(100, this, [this] { TakePendingFolder(); });
+        return;
+    }
+    folderPending_ = false;
+    // Once the scan has returned to the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, folder = pendingFolder_] { Edit2Change(folder); }, Qt::QueuedConnection);
 }
 
 void TListControl::FillListView(int keepIndex) {
@@ -479,6 +498,13 @@ void TListControl::FillListView(int keepIndex) {
 
 void TListControl::Edit2Change(const QString& text) {
     Guarded("TListControl::Edit2Change", [this, &text] {
+        if (LongJobRunning()) {
+            // The newest text is taken once the job has ended.
+            pendingFolder_ = text;
+            if (!folderPending_) QTimer::singleShot(100, this, [this] { TakePendingFolder(); });
+            folderPending_ = true;
+            return;
+        }
         if (text == dataFolder) return;
         emit gpsTraceStopRequested();
         emit graphClearRequested();
@@ -499,6 +525,7 @@ void TListControl::Edit2Change(const QString& text) {
 
 void TListControl::ImageFolderClick() {
     Guarded("TListControl::ImageFolderClick", [this] {
+        if (LongJobRunning()) return;
         QString chosen;
         if (FolderChooserSlot()) {
             chosen = FolderChooserSlot()(FolderChooserTitle, dataFolder);
@@ -637,6 +664,7 @@ void TListControl::ListView1SelectItem(int row, bool selected) {
 
 void TListControl::ListView1ColumnClick(int column) {
     Guarded("TListControl::ListView1ColumnClick", [this, column] {
+        if (LongJobRunning()) return;
         if (column == TRecordingModel::ColumnCheck) {
             checkAll = !checkAll;
             Model->SetAllChecked(checkAll);

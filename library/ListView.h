@@ -200,6 +200,10 @@ private:
     // opening (currentRow is set first).
     void SelectFromCode(int row);
     void EmptyRows();
+    // A path box change that came while a job ran, made once no job runs any more.
+    void TakePendingFolder();
+    QString pendingFolder_;
+    bool folderPending_ = false;
 
     TProgFormScanProgress scanProgress_;
 

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "frame/AppGlobals.h"
 #include "frame/Passinput.h"
+#include "frame/ProgBar.h"
 #include "platform/WindowMessage.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <vector>
 
 namespace {
@@ -113,6 +115,47 @@ protected:
     MessageSink player;
     MessageSink mainWindow;
 };
+
+// A path box change and a column click that reach the list inside the scan's first progress pump
+// (the scan lets window messages run between its steps): the scan finishes its own folder alone,
+// the click does nothing, and the new folder is scanned once the first scan has ended.
+TEST_F(ListControlTest, AFolderChangeDuringAScanWaitsForItsEnd) {
+    PasswordOK = true;
+    TProgForm box;
+    ProgForm = &box;
+    const QString other = card_.path() + "/other";
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(writeBytes(other + "/e_0005.asf",
+                           recording({{20, 0, 0}}, Base + 9 * Minute, 645000000ULL).bytes));
+    auto list = makeList();
+    list->dataFolder = data_;
+    bool ranDuringScan = false;
+    QMetaObject::invokeMethod(
+        list.get(),
+        [&] {
+            ranDuringScan = box.isVisible();
+            list->Edit2Change(other);
+            list->ListView1ColumnClick(TRecordingModel::ColumnEventMark);
+        },
+        Qt::QueuedConnection);
+    list->TimerInitTimer();
+    EXPECT_TRUE(ranDuringScan);
+    EXPECT_EQ(rowNames(*list), QStringList({"a_0001.asf", "b_0002_SAVE.asf", "c_0003.asf",
+                                            "d_0004_SAVE.asf"}));
+    EXPECT_EQ(list->dataFolder, data_);
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(name(opened[0]), QStringLiteral("a_0001.asf"));
+
+    for (int i = 0; i < 100 && list->dataFolder != other; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(list->dataFolder, other);
+    EXPECT_EQ(rowNames(*list), QStringList({"e_0005.asf"}));
+    ASSERT_EQ(opened.size(), 2U);
+    EXPECT_EQ(opened[1], other + "/e_0005.asf");
+    ProgForm = nullptr;
+}
 
 }  // namespace
 
