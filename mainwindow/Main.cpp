@@ -331,10 +331,25 @@ void TMainForm::SelectLayout() {
     ApplyLayout(LayoutTable[static_cast<std::size_t>(chosen)]);
     ImageBase->SetPicture(LoadSkinPicture(QStringLiteral("JPG_BASE") + QString::number(chosen)));
 
+    PlaceWindow();
+}
+
+void TMainForm::PlaceWindow() {
+    // The whole window, frame included: before the window is shown the window system knows no
+    // frame yet, so the placement is made again once the frame is there (moveEvent).
     const QSize frame = frameGeometry().size();
+    placedFrameSize_ = frame;
     const int left = (WorkWidth - frame.width()) / 2;
     const int top = WorkHeight > frame.height() ? 0 : (WorkHeight - frame.height()) / 2;
     move(left, top);
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The frame arrived after the placement (the window manager reparents the shown window).
+    if (isVisible() && LayoutIndex >= 0 && !TitleDragging &&
+        frameGeometry().size() != placedFrameSize_)
+        PlaceWindow();
 }
 
 void TMainForm::ApplyLayout(const LayoutRecord& r) {

@@ -156,6 +156,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void BuildControls();
@@ -163,6 +164,9 @@ private:
     // False to refuse the close.
     bool FormClose();
     void ReadWorkArea();
+    // Left and top from the work area and the whole window's size, frame included.
+    void PlaceWindow();
+    QSize placedFrameSize_;
     void FitPlayCaption();
     void SetCaptionFont(QLabel& label, int height, QRgb colour) const;
 

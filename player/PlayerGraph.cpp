@@ -235,10 +235,9 @@ void TPlayControl::IninGraph() {
         SoundRenderer = TFilterRegistry::Instance().Create(kSoundRendererName);
         if (!SoundRenderer) LogErrorLine("DirectSound Initialize Error");
         if (!GraphBuilder) throw std::runtime_error("the filter graph manager is missing");
-        if (FAILED(GraphBuilder->AddFilter(SoundRenderer, kSoundRendererName))) {
+        // Kept when it cannot join: each recording then logs its failed link to it.
+        if (FAILED(GraphBuilder->AddFilter(SoundRenderer, kSoundRendererName)))
             LogErrorLine("DirectSound Initialize Error (AddFilter)");
-            SoundRenderer.reset();
-        }
         LogDebugLine("4) DirectSoundRenderer Initialize --> Executed");
 
         struct Step {

@@ -511,8 +511,12 @@ void TPlayControl::Dispatch(platform::TWindowMessage& message) {
 }
 
 void TPlayControl::OnVideoRepaint() {
-    if (!DriveReady() || ListControl == nullptr) return;
-    if (WindowlessControl) WindowlessControl->RepaintVideo();
+    try {
+        if (!DriveReady() || ListControl == nullptr) return;
+        if (WindowlessControl) WindowlessControl->RepaintVideo();
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::FormPaint ERROR:" + what(e));
+    }
 }
 
 // The position bar and the time label come with the main window's position bar; until then the

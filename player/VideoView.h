@@ -133,6 +133,8 @@ public:
     void Dispatch(kestrova::platform::TWindowMessage& message);
     // WM_VIDEO_REPAINT: the picture is drawn again while the card is there and the list exists.
     void OnVideoRepaint();
+    // Once a second: the picture is drawn again while the card is there.
+    void TimerRefreshTimer();
     void OnGInfoLoadEnd(kestrova::platform::TWindowMessage& message);
     // Ends the telemetry loader; a later answer can no longer reach any view. Runs on its own
     // when the application's message loop ends, before any form is destroyed.

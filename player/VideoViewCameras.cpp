@@ -40,13 +40,19 @@ void TPlayControl::ShowChanel(std::int32_t mode) {
     }
 }
 
+void TPlayControl::TimerRefreshTimer() {
+    try {
+        if (DriveReady() && WindowlessControl) WindowlessControl->RepaintVideo();
+    } catch (const std::exception& e) {
+        LogErrorLine(std::string("TPlayControl::FormPaint ERROR:") + e.what());
+    }
+}
+
 void TPlayControl::FormCreate(std::int32_t cameraLayout) {
     try {
         Timer1.SetEnabled(false);
         // The picture is drawn again at least once a second while the card is there.
-        TimerRefresh.SetOnTimer([this] {
-            if (DriveReady() && WindowlessControl) WindowlessControl->RepaintVideo();
-        });
+        TimerRefresh.SetOnTimer([this] { TimerRefreshTimer(); });
         if (parentWidget() != nullptr) resize(parentWidget()->size());
         Panel9->setGeometry(0, 0, width(), height());
         ViewHeight = Panel9->height();

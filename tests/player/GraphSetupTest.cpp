@@ -105,6 +105,23 @@ TEST_F(GraphSetupTest, MissingSoundPartsOnlyLog) {
     EXPECT_TRUE(HasLine("-----------------TPlayControl::IninGraph END----------"));
 }
 
+// A sound renderer that exists but cannot join the graph: the start-up logs it and keeps it, so
+// every recording with sound then logs its failed link to the renderer.
+TEST_F(GraphSetupTest, SoundRendererThatCannotBeAddedIsKeptAndItsLinkFailsPerRecording) {
+    const std::shared_ptr<TFilterGraph> elsewhere = TFilterGraph::Create();
+    const FilterPtr renderer = SoundRendererFactory({"fakesink", {{"sync", "true"}}})();
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(elsewhere->AddFilter(renderer, kSoundRendererName), S_OK);
+    TFilterRegistry::Instance().Register(kSoundRendererName, [renderer] { return renderer; });
+    MakePlayer();
+    EXPECT_TRUE(HasLine("DirectSound Initialize Error (AddFilter)"));
+    EXPECT_FALSE(HasLine("DirectSound Initialize Error"));
+    EXPECT_TRUE(player->SoundRenderer);
+    player->PrepareMedia(Path(TestRecordings().plain));
+    EXPECT_TRUE(
+        HasLine("TPlayControl::RenderOutputPins ERROR:AudioDecoder to Render ConnectError [main]"));
+}
+
 TEST_F(GraphSetupTest, NoGraphManagerEndsWithTheExceptionBox) {
     TPlayControl::SetGraphFactory([] { return std::shared_ptr<TFilterGraph>(); });
     MakePlayer();
