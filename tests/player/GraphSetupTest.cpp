@@ -1,4 +1,6 @@
 // Filter discovery, pin connection and the player's graph construction with its start-up checks.
+#include <unistd.h>
+
 #include <QFile>
 
 #include "PlayerFixture.h"
@@ -192,6 +194,23 @@ TEST_F(GraphSetupTest, RegistrationToolOfTheProgramFolderRunsAndIsWaitedFor) {
     MakePlayer();
     EXPECT_TRUE(QFile::exists(appPath + QStringLiteral("/regtool.mark")));
     EXPECT_TRUE(boxes.texts.empty());
+}
+
+// Run by CTest under another user id (player_tests_as_user); skipped when run as root.
+TEST_F(GraphSetupTest, RegistrationToolIsLeftAloneForAUserWhoIsNoAdministrator) {
+    if (::geteuid() == 0) GTEST_SKIP() << "runs as another user (CTest player_tests_as_user)";
+    const QString tool = appPath + QStringLiteral("/FFDShowRegTool");
+    QFile script(tool);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho done > \"$PWD/regtool.mark\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadOther | QFile::ExeOther);
+    MakePlayer();
+    EXPECT_FALSE(QFile::exists(appPath + QStringLiteral("/regtool.mark")));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(App().Terminated());
+    EXPECT_TRUE(HasLine("-----------------TPlayControl::IninGraph END----------"));
 }
 
 TEST_F(GraphSetupTest, FilterNamesAreCaseSensitive) {
