@@ -11,7 +11,7 @@ cmake --build build -j"$(nproc)" --target Kestrova kestrova-asfbuild
 
 card="$repo/build/democard"
 stamp="$card/Kestrova/Kestrova"
-if [ ! -e "$stamp" ] || [ "build/frame/Kestrova" -nt "$stamp" ] ||
+if [ ! -e "$stamp" ] || [ "build/app/Kestrova" -nt "$stamp" ] ||
    [ "build/tools/asfbuild/kestrova-asfbuild" -nt "$stamp" ] || [ "tools/democard.sh" -nt "$stamp" ]; then
   bash tools/democard.sh "$card" "$repo/build"
 fi

@@ -69,6 +69,7 @@ TEST_F(GraphSetupTest, EachMissingStandInEndsWithItsBox) {
         {kAviDecompressorName, true, "1008"},
         {kColourConverterName, false, "1009"},
         {kColourConverterName, true, "1010"},
+        {kVideoRendererName, true, "1011"},  // made, but it cannot join the graph
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " " + c.number);
@@ -323,6 +324,66 @@ TEST_F(GraphSetupTest, ConnectionTable) {
     volumes.present = true;
     TPlayControl::RetailOutput("StopMedia Error (%08lx)!\r\n", 0x80004005UL);
     EXPECT_EQ(out, std::vector<std::string>{"StopMedia Error (80004005)!\r\n"});
+}
+
+// A graph that refuses to free pins, over a real one.
+class RefusingDisconnect final : public IGraphBuilder {
+public:
+    explicit RefusingDisconnect(IGraphBuilder& graph) : graph_(graph) {}
+    HRESULT AddFilter(const FilterPtr& filter, const QString& name) override {
+        return graph_.AddFilter(filter, name);
+    }
+    HRESULT RemoveFilter(TMediaFilter* filter) override { return graph_.RemoveFilter(filter); }
+    HRESULT ConnectDirect(TMediaPin* output, TMediaPin* input, const GstCaps* type) override {
+        return graph_.ConnectDirect(output, input, type);
+    }
+    HRESULT Disconnect(TMediaPin*) override { return E_FAIL; }
+    HRESULT AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) override {
+        return graph_.AddSourceFilter(path, name, filter);
+    }
+
+private:
+    IGraphBuilder& graph_;
+};
+
+TEST_F(GraphSetupTest, APinThatCannotBeFreedIsLoggedByItsSide) {
+    MakePlayer();
+    const auto graph = TFilterGraph::Create();
+    const auto add = [&](const QString& name) {
+        FilterPtr f = TFilterRegistry::Instance().Create(name);
+        graph->AddFilter(f, name);
+        return f;
+    };
+    const FilterPtr avi = add(kAviDecompressorName);
+    const FilterPtr colour = add(kColourConverterName);
+    const FilterPtr tee = add(kTeeName);
+    const FilterPtr otherTee = add(QStringLiteral("Infinite Pin Tee Filter"));
+    ASSERT_EQ(ConnectFiltersByName(graph.get(), avi.get(), "XForm Out", tee.get(), "Input", nullptr),
+              S_OK);
+    RefusingDisconnect refusing(*graph->GraphBuilder());
+    struct Case {
+        const char* name;
+        TMediaFilter* from;
+        QString out;
+        TMediaFilter* to;
+        QString in;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"input connected elsewhere", colour.get(), "XForm Out", tee.get(), "Input",
+         "ConnectFiltersByName ErrorCode：03。[Input] disconnect failure."},
+        {"output connected elsewhere", avi.get(), "XForm Out", otherTee.get(), "Input",
+         "ConnectFiltersByName ErrorCode：04。 [XForm Out] disconnect failure."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = static_cast<int>(Lines().size());
+        ConnectFiltersByName(&refusing, c.from, c.out, c.to, c.in, nullptr);
+        EXPECT_GE(LineIndex(c.line, before), 0);
+    }
+    // Neither link was broken.
+    EXPECT_EQ(tee->FindPin("Input", PINDIR_INPUT)->ConnectedTo(),
+              avi->FindPin("XForm Out", PINDIR_OUTPUT));
 }
 
 TEST_F(GraphSetupTest, DriveGoneAtExitStillReleasesTheGraph) {
