@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,49 @@ TEST(ReportBuild, StopEndsTheBuildWithTheCountsSoFar) {
     EXPECT_EQ(progress.finishes, 1);
     expectCounts(report, {"0回", "2回", "2回", "3回", "7回"});
     EXPECT_TRUE(report.Image1->Picture().isNull());
+}
+
+// A progress whose step before the given recording throws, as any failure inside the build.
+class ThrowingProgress final : public TReportProgress {
+public:
+    explicit ThrowingProgress(int throwAt) : throwAt_(throwAt) { SetReportProgress(this); }
+    ~ThrowingProgress() override { SetReportProgress(nullptr); }
+    ThrowingProgress(const ThrowingProgress&) = delete;
+    ThrowingProgress& operator=(const ThrowingProgress&) = delete;
+    void Start() override {}
+    bool StepStopRequested(int position, int) override {
+        if (position == throwAt_) throw std::runtime_error("progress lost");
+        return false;
+    }
+    void Finish() override { ++finishes; }
+    int finishes = 0;
+
+private:
+    int throwAt_;
+};
+
+TEST(ReportBuild, AFailurePartWayKeepsTheLinesDrawnAndLeavesTheCounts) {
+    Environment env;
+    env.writeSettings(thresholdsWithSpeed);
+    const ThrowingProgress progress(2);
+    Card card;
+    card.add(QStringLiteral("a.asf"), QStringLiteral("2012/06/29 13:30:00"), recordingA());
+    card.add(QStringLiteral("b.asf"), QStringLiteral("2012/06/29 15:00:00"), recordingB());
+    TTyouhyouDlg report;
+    build(report, card);
+    EXPECT_EQ(progress.finishes, 1);
+    EXPECT_TRUE(env.logged("TTyouhyouDlg::FormShow ERROR:progress lost"));
+    // The period labels were set before the recordings were read; the counts keep the design.
+    EXPECT_EQ(report.LblDateTimeFrom->text(), QStringLiteral("2012年06月29日 13時"));
+    EXPECT_EQ(report.LblKasoku->text(), QStringLiteral("3回"));
+    EXPECT_EQ(report.LblGoukei->text(), QStringLiteral("27回"));
+    // A's lines stay on the strips (simulation as above); B was never read.
+    EXPECT_TRUE(report.Image1->Picture().isNull());
+    EXPECT_EQ(blueColumns(report.Image2->Picture()), (std::set<int>{51, 53}));
+    EXPECT_EQ(blueColumns(report.Image3->Picture()), (std::set<int>{52, 53}));
+    EXPECT_EQ(blueColumns(report.Image4->Picture()), (std::set<int>{51, 54, 56}));
+    EXPECT_FALSE(report.asfData);
+    EXPECT_FALSE(report.asfReader);
 }
 
 TEST(ReportBuild, DamagedRecordingsAreReportedWithoutACrash) {
