@@ -1,21 +1,24 @@
-// A driving-event report over a day of recordings against a plain read of the same files.
+// The driving-event report build over a day of recordings against a plain read of the same files.
 // Usage: bench_report_build [recordings] [rounds]   (default 1400 one-minute recordings, 3 rounds;
 // page cache warm: the files were just written). Prints the times, per recording, and the ratio.
 #include <fcntl.h>
 #include <unistd.h>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/AppGlobals.h"
-#include "reports/Tyouhyou.h"
+#include "library/EventThresholds.h"
+#include "recording/Getgpsfromasf.h"
+#include "recording/GpsInfo.h"
+#include "reports/ReportBuild.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace ab = kestrova::asfbuild;
@@ -72,11 +75,10 @@ std::vector<std::uint8_t> variant(int index) {
 int main(int argc, char** argv) {
     const int recordings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1400;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     char name[] = "bench_report_build";
     char* qtArgv[] = {name, nullptr};
-    const QApplication app(qtArgc, qtArgv);
+    const QCoreApplication app(qtArgc, qtArgv);
 
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Icon"));
@@ -118,11 +120,16 @@ int main(int argc, char** argv) {
     std::printf("generated %d recordings (%.0f MB) in %.1f s\n", recordings, megabytes,
                 seconds(std::chrono::steady_clock::now() - started));
 
+    ReportBuildRequest request;
+    request.StartDateTime = QStringLiteral("2012/06/29 00:00:00");
+    request.EndDateTime = QStringLiteral("2012/06/29 23:59:59");
+    request.Paths = paths;
+    request.Dates = dates;
+    request.StripWidths = {400, 400, 400, 400};
     NoProgress progress;
-    SetReportProgress(&progress);
     double bestPlain = 1e9;
     double bestReport = 1e9;
-    QString counts;
+    ReportEventCounts counts;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = std::chrono::steady_clock::now();
         std::size_t total = 0;
@@ -130,22 +137,22 @@ int main(int argc, char** argv) {
         bestPlain = std::min(bestPlain, seconds(std::chrono::steady_clock::now() - t0));
         if (total == 0) return 1;
 
-        TTyouhyouDlg report;
-        report.startDateTime = QStringLiteral("2012/06/29 00:00:00");
-        report.endDateTime = QStringLiteral("2012/06/29 23:59:59");
-        report.fileList = paths;
-        report.fileTimeList = dates;
-        report.mode = TTyouhyouDlg::ModeBuild;
+        // The thresholds are read at every build, as the dialog does.
         t0 = std::chrono::steady_clock::now();
-        report.FormShow();
+        request.Thresholds = ReadEventThresholds();
+        std::unique_ptr<TAsfFileInfo> asfData;
+        std::unique_ptr<TGetGPSFromASF> asfReader;
+        const ReportBuildResult result = RunReportBuild(request, progress, asfData, asfReader);
         bestReport = std::min(bestReport, seconds(std::chrono::steady_clock::now() - t0));
-        counts = report.LblKasoku->text() + " " + report.LblBreak->text() + " " +
-                 report.LblHandle->text() + " " + report.LblChouka->text() + " " +
-                 report.LblGoukei->text();
+        if (result.Failure) {
+            std::fprintf(stderr, "report build failed: %s\n", result.Failure->c_str());
+            return 1;
+        }
+        counts = result.Counts;
     }
-    SetReportProgress(nullptr);
-    std::printf("counts (acceleration braking steering speeding total): %s\n",
-                counts.toUtf8().constData());
+    std::printf("counts (acceleration braking steering speeding total): %d %d %d %d %d\n",
+                counts.Acceleration, counts.Braking, counts.Steering(), counts.Speeding,
+                counts.Total());
     std::printf("plain read of the files:  %.3f s (%.2f ms per recording, %.0f MB/s)\n", bestPlain,
                 1000 * bestPlain / recordings, megabytes / bestPlain);
     std::printf("report build:             %.3f s (%.2f ms per recording)\n", bestReport,

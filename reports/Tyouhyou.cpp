@@ -6,29 +6,23 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <cmath>
-#include <cstdint>
+#include <array>
+#include <cstddef>
 #include <exception>
-#include <string>
 
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
-#include "frame/ProgBar.h"
 #include "library/EventDetector.h"
 #include "library/EventThresholds.h"
-#include "platform/CivilTime.h"
-#include "platform/Codepage.h"
-#include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 #include "reports/FormFont.h"
+#include "reports/ReportBuild.h"
 
 TTyouhyouDlg* TyouhyouDlg = nullptr;
 
@@ -37,33 +31,6 @@ namespace {
 namespace platform = kestrova::platform;
 
 constexpr int StripWidth = 400;
-
-// ---- progress ----
-
-// The progress box of the program.
-class ProgressBoxProgress final : public TReportProgress {
-public:
-    void Start() override {
-        if (ProgForm == nullptr) return;
-        ProgForm->StartProgress(true);
-        ProgForm->SetTitle(platform::toAnsi(QStringLiteral("読込み中....")));
-    }
-    bool StepStopRequested(int position, int count) override {
-        if (ProgForm == nullptr) return false;
-        ProgForm->SetProgress(position, count, 3);
-        return ProgForm->StopRequested;
-    }
-    void Finish() override {
-        if (ProgForm != nullptr) ProgForm->hide();
-    }
-};
-
-TReportProgress* installedProgress = nullptr;
-
-TReportProgress& reportProgress() {
-    static ProgressBoxProgress progressBox;
-    return installedProgress != nullptr ? *installedProgress : progressBox;
-}
 
 int buildsRunning = 0;
 
@@ -78,29 +45,6 @@ public:
 private:
     const LongJob job_;
 };
-
-// ---- period texts ----
-
-std::int64_t periodMs(const QString& text) {
-    const std::optional<platform::CivilDateTime> time = platform::parseDateTime(text);
-    if (!time) {
-        throw kestrova::EConvertError("'" + platform::toAnsi(text) +
-                                      "' is not a valid date and time");
-    }
-    return platform::civilToMs(*time);
-}
-
-QString twoDigits(int value) {
-    QString text = QString::fromStdString(platform::intToText(value));
-    if (text.size() < 2) text.prepend(QLatin1Char('0'));
-    return text;
-}
-
-QString dateHourLabel(const QString& text) {
-    return text.mid(0, 4) + QStringLiteral("年") + text.mid(5, 2) + QStringLiteral("月") +
-           text.mid(8, 2) + QStringLiteral("日") + QStringLiteral(" ") + text.mid(11, 2) +
-           QStringLiteral("時");
-}
 
 QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
     auto* label = new QLabel(text, parent);
@@ -126,66 +70,6 @@ QString countText(int count) {
 }
 
 }  // namespace
-
-// ---- strip ----
-
-TEventStrip::TEventStrip(QWidget* parent, int width, int height) : QWidget(parent) {
-    resize(width, height);
-    setFixedSize(width, height);
-}
-
-void TEventStrip::DrawEventLine(int x) {
-    if (picture_.isNull()) {
-        picture_ = QImage(width(), height(), QImage::Format_RGB32);
-        picture_.fill(Qt::white);
-    }
-    if (x >= 0 && x < picture_.width()) {
-        QPainter painter(&picture_);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(QColor(0, 0, 255), 1));
-        painter.drawLine(x, 0, x, picture_.height());
-    }
-    update();
-}
-
-void TEventStrip::SetPicture(const QImage& picture) {
-    picture_ = picture;
-    update();
-}
-
-void TEventStrip::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) return;
-    QPainter painter(this);
-    painter.drawImage(0, 0, picture_);
-}
-
-int StripLineX(double timeMs, double offsetMs, int width, double spanMs) {
-    const double x = std::trunc((timeMs + offsetMs) * width / spanMs);
-    if (std::isnan(x) || x < 0) return x < 0 ? -1 : width;
-    // Clamp in floating point first: the int conversion of a value beyond its range is undefined.
-    if (x >= width) return width;
-    return static_cast<int>(x);
-}
-
-TReportPeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime) {
-    const std::int64_t start = periodMs(startDateTime);
-    const std::int64_t end = periodMs(endDateTime);
-    TReportPeriodLabels labels;
-    labels.DateTimeFrom = dateHourLabel(startDateTime);
-    labels.DateTimeTo = dateHourLabel(endDateTime);
-    labels.TimeFrom = startDateTime.mid(11, 5);
-    labels.TimeTo = endDateTime.mid(11, 5);
-    if (labels.TimeTo == QStringLiteral("23:59")) labels.TimeTo = QStringLiteral("24:00");
-    // Halfway in whole milliseconds (the periods are whole seconds, so this is exact).
-    const platform::CivilDateTime middle = platform::civilFromMs(start + (end - start) / 2);
-    labels.TimeMiddle = twoDigits(middle.hour) + QStringLiteral(":") + twoDigits(middle.minute);
-    if (labels.TimeMiddle == QStringLiteral("11:59")) labels.TimeMiddle = QStringLiteral("12:00");
-    return labels;
-}
-
-void SetReportProgress(TReportProgress* progress) { installedProgress = progress; }
-
-// ---- dialog ----
 
 TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -287,7 +171,7 @@ void TTyouhyouDlg::FormShow() {
     // must not start a second build over the same strips and progress box.
     if (BuildRunning()) return;
     const BuildMark running;
-    TReportProgress& progress = reportProgress();
+    TReportProgress& progress = CurrentReportProgress();
     bool progressShown = false;
     try {
         emit reportIconEnabledChanged(false);
@@ -299,19 +183,18 @@ void TTyouhyouDlg::FormShow() {
         if (mode != ModeBuild) return;
         progress.Start();
         progressShown = true;
-        BuildReport();
+        const std::optional<std::string> failure = BuildReport(progress);
         progress.Finish();
+        if (failure) LogErrorLine(std::string(ReportErrorPrefix) + *failure);
     } catch (const std::exception& error) {
-        asfData.reset();
-        asfReader.reset();
         if (progressShown) progress.Finish();
-        LogErrorLine(std::string("TTyouhyouDlg::FormShow ERROR:") + error.what());
+        LogErrorLine(std::string(ReportErrorPrefix) + error.what());
     }
 }
 
-void TTyouhyouDlg::BuildReport() {
-    TReportProgress& progress = reportProgress();
-    const EventThresholds thresholds = ReadEventThresholds();
+std::optional<std::string> TTyouhyouDlg::BuildReport(TReportProgress& progress) {
+    ReportBuildRequest request;
+    request.Thresholds = ReadEventThresholds();
 
     const TReportPeriodLabels labels = ReportPeriodLabels(startDateTime, endDateTime);
     LblDateTimeFrom->setText(labels.DateTimeFrom);
@@ -320,60 +203,24 @@ void TTyouhyouDlg::BuildReport() {
     LblTimeTo->setText(labels.TimeTo);
     LblTimeMiddle->setText(labels.TimeMiddle);
 
-    const std::int64_t periodStart = periodMs(startDateTime);
-    const double spanMs = static_cast<double>(periodMs(endDateTime) - periodStart);
+    // Indexed by ReportStrip.
+    const std::array<TEventStrip*, ReportStripCount> strips{Image1, Image2, Image3, Image4};
+    request.StartDateTime = startDateTime;
+    request.EndDateTime = endDateTime;
+    request.Paths = fileList;
+    request.Dates = fileTimeList;
+    for (std::size_t i = 0; i < strips.size(); ++i) request.StripWidths[i] = strips[i]->width();
 
-    ReportEventCounts counts;
-    const int recordings = static_cast<int>(fileList.size());
-    for (int i = 0; i < recordings; ++i) {
-        if (progress.StepStopRequested(i + 1, recordings)) break;
-
-        asfData = std::make_unique<TAsfFileInfo>();
-        asfReader = std::make_unique<TGetGPSFromASF>();
-        const QString& path = fileList.at(i);
-        asfData->FileName = path;
-        // Whatever samples were read are used, also when the reader reports a failure.
-        asfReader->GetGpsInfo(path, *asfData);
-
-        const std::optional<platform::CivilDateTime> recordingStart =
-            i < fileTimeList.size() ? platform::parseDateTime(fileTimeList.at(i)) : std::nullopt;
-        if (!recordingStart) {
-            // A recording without a readable start cannot be placed on the strips.
-            LogErrorLine("TTyouhyouDlg::FormShow ERROR:no recording start for " +
-                         platform::toAnsi(path));
-        } else if (thresholds.anyCheckOn() && asfData->GSensorInfoList->Count() > 0) {
-            const double offsetMs =
-                static_cast<double>(platform::civilToMs(*recordingStart) - periodStart);
-            const ReportDetection found = DetectReportEvents(*asfData, thresholds);
-            counts += found.Counts;
-            for (const ReportEvent& event : found.Events) {
-                TEventStrip* strip = Image4;
-                switch (event.Kind) {
-                    case ReportEventKind::Acceleration:
-                        strip = Image1;
-                        break;
-                    case ReportEventKind::Braking:
-                        strip = Image2;
-                        break;
-                    case ReportEventKind::SteeringPositive:
-                    case ReportEventKind::SteeringNegative:
-                        strip = Image3;
-                        break;
-                    case ReportEventKind::Speeding:
-                        strip = Image4;
-                        break;
-                }
-                strip->DrawEventLine(StripLineX(static_cast<double>(event.TimeMs), offsetMs,
-                                                strip->width(), spanMs));
-            }
-        }
-        asfData.reset();
-        asfReader.reset();
+    const ReportBuildResult result = RunReportBuild(request, progress, asfData, asfReader);
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        for (const int x : result.Lines[i]) strips[i]->DrawEventLine(x);
     }
+    if (result.Failure) return result.Failure;
 
-    LblKasoku->setText(countText(counts.Acceleration));
-    LblBreak->setText(countText(counts.Braking));
-    LblHandle->setText(countText(counts.Steering()));
-    LblChouka->setText(countText(counts.Speeding));
-    LblGoukei->setText(countText(counts.Total()));
+    LblKasoku->setText(countText(result.Counts.Acceleration));
+    LblBreak->setText(countText(result.Counts.Braking));
+    LblHandle->setText(countText(result.Counts.Steering()));
+    LblChouka->setText(countText(result.Counts.Speeding));
+    LblGoukei->setText(countText(result.Counts.Total()));
+    return std::nullopt;
 }

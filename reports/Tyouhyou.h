@@ -1,83 +1,31 @@
 #pragma once
 
 #include <QDialog>
-#include <QImage>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 #include "platform/FormReference.h"
+#include "reports/EventStrip.h"
 
 class QCloseEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPaintEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
 class TAsfFileInfo;
 class TGetGPSFromASF;
-
-// One event strip of the report: a picture of its own with a blue vertical line at the time of
-// every event of one kind. It holds no picture until the first line is drawn; the first drawing
-// gives it a white picture of the strip's size. Lines are drawn without antialiasing.
-class TEventStrip : public QWidget {
-    Q_OBJECT
-public:
-    TEventStrip(QWidget* parent, int width, int height);
-
-    // A line from (x, 0) to (x, height); an x outside the strip draws nothing on the picture
-    // (which is still made white on the first call).
-    void DrawEventLine(int x);
-    [[nodiscard]] const QImage& Picture() const { return picture_; }
-    // For the report file: replaces the picture (a null image: no picture).
-    void SetPicture(const QImage& picture);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QImage picture_;
-};
-
-// Column of an event line on a strip of the given width: trunc((timeMs + offsetMs) x width /
-// spanMs), cut toward zero. Values beyond the strip (also those beyond the int range, and a
-// period of no length) come back as -1 or width, both outside the picture.
-int StripLineX(double timeMs, double offsetMs, int width, double spanMs);
-
-// The period labels of a report from its period texts "YYYY/MM/DD hh:mm:ss".
-struct TReportPeriodLabels {
-    QString DateTimeFrom;  // "2012年06月29日 13時"
-    QString DateTimeTo;
-    QString TimeFrom;  // "13:00"
-    QString TimeMiddle;
-    QString TimeTo;  // "23:59" becomes "24:00"
-};
-// Throws kestrova::EConvertError when a text is not a date-time of that form.
-TReportPeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime);
-
-// The progress of a report build, one step per recording. The program's default goes through
-// the progress box ProgForm; tests put their own in with SetReportProgress.
-class TReportProgress {
-public:
-    virtual ~TReportProgress() = default;
-    // Shows the progress with its stop button and the title "読込み中....".
-    virtual void Start() = 0;
-    // Before recording position (1-based) of count; true when the user asked to stop.
-    virtual bool StepStopRequested(int position, int count) = 0;
-    // Hides the progress.
-    virtual void Finish() = 0;
-};
-// Installs the progress of report builds (not owned); nullptr returns to the progress box.
-void SetReportProgress(TReportProgress* progress);
+class TReportProgress;
 
 // The report dialog "帳票出力画面": for a period of recordings, a blue line on one of four
 // strips at the time of every driving event (sudden acceleration, braking, steering to either
 // side, speeding), the count of each kind and their total, the period and a time axis. Made by
 // the period dialog for every report; its show handler builds the report (mode 1) or loads a
-// report file (mode 2).
+// report file (mode 2). The build itself is RunReportBuild.
 class TTyouhyouDlg;
 // Null while the form does not exist.
 extern TTyouhyouDlg* TyouhyouDlg;
@@ -165,7 +113,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildReport();
+    // Sets the period labels, runs the build over the recordings and puts its lines on the
+    // strips and, unless it failed part-way, its counts on the labels; the failure's message.
+    std::optional<std::string> BuildReport(TReportProgress& progress);
 
 private:
     const kestrova::FormReference<TTyouhyouDlg> reference_{TyouhyouDlg, this};

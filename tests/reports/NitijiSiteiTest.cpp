@@ -17,6 +17,7 @@
 #include "frame/ProgBar.h"
 #include "library/RecordingRows.h"
 #include "reports/NitijiSitei.h"
+#include "reports/ReportBuild.h"
 #include "reports/Tyouhyou.h"
 
 namespace {

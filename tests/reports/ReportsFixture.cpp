@@ -115,6 +115,38 @@ std::vector<std::uint8_t> recordingBytes(const std::vector<GSample>& g,
     return ab::buildRecording(plan).bytes;
 }
 
+// Recording A (13:30:00): 400 G samples 360 ms apart; braking peaks (+16 counts, 1.008 G) on
+// samples 100..149 and 300..349, steering +16 on 200..249 and -16 on 350..399; ten GPS samples
+// 36 s apart with knots 0, 40, 40, 20, 40, 0, 40, 40, 40, 20 (40 kn = 74.08 km/h).
+std::vector<std::uint8_t> recordingA() {
+    std::vector<GSample> g;
+    for (int i = 0; i < 400; ++i) {
+        const int z = (i >= 100 && i < 150) || (i >= 300 && i < 350) ? 16 : 0;
+        const int y = i >= 200 && i < 250 ? 16 : (i >= 350 ? -16 : 0);
+        g.push_back({static_cast<std::uint32_t>(i * 360), y, z});
+    }
+    const char* knots[] = {"", "40.0", "40.0", "20.0", "40.0", "", "40.0", "40.0", "40.0", "20.0"};
+    std::vector<GpsSample> gps;
+    for (int j = 0; j < 10; ++j) gps.push_back({static_cast<std::uint32_t>(36000 * j), knots[j]});
+    return recordingBytes(g, gps);
+}
+
+// Recording B (15:00:00): 50 G samples from 5 s, all -10 counts (-0.63 G): one acceleration at
+// the first sample; GPS 40, 20, 40 kn: only the first GPS sample is looked at.
+std::vector<std::uint8_t> recordingB() {
+    std::vector<GSample> g;
+    for (int i = 0; i < 50; ++i) g.push_back({static_cast<std::uint32_t>(5000 + 100 * i), 0, -10});
+    return recordingBytes(g, {{0, "40.0"}, {1000, "20.0"}, {2000, "40.0"}});
+}
+
+// Recording C (16:59:00, a minute before the end): 50 braking samples from 120 s: one braking,
+// its line beyond the right edge (column 401).
+std::vector<std::uint8_t> recordingC() {
+    std::vector<GSample> g;
+    for (int i = 0; i < 50; ++i) g.push_back({static_cast<std::uint32_t>(120000 + 100 * i), 0, 16});
+    return recordingBytes(g, {});
+}
+
 QString writeBytes(const QString& dir, const QString& name,
                    const std::vector<std::uint8_t>& bytes) {
     const QString path = QDir(dir).filePath(name);

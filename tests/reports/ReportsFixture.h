@@ -76,6 +76,13 @@ struct GpsSample {
 // Builds a small recording (little video, no sound) with the given telemetry.
 std::vector<std::uint8_t> recordingBytes(const std::vector<GSample>& g,
                                          const std::vector<GpsSample>& gps);
+// The recordings of a 13:00 to 17:00 report period (their telemetry is described with each).
+// A (13:30:00): braking twice, steering to both sides, speeding three times.
+std::vector<std::uint8_t> recordingA();
+// B (15:00:00): 50 G samples, one acceleration and one speeding at its first samples.
+std::vector<std::uint8_t> recordingB();
+// C (16:59:00): 50 G samples, one braking whose line lies beyond the strips' right edge.
+std::vector<std::uint8_t> recordingC();
 // Writes bytes into dir/name and returns the path.
 QString writeBytes(const QString& dir, const QString& name, const std::vector<std::uint8_t>& bytes);
 
