@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <limits>
 
 namespace kestrova::media {
 
@@ -25,10 +26,13 @@ constexpr Guid kVideoMedia{0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
 constexpr std::size_t kObjectHead = 24;
 constexpr std::size_t kHeaderHead = 30;
 constexpr std::uint64_t kLargestHeader = 16u << 20;
+constexpr std::uint64_t kBroadcastFlag = 0x01;
+constexpr std::uint64_t k100nsPerMs = 10000;
+constexpr auto kLongestTime = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 class Reader {
 public:
-    Reader(const std::vector<std::uint8_t>& bytes, std::size_t begin, std::size_t end)
+    Reader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
         : bytes_(bytes), begin_(begin), end_(std::min(end, bytes.size())) {}
 
     [[nodiscard]] bool Has(std::size_t offset, std::size_t size) const {
@@ -45,9 +49,24 @@ public:
     }
 
 private:
-    const std::vector<std::uint8_t>& bytes_;
+    std::span<const std::uint8_t> bytes_;
     std::size_t begin_, end_;
 };
+
+// The play time of the File Properties Object (play duration less preroll, in 100 ns); nullopt
+// when its values cannot describe a recording. Ranges are checked before any arithmetic.
+std::optional<std::int64_t> PlayTime(const Reader& properties) {
+    // Play duration 64 (100 ns), preroll 80 (ms), flags 88.
+    const std::uint64_t playDuration = properties.U(64, 8);
+    const std::uint64_t prerollMs = properties.U(80, 8);
+    const bool broadcast = (properties.U(88, 4) & kBroadcastFlag) != 0;
+    if (prerollMs > kLongestTime / k100nsPerMs) return std::nullopt;
+    // A broadcast has no play duration: the field is not valid and the time is unknown.
+    if (broadcast) return 0;
+    // The play duration takes in the preroll, so it is never the shorter of the two.
+    if (playDuration > kLongestTime || prerollMs > playDuration / k100nsPerMs) return std::nullopt;
+    return static_cast<std::int64_t>(playDuration - prerollMs * k100nsPerMs);
+}
 
 void ParseStream(const Reader& o, int indexInHeader, AsfHeaderFacts& facts) {
     // Stream type 24, error correction type 40, time offset 56, type-specific length 64,
@@ -82,7 +101,7 @@ void ParseStream(const Reader& o, int indexInHeader, AsfHeaderFacts& facts) {
 
 }  // namespace
 
-std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& bytes) {
+std::optional<AsfHeaderFacts> ParseAsfHeader(std::span<const std::uint8_t> bytes) {
     const Reader head(bytes, 0, bytes.size());
     if (!head.IsGuid(0, kHeaderObject) || !head.Has(0, kHeaderHead)) return std::nullopt;
     const std::uint64_t headerSize = head.U(16, 8);
@@ -98,10 +117,10 @@ std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& by
         if (size < kObjectHead || size > headerSize - at) return std::nullopt;
         const Reader object(bytes, at, at + size);
         if (object.IsGuid(0, kFileProperties) && object.Has(0, 104)) {
-            const auto playDuration = static_cast<std::int64_t>(object.U(64, 8));
+            const std::optional<std::int64_t> playTime = PlayTime(object);
+            if (!playTime) return std::nullopt;
             facts.prerollMs = object.U(80, 8);
-            const std::int64_t preroll = static_cast<std::int64_t>(facts.prerollMs) * 10000;
-            facts.playDuration100ns = std::max<std::int64_t>(0, playDuration - preroll);
+            facts.playDuration100ns = *playTime;
             haveProperties = true;
         } else if (object.IsGuid(0, kStreamProperties)) {
             ParseStream(object, streamIndex++, facts);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,14 @@ struct AsfHeaderFacts {
     std::uint64_t prerollMs = 0;
 };
 
-// Reads the header of the file; nullopt when it cannot be read or is not an ASF Header Object.
-// Bounds-checked throughout: the file is outside input.
+// Reads the header of the file (path in the file system's own bytes); nullopt when it cannot be
+// read, is not an ASF Header Object or describes a recording that cannot be: a play duration or
+// preroll beyond 64-bit reference times, or a preroll longer than the play duration of a file
+// that is not a broadcast. Bounds- and range-checked throughout: the file is outside input.
 std::optional<AsfHeaderFacts> ReadAsfHeader(const std::string& path);
-std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& bytes);
+// The same on the bytes of a header (from the file's first byte; bytes after the Header Object
+// are ignored). Any bytes at all may be given.
+std::optional<AsfHeaderFacts> ParseAsfHeader(std::span<const std::uint8_t> bytes);
 
 // Caps text of a stream as the demuxer will announce it ("video/x-h264", "audio/x-raw, ...").
 std::string StreamCapsText(const AsfStream& stream);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MediaFixtures.h"
+#include "tools/asfbuild/AsfBuilder.h"
 
 namespace {
 
@@ -89,14 +90,25 @@ TEST_F(GraphTest, SourcePinsComeFromTheHeader) {
     ASSERT_EQ(audio.size(), 1u);
     EXPECT_EQ(audio[0].rfind("audio/x-raw", 0), 0u);
 
+    // A header whose preroll is far past any 64-bit reference time (File Properties at 30,
+    // preroll at 110): no recording can be made of it.
+    kestrova::test::ScratchDir dir;
+    std::vector<std::uint8_t> impossible = kestrova::test::readBytes(TestRecordings().plain);
+    for (int i = 0; i < 8; ++i) impossible.at(110 + i) = i == 7 ? 0x7F : 0xFF;
+    const auto impossibleFile = dir.file("impossible.asf");
+    ASSERT_TRUE(kestrova::asfbuild::writeFile(impossibleFile.string(), impossible));
+
     struct Case {
         std::filesystem::path file;
         HRESULT expected;
     } failures[] = {
         {TestRecordings().notAsf, VFW_E_UNKNOWN_FILE_TYPE},
+        {impossibleFile, VFW_E_UNKNOWN_FILE_TYPE},
         {TestRecordings().notAsf.parent_path() / "missing.asf", E_FILE_NOT_FOUND},
+        {TestRecordings().notAsf.parent_path(), E_FILE_NOT_FOUND},
     };
     for (const Case& c : failures) {
+        SCOPED_TRACE(c.file.string());
         FilterPtr none;
         EXPECT_EQ(
             graph_->AddSourceFilter(QString::fromStdString(c.file.string()), "ASF Reader", none),
