@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -89,6 +90,8 @@ protected:
 
     // For sources: a demuxer pad appeared for this output pin; joins what is connected to it.
     bool RealiseOutput(TMediaPin& pin, GstPad& pad);
+    // For sources: every pad of this run has appeared (what the graph's preroll waits for).
+    void OutputsAnnounced();
     // Holds the graph's structure still (streaming threads that realise pins take it).
     [[nodiscard]] std::unique_lock<std::recursive_mutex> LockStructure() const;
 
@@ -247,6 +250,12 @@ private:
     bool HasSource() const;
     HRESULT ChangeState(GstState state);
     void WaitForPreroll();
+    // The source's branches join the pipeline only when its demuxer announces its pads, and a
+    // pipeline without them has nothing to preroll: a wait for preroll first waits for them.
+    void SourceAnnounced();
+    void ForgetAnnouncement();
+    // False when the deadline passed first (none: no limit).
+    bool WaitForAnnouncement(std::optional<std::chrono::steady_clock::time_point> deadline);
     void ApplyVolume();
 
     GstRef<GstElement> pipeline_;
@@ -257,6 +266,10 @@ private:
     REFERENCE_TIME position_ = 0;
     std::optional<REFERENCE_TIME> pendingSeek_;
     long volume_ = 0;
+
+    std::mutex announceMutex_;
+    std::condition_variable announceArrived_;
+    bool announced_ = false;
 
     mutable std::mutex eventMutex_;
     std::condition_variable eventArrived_;

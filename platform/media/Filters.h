@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/media/AsfHeader.h"
-#include "platform/media/FilterGraph.h"
 #include <cstdint>
 #include <functional>
 #include <span>
+#include "platform/media/AsfHeader.h"
+#include "platform/media/FilterGraph.h"
 
 class QWidget;
 
@@ -192,6 +192,9 @@ private:
     GstPad* JoinedPad(TMediaPin& pin) override;
     void Unrealise(GstBin& pipeline) override;
     static void OnPadAdded(GstElement* demux, GstPad* pad, gpointer self);
+    static void OnNoMorePads(GstElement* demux, gpointer self);
+    static void OnQueueLevel(GstElement* queue, gpointer self);
+    void LetFullQueuesGrow();
 
     struct Output {
         TMediaPin* pin;
@@ -206,6 +209,7 @@ private:
     GstRef<GstElement> demux_;
     GstBin* pipeline_ = nullptr;
     gulong padAdded_ = 0;
+    gulong noMorePads_ = 0;
 };
 
 // The source on a file: E_FILE_NOT_FOUND when there is none, VFW_E_UNKNOWN_FILE_TYPE when it is

@@ -274,7 +274,7 @@ namespace {
 
 // The demuxer shifts every time by the smallest first presentation time of the streams it
 // announces (video and sound, not telemetry): video stored from 700 ms plays from 0 when there
-// is no sound.
+// is no sound, and from 700 ms after sound from 0.
 TEST(Playback, TimesStartAtTheFirstDemuxedPayload) {
     namespace ab = kestrova::asfbuild;
     kestrova::test::ScratchDir dir;
@@ -282,12 +282,11 @@ TEST(Playback, TimesStartAtTheFirstDemuxedPayload) {
     options.durationMs = 1000;
     options.width = 160;
     options.height = 120;
-    std::vector<ab::VideoFrame> frames = ab::encodeCompositeH264(options);
-    for (ab::VideoFrame& f : frames) f.ptsMs += 700;
+    const std::vector<ab::VideoFrame> frames = ab::encodeCompositeH264(options);
     struct Case {
         bool sound;
         REFERENCE_TIME expected;  // time of the first frame shown
-    } cases[] = {{false, 0}};
+    } cases[] = {{false, 0}, {true, 7000000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sound);
         ab::RecordingPlan plan;
@@ -295,20 +294,71 @@ TEST(Playback, TimesStartAtTheFirstDemuxedPayload) {
         plan.width = options.width;
         plan.height = options.height;
         plan.video = frames;
+        plan.videoStartMs = 700;
         if (c.sound) plan.audio = ab::toneAudio(1700, plan.audioRate);
         const auto file = dir.file(c.sound ? "late-video-sound.asf" : "late-video.asf");
         ab::writeFile(file.string(), ab::buildRecording(plan).bytes);
         auto chain = PlayerChain::Build();
         ASSERT_TRUE(chain);
         ASSERT_EQ(chain->Open(file), S_OK);
-        // With sound first, the video sink prerolls on a gap: the first picture comes in play.
-        if (c.sound)
-            chain->graph->Run();
-        else
-            chain->graph->StopWhenReady();
+        chain->graph->StopWhenReady();
         ASSERT_TRUE(chain->WaitFrame(0));
         const REFERENCE_TIME shown = chain->windowless->Frames()->CurrentTime();
         EXPECT_EQ(shown, c.expected);
+    }
+}
+
+// Cues the graph as the player opens a recording (cue, seek, cue again) and waits until every
+// sink holds its data; false when that does not come.
+bool CueAt(PlayerChain& chain, REFERENCE_TIME position) {
+    chain.graph->StopWhenReady();
+    chain.graph->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                              AM_SEEKING_NoPositioning);
+    chain.graph->StopWhenReady();
+    FILTER_STATE state = State_Running;
+    return chain.graph->GetState(kLongWait, &state) == S_OK && state == State_Stopped;
+}
+
+// A picture that starts later than the sound, by less and by more than a second: each
+// branch holds back its data until the other's first picture or sound arrives, so the
+// demuxer must not stop on the first branch's read-ahead. How many frames the decoder takes
+// before its first picture depends on the machine, so each is opened and cued many times.
+TEST(Playback, PictureStartingAfterTheSoundIsShownWhenCuedAtItsFirstAndLastFrame) {
+    namespace ab = kestrova::asfbuild;
+    kestrova::test::ScratchDir dir;
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    constexpr int kRounds = 10;
+    for (const std::uint32_t videoFromMs : {700u, 1500u}) {
+        SCOPED_TRACE(videoFromMs);
+        ab::CompositeOptions options;
+        options.durationMs = 1000;
+        options.width = 160;
+        options.height = 120;
+        options.picture = ab::CompositePicture::MovingPatterns;
+        ab::RecordingPlan plan;
+        plan.durationMs = videoFromMs + options.durationMs;
+        plan.width = options.width;
+        plan.height = options.height;
+        plan.video = ab::encodeCompositeH264(options);
+        plan.videoStartMs = videoFromMs;
+        plan.audio = ab::toneAudio(plan.durationMs, plan.audioRate);
+        const auto file = dir.file("late" + std::to_string(videoFromMs) + ".asf");
+        ab::writeFile(file.string(), ab::buildRecording(plan).bytes);
+        // The demuxer starts the times at the sound's first payload, at 0.
+        const REFERENCE_TIME first = REFERENCE_TIME{plan.video.front().ptsMs + videoFromMs} * 10000;
+        const REFERENCE_TIME last = REFERENCE_TIME{plan.video.back().ptsMs + videoFromMs} * 10000;
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(chain->Open(file), S_OK);
+            for (const REFERENCE_TIME at : {REFERENCE_TIME{0}, last}) {
+                SCOPED_TRACE(at);
+                const std::uint64_t seen = chain->Frames();
+                ASSERT_TRUE(CueAt(*chain, at));
+                EXPECT_GT(chain->Frames(), seen);
+                EXPECT_EQ(chain->windowless->Frames()->CurrentTime(), at == 0 ? first : last);
+            }
+        }
     }
 }
 
