@@ -68,6 +68,15 @@ std::optional<std::int64_t> PlayTime(const Reader& properties) {
     return static_cast<std::int64_t>(playDuration - prerollMs * k100nsPerMs);
 }
 
+// Output numbers: the streams ranked by stream number (header order among equal numbers).
+void NumberOutputs(std::vector<AsfStream>& streams) {
+    std::vector<AsfStream*> order;
+    for (AsfStream& s : streams) order.push_back(&s);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const AsfStream* a, const AsfStream* b) { return a->number < b->number; });
+    for (std::size_t i = 0; i < order.size(); ++i) order[i]->outputNumber = static_cast<int>(i);
+}
+
 void ParseStream(const Reader& o, int indexInHeader, AsfHeaderFacts& facts) {
     // Stream type 24, error correction type 40, time offset 56, type-specific length 64,
     // error correction length 68, flags 72, reserved 74, type-specific data 78.
@@ -128,6 +137,7 @@ std::optional<AsfHeaderFacts> ParseAsfHeader(std::span<const std::uint8_t> bytes
         at += size;
     }
     if (!haveProperties) return std::nullopt;
+    NumberOutputs(facts.streams);
     return facts;
 }
 

@@ -14,9 +14,12 @@ enum class AsfStreamKind { Video, Audio };
 
 struct AsfStream {
     AsfStreamKind kind = AsfStreamKind::Video;
-    int number = 0;           // ASF stream number (1..127)
-    int indexInHeader = 0;    // position among all Stream Properties Objects, from 0
-    int indexOfKind = 0;      // position among the streams of its kind, from 0
+    int number = 0;         // ASF stream number (1..127)
+    int indexInHeader = 0;  // position among all Stream Properties Objects, from 0
+    int indexOfKind = 0;    // position among the header's streams of its kind, from 0
+    // Position among the video and sound streams by stream number, from 0: the number of the
+    // source's output pin ("Raw Video 0"), whatever order the header describes them in.
+    int outputNumber = 0;
     std::uint32_t codec = 0;  // video: compression FourCC; audio: format tag
     std::uint32_t width = 0, height = 0;
     std::uint32_t sampleRate = 0, channels = 0, bitsPerSample = 0;

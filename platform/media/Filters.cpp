@@ -461,8 +461,9 @@ TAsfReader::TAsfReader(std::string path, AsfHeaderFacts header)
     for (const AsfStream& stream : header_.streams) {
         const bool video = stream.kind == AsfStreamKind::Video;
         const QString name =
-            QStringLiteral("Raw %1 %2").arg(video ? "Video" : "Audio").arg(stream.indexInHeader);
+            QStringLiteral("Raw %1 %2").arg(video ? "Video" : "Audio").arg(stream.outputNumber);
         TMediaPin& pin = AddPin(name, PINDIR_OUTPUT);
+        // The demuxer numbers its pads per kind in header order.
         outputs_.push_back({&pin, stream,
                             (video ? "video_" : "audio_") + std::to_string(stream.indexOfKind),
                             nullptr});

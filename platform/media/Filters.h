@@ -172,8 +172,9 @@ private:
 };
 
 // "ASF Reader": a file source with the demuxer. Its output pins come from the header at once
-// ("Raw Video 0", "Raw Audio 1": kind and position among the header's streams) and are realised
-// on the demuxer's pads, each behind a queue of its own, when they appear.
+// ("Raw Video 0", "Raw Audio 1": kind and position among the header's streams by stream number,
+// so the order in which the header describes them does not matter) and are realised on the
+// demuxer's pads, each behind a queue of its own, when they appear.
 class TAsfReader final : public TMediaFilter {
 public:
     ~TAsfReader() override;

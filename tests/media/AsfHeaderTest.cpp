@@ -45,6 +45,28 @@ TEST(AsfHeader, StreamsAndDurationOfARecording) {
     EXPECT_EQ(facts->playDuration100ns, 2000 * 10000);
 }
 
+TEST(AsfHeader, OutputsAreNumberedByStreamNumberWhateverTheHeaderOrder) {
+    // The builder puts video in stream 1 and sound in stream 2, described in either order.
+    struct Case {
+        bool audioFirst;
+        int videoInHeader, audioInHeader;
+    };
+    for (const Case& c : {Case{false, 0, 1}, Case{true, 1, 0}}) {
+        SCOPED_TRACE(c.audioFirst);
+        const auto facts = ParseAsfHeader(SmallRecording(c.audioFirst));
+        ASSERT_TRUE(facts);
+        ASSERT_EQ(facts->streams.size(), 2u);
+        for (const AsfStream& s : facts->streams) {
+            const bool video = s.kind == AsfStreamKind::Video;
+            SCOPED_TRACE(video ? "video" : "sound");
+            EXPECT_EQ(s.number, video ? 1 : 2);
+            EXPECT_EQ(s.outputNumber, video ? 0 : 1);
+            EXPECT_EQ(s.indexInHeader, video ? c.videoInHeader : c.audioInHeader);
+            EXPECT_EQ(s.indexOfKind, 0);
+        }
+    }
+}
+
 TEST(AsfHeader, ImpossibleTimesInTheFilePropertiesAreRefused) {
     // File Properties Object at 30: play duration (100 ns) at 94, preroll (ms) at 110, flags at
     // 118. Limits from Python: (2**63 - 1) // 10000 = 922337203685477 ms is the longest preroll

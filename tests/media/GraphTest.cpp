@@ -75,20 +75,30 @@ TEST_F(GraphTest, PinNamesOfTheLinkTable) {
 }
 
 TEST_F(GraphTest, SourcePinsComeFromTheHeader) {
-    FilterPtr source;
-    EXPECT_EQ(graph_->AddSourceFilter(QString::fromStdString(TestRecordings().plain.string()),
-                                      "ASF Reader", source),
-              S_OK);
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->NameInGraph(), "ASF Reader");
-    EXPECT_EQ(PinNames(*source, PINDIR_OUTPUT), QStringList({"Raw Video 0", "Raw Audio 1"}));
-    EXPECT_TRUE(PinNames(*source, PINDIR_INPUT).isEmpty());
-    const auto video = source->FindPin("Raw Video 0", PINDIR_OUTPUT)->MediaTypes();
-    ASSERT_EQ(video.size(), 1u);
-    EXPECT_EQ(video[0].rfind("video/x-h264", 0), 0u);
-    const auto audio = source->FindPin("Raw Audio 1", PINDIR_OUTPUT)->MediaTypes();
-    ASSERT_EQ(audio.size(), 1u);
-    EXPECT_EQ(audio[0].rfind("audio/x-raw", 0), 0u);
+    // Video in stream 1 and sound in stream 2, whichever the header describes first.
+    for (const auto& file : {TestRecordings().plain, TestRecordings().audioFirst}) {
+        SCOPED_TRACE(file.filename().string());
+        FilterPtr source;
+        EXPECT_EQ(
+            graph_->AddSourceFilter(QString::fromStdString(file.string()), "ASF Reader", source),
+            S_OK);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->NameInGraph(), "ASF Reader");
+        QStringList outputs = PinNames(*source, PINDIR_OUTPUT);
+        outputs.sort();
+        EXPECT_EQ(outputs, QStringList({"Raw Audio 1", "Raw Video 0"}));
+        EXPECT_TRUE(PinNames(*source, PINDIR_INPUT).isEmpty());
+        TMediaPin* videoPin = source->FindPin("Raw Video 0", PINDIR_OUTPUT);
+        TMediaPin* audioPin = source->FindPin("Raw Audio 1", PINDIR_OUTPUT);
+        ASSERT_TRUE(videoPin && audioPin);
+        const auto video = videoPin->MediaTypes();
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0].rfind("video/x-h264", 0), 0u);
+        const auto audio = audioPin->MediaTypes();
+        ASSERT_EQ(audio.size(), 1u);
+        EXPECT_EQ(audio[0].rfind("audio/x-raw", 0), 0u);
+        EXPECT_EQ(graph_->RemoveFilter(source.get()), S_OK);
+    }
 
     // A header whose preroll is far past any 64-bit reference time (File Properties at 30,
     // preroll at 110): no recording can be made of it.

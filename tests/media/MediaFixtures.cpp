@@ -61,6 +61,10 @@ const Recordings& TestRecordings() {
         plan.audio = ab::toneAudio(solid.durationMs, plan.audioRate);
         r.plain = dir.file("plain.asf");
         ab::writeFile(r.plain.string(), ab::buildRecording(plan).bytes);
+        plan.audioFirst = true;
+        r.audioFirst = dir.file("audiofirst.asf");
+        ab::writeFile(r.audioFirst.string(), ab::buildRecording(plan).bytes);
+        plan.audioFirst = false;
         plan.scrambleKey = TestKey();
         r.scrambled = dir.file("scrambled.asf");
         ab::writeFile(r.scrambled.string(), ab::buildRecording(plan).bytes);

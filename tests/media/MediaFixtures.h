@@ -23,10 +23,11 @@ void InstallTestKey();
 QApplication& App();
 
 struct Recordings {
-    std::filesystem::path plain;      // solid quadrants, sound, plain key frames
-    std::filesystem::path scrambled;  // the same with scrambled key frames
-    std::filesystem::path silent;     // no sound
-    std::filesystem::path moving;     // moving patterns, 3 s, sound
+    std::filesystem::path plain;       // solid quadrants, sound, plain key frames
+    std::filesystem::path scrambled;   // the same with scrambled key frames
+    std::filesystem::path silent;      // no sound
+    std::filesystem::path moving;      // moving patterns, 3 s, sound
+    std::filesystem::path audioFirst;  // as plain, the sound stream described before the video
     std::filesystem::path notAsf;
 };
 // Built on first use into a scratch folder that lives for the whole run.

@@ -362,6 +362,58 @@ TEST(Playback, PictureStartingAfterTheSoundIsShownWhenCuedAtItsFirstAndLastFrame
     }
 }
 
+// The span of sound times that reached a pad.
+struct SoundSpan {
+    std::mutex mutex;
+    GstClockTime first = GST_CLOCK_TIME_NONE;
+    GstClockTime end = 0;
+
+    static GstPadProbeReturn OnBuffer(GstPad*, GstPadProbeInfo* info, gpointer self) {
+        const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        auto& me = *static_cast<SoundSpan*>(self);
+        const std::lock_guard lock(me.mutex);
+        me.first = std::min(me.first, GST_BUFFER_PTS(buffer));
+        me.end = std::max(me.end, GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
+        return GST_PAD_PROBE_OK;
+    }
+};
+
+TEST(Playback, RecordingWithItsSoundDescribedFirstPlaysWithPictureAndSound) {
+    SoundSpan sound;
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_EQ(chain->Open(TestRecordings().audioFirst), S_OK);
+    EXPECT_EQ(chain->audioDecoder->FindPin("In", PINDIR_INPUT)->ConnectedTo(),
+              chain->source->FindPin("Raw Audio 1", PINDIR_OUTPUT));
+    const auto renderer = std::dynamic_pointer_cast<TChainFilter>(chain->soundRenderer);
+    ASSERT_TRUE(renderer);
+    const GstRef<GstPad> sinkPad(gst_element_get_static_pad(renderer->Element(1), "sink"));
+    const gulong probe = gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+                                           &SoundSpan::OnBuffer, &sound, nullptr);
+
+    ASSERT_TRUE(CueAt(*chain, 0));
+    QImage image;
+    ASSERT_EQ(chain->windowless->GetCurrentImage(image), S_OK);
+    const kestrova::asfbuild::CompositeOptions defaults;
+    const QPoint centres[] = {{80, 60}, {240, 60}, {80, 180}, {240, 180}};
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        ExpectNear(image.pixelColor(centres[q]), defaults.colours[q]);
+    }
+    ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
+    long code = 0;
+    std::intptr_t p1 = 0, p2 = 0;
+    ASSERT_EQ(chain->graph->GetEvent(&code, &p1, &p2, kLongWait), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_GE(chain->Frames(), 50u);
+    chain->graph->Stop();
+    gst_pad_remove_probe(sinkPad.get(), probe);
+    // The recording's 2 s of sound reached the sound renderer.
+    const std::lock_guard lock(sound.mutex);
+    EXPECT_EQ(sound.first, 0u);
+    EXPECT_EQ(sound.end, 2 * GST_SECOND);
+}
+
 }  // namespace
 
 namespace {
