@@ -1,5 +1,6 @@
 #include "platform/media/FilterGraph.h"
 
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -224,9 +225,14 @@ HRESULT TFilterGraph::Disconnect(TMediaPin* pin) {
 }
 
 HRESULT TFilterGraph::AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) {
+    return AddNativeSourceFilter(QFile::encodeName(path).toStdString(), name, filter);
+}
+
+HRESULT TFilterGraph::AddNativeSourceFilter(const std::string& nativePath, const QString& name,
+                                            FilterPtr& filter) {
     filter.reset();
     FilterPtr source;
-    const HRESULT made = MakeAsfReader(path, source);
+    const HRESULT made = MakeAsfReader(nativePath, source);
     if (FAILED(made)) return made;
     const HRESULT added = AddFilter(source, name);
     if (FAILED(added)) return added;

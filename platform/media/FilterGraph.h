@@ -119,9 +119,13 @@ public:
                                   const GstCaps* mediaType) = 0;
     // Frees a pin and its peer.
     virtual HRESULT Disconnect(TMediaPin* pin) = 0;
-    // Adds the "ASF Reader" source on a file (UTF-8 path in QString form).
+    // Adds the "ASF Reader" source on a file (path as text, taken in the bytes of
+    // QFile::encodeName).
     virtual HRESULT AddSourceFilter(const QString& path, const QString& name,
                                     FilterPtr& filter) = 0;
+    // The same with the path in the file system's own bytes, for names that are no valid text.
+    virtual HRESULT AddNativeSourceFilter(const std::string& nativePath, const QString& name,
+                                          FilterPtr& filter) = 0;
 
 protected:
     virtual ~IGraphBuilder() = default;
@@ -199,6 +203,8 @@ public:
     HRESULT ConnectDirect(TMediaPin* output, TMediaPin* input, const GstCaps* mediaType) override;
     HRESULT Disconnect(TMediaPin* pin) override;
     HRESULT AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) override;
+    HRESULT AddNativeSourceFilter(const std::string& nativePath, const QString& name,
+                                  FilterPtr& filter) override;
     [[nodiscard]] std::vector<FilterPtr> Filters() const { return filters_; }
     [[nodiscard]] FilterPtr FindFilterByName(const QString& name) const;
 

@@ -3,7 +3,9 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -439,19 +441,25 @@ std::shared_ptr<TWindowlessControl> TVideoRenderer::WindowlessControl(
 
 // ---------------------------------------------------------------------------------------------
 
-HRESULT MakeAsfReader(const QString& path, FilterPtr& filter) {
+HRESULT MakeAsfReader(const std::string& nativePath, FilterPtr& filter) {
     filter.reset();
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) return E_FILE_NOT_FOUND;
-    const std::string local = path.toStdString();
-    std::optional<AsfHeaderFacts> header = ReadAsfHeader(local);
+    struct stat info {};
+    if (nativePath.empty() || ::stat(nativePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return E_FILE_NOT_FOUND;
+    std::optional<AsfHeaderFacts> header = ReadAsfHeader(nativePath);
     if (!header) return VFW_E_UNKNOWN_FILE_TYPE;
-    std::shared_ptr<TAsfReader> reader(new TAsfReader(local, std::move(*header)));
-    reader->fileSource_ = MakeElement({"filesrc", {{"location", local}}});
+    std::shared_ptr<TAsfReader> reader(new TAsfReader(nativePath, std::move(*header)));
+    reader->fileSource_ = MakeElement({"filesrc", {}});
     reader->demux_ = MakeElement({"asfdemux", {}});
     if (!reader->fileSource_ || !reader->demux_) return E_FAIL;
+    // Set as it is: a property text would be taken for UTF-8, and a file name need not be.
+    g_object_set(reader->fileSource_.get(), "location", nativePath.c_str(), nullptr);
     filter = std::move(reader);
     return S_OK;
+}
+
+HRESULT MakeAsfReader(const QString& path, FilterPtr& filter) {
+    return MakeAsfReader(QFile::encodeName(path).toStdString(), filter);
 }
 
 TAsfReader::TAsfReader(std::string path, AsfHeaderFacts header)

@@ -181,10 +181,11 @@ public:
     [[nodiscard]] CapsRef PinCaps(const TMediaPin& pin) const override;
     [[nodiscard]] REFERENCE_TIME Duration() const { return header_.playDuration100ns; }
     [[nodiscard]] const AsfHeaderFacts& Header() const { return header_; }
+    // The file's path in the file system's own bytes.
     [[nodiscard]] const std::string& Path() const { return path_; }
 
 private:
-    friend HRESULT MakeAsfReader(const QString& path, FilterPtr& filter);
+    friend HRESULT MakeAsfReader(const std::string& nativePath, FilterPtr& filter);
     TAsfReader(std::string path, AsfHeaderFacts header);
     bool IsSource() const override { return true; }
     bool Join(GstBin& pipeline) override;
@@ -214,7 +215,9 @@ private:
 };
 
 // The source on a file: E_FILE_NOT_FOUND when there is none, VFW_E_UNKNOWN_FILE_TYPE when it is
-// not an ASF recording.
+// not an ASF recording or its header describes none that can be. The path is the file system's
+// bytes; the text form takes the bytes QFile::encodeName gives.
+HRESULT MakeAsfReader(const std::string& nativePath, FilterPtr& filter);
 HRESULT MakeAsfReader(const QString& path, FilterPtr& filter);
 
 }  // namespace kestrova::media

@@ -154,8 +154,8 @@ HRESULT PlayerChain::Open(const std::filesystem::path& file) {
         graph->RemoveFilter(source.get());
         source.reset();
     }
-    const HRESULT added =
-        graph->AddSourceFilter(QString::fromStdString(file.string()), "ASF Reader", source);
+    // The path's own bytes: a file name need not be valid text.
+    const HRESULT added = graph->AddNativeSourceFilter(file.string(), "ASF Reader", source);
     if (FAILED(added)) return added;
     const HRESULT links[] = {
         Link(*source, "Raw Video 0", *videoDecoder, "In"),

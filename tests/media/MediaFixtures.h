@@ -48,7 +48,8 @@ struct PlayerChain {
 
     // Builds the graph with the sound renderer on a synchronised fake sink.
     static std::unique_ptr<PlayerChain> Build();
-    // Replaces the source and connects the chain; the HRESULT of the first failing video link.
+    // Replaces the source and connects the chain; the HRESULT of the source or of the first
+    // failing video link.
     media::HRESULT Open(const std::filesystem::path& file);
     // Connects output pin to input pin by name.
     media::HRESULT Link(media::TMediaFilter& from, const char* out, media::TMediaFilter& to,

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <atomic>
 #include <mutex>
 
 #include "MediaFixtures.h"
+#include "library/FileList.h"
 #include "platform/media/GraphNotify.h"
 #include "platform/media/VideoSurface.h"
 #include "tools/asfbuild/AsfBuilder.h"
@@ -362,6 +364,34 @@ TEST(Playback, PictureStartingAfterTheSoundIsShownWhenCuedAtItsFirstAndLastFrame
     }
 }
 
+// A recording whose name is no valid UTF-8 (byte 0xFF): the scan lists it and the media layer
+// opens it by the bytes the scan keeps.
+TEST(Playback, RecordingWhoseNameIsNoTextIsScannedAndOpened) {
+    kestrova::test::ScratchDir dir;
+    const std::string folder = dir.file("DATA").string();
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string file = folder + "/20230501_073000\xff.asf";
+    std::filesystem::copy_file(TestRecordings().plain, file);
+    ScanFileCount = 0;
+    TFileList list;
+    list.CreateList(QFile::decodeName(folder.c_str()), 2);
+    ASSERT_EQ(list.Count(), 1);
+    const TFindData& record = *list.Get(0);
+    EXPECT_EQ(record.NativePath, file);
+    EXPECT_EQ(record.PlayDuration, 2000u * 10000u);
+
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_EQ(chain->Open(record.NativePath), S_OK);
+    ASSERT_TRUE(CueAt(*chain, 0));
+    EXPECT_GT(chain->Frames(), 0u);
+    // The name as text gives other bytes: no such file.
+    FilterPtr none;
+    EXPECT_EQ(chain->graph->AddSourceFilter(record.FullPath, "ASF Reader", none), E_FILE_NOT_FOUND);
+}
+
+// The sound stream described before the video stream: the source's pins are numbered by stream
+// number all the same, so the player's links find the picture and the sound.
 // The span of sound times that reached a pad.
 struct SoundSpan {
     std::mutex mutex;
