@@ -3,17 +3,18 @@
 #include "frame/Mylog.h"
 #include "platform/CivilTime.h"
 #include "platform/Codepage.h"
-#include "platform/FileStream.h"
 #include "platform/NumberText.h"
 #include "platform/Volumes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <memory>
 #include <string>
@@ -47,8 +48,8 @@ void appendTwoDigits(std::string& out, unsigned int value) {
 // The entries of one folder, closed on every way out.
 class FolderReader {
 public:
-    explicit FolderReader(const QString& folder)
-        : dir_(::opendir(QFile::encodeName(folder).constData())) {}
+    explicit FolderReader(const std::string& nativeFolder)
+        : dir_(::opendir(nativeFolder.c_str())) {}
     ~FolderReader() {
         if (dir_ != nullptr) {
             ::closedir(dir_);
@@ -107,17 +108,53 @@ std::int32_t attributesOf(const std::string& name, const struct stat& info) {
 
 using HeaderFields = TFileList::HeaderFields;
 
+// An open file descriptor, closed on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Up to size bytes from the start of a regular file; -1 when it cannot be opened or read.
+// O_NONBLOCK: a FIFO put in the file's place since it was looked at must not block the open.
+std::int64_t readStart(const std::string& nativePath, std::uint8_t* out, std::size_t size) {
+    const Descriptor file(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(file.get(), out + done, size - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
 // Reads the two header fields; a field the file is too short to hold stays 0. False when the
 // file cannot be opened or read.
-bool readHeaderFields(const QString& path, HeaderFields& fields) {
-    std::string error;
-    const auto file = kestrova::platform::FileStream::open(
-        path, kestrova::platform::FileStream::Mode::ReadShared, error);
-    if (!file) {
-        return false;
-    }
+bool readHeaderFields(const std::string& nativePath, HeaderFields& fields) {
     std::array<std::uint8_t, ScanHeaderSize> header{};
-    const std::int64_t got = file->read(header.data(), header.size());
+    const std::int64_t got = readStart(nativePath, header.data(), header.size());
     if (got < 0) {
         return false;
     }
@@ -181,23 +218,25 @@ int CompareFindData(const TFindData& a, const TFindData& b) {
     return order > 0 ? 1 : (order < 0 ? -1 : 0);
 }
 
-bool TFileList::headerOf(const QString& path, const struct stat& info, HeaderFields& fields) {
+bool TFileList::headerOf(const std::string& nativePath, const struct stat& info,
+                         HeaderFields& fields) {
     const std::int64_t modifiedNs =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     const auto size = static_cast<std::int64_t>(info.st_size);
-    const auto cached = headerCache_.constFind(path);
+    const QByteArray key = QByteArray::fromStdString(nativePath);
+    const auto cached = headerCache_.constFind(key);
     if (cached != headerCache_.constEnd() && cached->size == size &&
         cached->modifiedNs == modifiedNs) {
         fields = cached->fields;
         return true;
     }
-    if (!readHeaderFields(path, fields)) {
+    if (!readHeaderFields(nativePath, fields)) {
         return false;
     }
     if (headerCache_.size() >= HeaderCacheCapacity) {
         headerCache_.clear();
     }
-    headerCache_.insert(path, CachedHeader{size, modifiedNs, fields});
+    headerCache_.insert(key, CachedHeader{size, modifiedNs, fields});
     return true;
 }
 
@@ -227,7 +266,8 @@ void TFileList::CreateList(const QString& folder, int depth) {
     scanning_ = true;
     stopHandled_ = false;
     try {
-        scanFolder(folder, depth);
+        // The folder comes as text (settings, a path box): its bytes are those of the text.
+        scanFolder(QFile::encodeName(folder).toStdString(), folder, depth);
     } catch (...) {
         scanning_ = false;
         throw;
@@ -249,25 +289,28 @@ bool TFileList::stopRequested() {
     return true;
 }
 
-void TFileList::scanFolder(const QString& folder, int depth) {
+void TFileList::scanFolder(const std::string& nativeFolder, const QString& folder, int depth) {
     if (folder.isEmpty() || depth <= 0 || !kestrova::platform::volumes().isPathDriveReady(folder)) {
         return;
     }
     try {
-        const FolderReader reader(folder);
+        const FolderReader reader(nativeFolder);
         if (!reader.isOpen()) {
             return;
         }
         const QString prefix = folder + QLatin1Char('/');
+        const std::string nativePrefix = nativeFolder + '/';
         for (const std::string& rawName : reader.sortedNames()) {
             if (stopRequested()) {
                 return;
             }
             struct stat info {};
             const EntryKind kind = kindOf(reader.fd(), rawName, info);
+            // Text for showing, sorting and the name tests; the bytes for opening.
             const QString name = QFile::decodeName(rawName.c_str());
+            const std::string nativePath = nativePrefix + rawName;
             if (kind == EntryKind::Folder) {
-                scanFolder(prefix + name, depth - 1);
+                scanFolder(nativePath, prefix + name, depth - 1);
                 continue;
             }
             if (kind != EntryKind::File || !IsRecordingName(name)) {
@@ -292,13 +335,14 @@ void TFileList::scanFolder(const QString& folder, int depth) {
             }
             const QString fullPath = prefix + name;
             HeaderFields header;
-            if (!headerOf(fullPath, info, header)) {
+            if (!headerOf(nativePath, info, header)) {
                 continue;
             }
             auto record =
                 std::make_unique<TFindData>(TScanEntry{name, attributesOf(rawName, info),
                                                        static_cast<std::int64_t>(info.st_size)},
                                             prefix);
+            record->NativePath = nativePath;
             record->DateText = header.hasCreation
                                    ? DateTextOfFileTime(header.creation)
                                    : QString::fromLatin1(kestrova::platform::zeroDateTimeText());

@@ -5,10 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // A directory entry as the scan passes it to TFindData.
 struct TScanEntry {
@@ -27,8 +29,11 @@ struct TFindData {
     std::int64_t Size = 0;
     QString DateText;    // "%04d/%02d/%02d %02d:%02d:%02d" from the header's creation date
     QString LengthText;  // "%02d:%02d:%02d", hours always 0, minutes not reduced
-    QString FullPath;    // scanned folder + "/" + file name
-    QString EventText;   // the event kinds of an event recording ("SAVE" in its name)
+    QString FullPath;    // scanned folder + "/" + file name, as text: for showing and sorting
+    // The same path in the file system's own bytes, which is what opens the file: a name that is
+    // not valid UTF-8 has no text that gives its bytes back.
+    std::string NativePath;
+    QString EventText;  // the event kinds of an event recording ("SAVE" in its name)
     bool Deleted = false;
     std::int32_t MarkImage = -1;     // -1 none, 1 played
     std::uint32_t PlayDuration = 0;  // low 32 bits, 100-ns units
@@ -70,7 +75,8 @@ class TFileList : public TContainerList<TFindData> {
 public:
     // Appends the recordings of folder and, while depth allows, of its sub-folders (depth 2: the
     // folder and its direct sub-folders). Neither clears nor sorts the list. Entries are walked in
-    // name order (bytes), regular files only; symbolic links to folders are not followed.
+    // name order (bytes), regular files only; symbolic links to folders are not followed. Files
+    // are opened by the bytes of their names, whatever text those bytes make.
     // A call while a scan of this list runs (from a message pumped by the progress box) does
     // nothing.
     void CreateList(const QString& folder, int depth);
@@ -108,13 +114,13 @@ private:
         std::int64_t modifiedNs = 0;
         HeaderFields fields;
     };
-    bool headerOf(const QString& path, const struct stat& info, HeaderFields& fields);
+    bool headerOf(const std::string& nativePath, const struct stat& info, HeaderFields& fields);
 
-    // False when the scan is to end (stop flag or limit).
-    void scanFolder(const QString& folder, int depth);
+    // The folder in its file-system bytes and as text.
+    void scanFolder(const std::string& nativeFolder, const QString& folder, int depth);
     bool stopRequested();
 
     bool scanning_ = false;
     bool stopHandled_ = false;
-    QHash<QString, CachedHeader> headerCache_;
+    QHash<QByteArray, CachedHeader> headerCache_;  // by native path
 };

@@ -1,10 +1,12 @@
 #include "platform/media/AsfHeader.h"
 
-#include <QString>
 #include <algorithm>
 #include <array>
+#include <limits>
 
-#include "platform/FileStream.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrova::media {
 
@@ -27,10 +29,13 @@ constexpr Guid kVideoMedia{0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
 constexpr std::size_t kObjectHead = 24;
 constexpr std::size_t kHeaderHead = 30;
 constexpr std::uint64_t kLargestHeader = 16u << 20;
+constexpr std::uint64_t kBroadcastFlag = 0x01;
+constexpr std::uint64_t k100nsPerMs = 10000;
+constexpr auto kLongestTime = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 class Reader {
 public:
-    Reader(const std::vector<std::uint8_t>& bytes, std::size_t begin, std::size_t end)
+    Reader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
         : bytes_(bytes), begin_(begin), end_(std::min(end, bytes.size())) {}
 
     [[nodiscard]] bool Has(std::size_t offset, std::size_t size) const {
@@ -47,9 +52,33 @@ public:
     }
 
 private:
-    const std::vector<std::uint8_t>& bytes_;
+    std::span<const std::uint8_t> bytes_;
     std::size_t begin_, end_;
 };
+
+// The play time of the File Properties Object (play duration less preroll, in 100 ns); nullopt
+// when its values cannot describe a recording. Ranges are checked before any arithmetic.
+std::optional<std::int64_t> PlayTime(const Reader& properties) {
+    // Play duration 64 (100 ns), preroll 80 (ms), flags 88.
+    const std::uint64_t playDuration = properties.U(64, 8);
+    const std::uint64_t prerollMs = properties.U(80, 8);
+    const bool broadcast = (properties.U(88, 4) & kBroadcastFlag) != 0;
+    if (prerollMs > kLongestTime / k100nsPerMs) return std::nullopt;
+    // A broadcast has no play duration: the field is not valid and the time is unknown.
+    if (broadcast) return 0;
+    // The play duration takes in the preroll, so it is never the shorter of the two.
+    if (playDuration > kLongestTime || prerollMs > playDuration / k100nsPerMs) return std::nullopt;
+    return static_cast<std::int64_t>(playDuration - prerollMs * k100nsPerMs);
+}
+
+// Output numbers: the streams ranked by stream number (header order among equal numbers).
+void NumberOutputs(std::vector<AsfStream>& streams) {
+    std::vector<AsfStream*> order;
+    for (AsfStream& s : streams) order.push_back(&s);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const AsfStream* a, const AsfStream* b) { return a->number < b->number; });
+    for (std::size_t i = 0; i < order.size(); ++i) order[i]->outputNumber = static_cast<int>(i);
+}
 
 void ParseStream(const Reader& o, int indexInHeader, AsfHeaderFacts& facts) {
     // Stream type 24, error correction type 40, time offset 56, type-specific length 64,
@@ -84,7 +113,7 @@ void ParseStream(const Reader& o, int indexInHeader, AsfHeaderFacts& facts) {
 
 }  // namespace
 
-std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& bytes) {
+std::optional<AsfHeaderFacts> ParseAsfHeader(std::span<const std::uint8_t> bytes) {
     const Reader head(bytes, 0, bytes.size());
     if (!head.IsGuid(0, kHeaderObject) || !head.Has(0, kHeaderHead)) return std::nullopt;
     const std::uint64_t headerSize = head.U(16, 8);
@@ -100,10 +129,10 @@ std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& by
         if (size < kObjectHead || size > headerSize - at) return std::nullopt;
         const Reader object(bytes, at, at + size);
         if (object.IsGuid(0, kFileProperties) && object.Has(0, 104)) {
-            const auto playDuration = static_cast<std::int64_t>(object.U(64, 8));
+            const std::optional<std::int64_t> playTime = PlayTime(object);
+            if (!playTime) return std::nullopt;
             facts.prerollMs = object.U(80, 8);
-            const std::int64_t preroll = static_cast<std::int64_t>(facts.prerollMs) * 10000;
-            facts.playDuration100ns = std::max<std::int64_t>(0, playDuration - preroll);
+            facts.playDuration100ns = *playTime;
             haveProperties = true;
         } else if (object.IsGuid(0, kStreamProperties)) {
             ParseStream(object, streamIndex++, facts);
@@ -111,17 +140,29 @@ std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& by
         at += size;
     }
     if (!haveProperties) return std::nullopt;
+    NumberOutputs(facts.streams);
     return facts;
 }
 
 std::optional<AsfHeaderFacts> ReadAsfHeader(const std::string& path) {
-    // Through the file stream, which opens regular files only (a FIFO never blocks the read).
-    std::string error;
-    const auto file = kestrova::platform::FileStream::open(
-        QString::fromStdString(path), kestrova::platform::FileStream::Mode::ReadShared, error);
-    if (!file) return std::nullopt;
+    // The path's own bytes (a name need not be valid text), and regular files only: opened
+    // without blocking, so a FIFO in a recording's place never holds the read up.
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     const auto readExactly = [&file](std::uint8_t* into, std::size_t size) {
-        return file->read(into, size) == static_cast<std::int64_t>(size);
+        while (size > 0) {
+            const ssize_t got = ::read(file.fd, into, size);
+            if (got <= 0) return false;
+            into += got;
+            size -= static_cast<std::size_t>(got);
+        }
+        return true;
     };
     std::vector<std::uint8_t> head(kHeaderHead);
     if (!readExactly(head.data(), kHeaderHead)) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,12 @@ enum class AsfStreamKind { Video, Audio };
 
 struct AsfStream {
     AsfStreamKind kind = AsfStreamKind::Video;
-    int number = 0;           // ASF stream number (1..127)
-    int indexInHeader = 0;    // position among all Stream Properties Objects, from 0
-    int indexOfKind = 0;      // position among the streams of its kind, from 0
+    int number = 0;         // ASF stream number (1..127)
+    int indexInHeader = 0;  // position among all Stream Properties Objects, from 0
+    int indexOfKind = 0;    // position among the header's streams of its kind, from 0
+    // Position among the video and sound streams by stream number, from 0: the number of the
+    // source's output pin ("Raw Video 0"), whatever order the header describes them in.
+    int outputNumber = 0;
     std::uint32_t codec = 0;  // video: compression FourCC; audio: format tag
     std::uint32_t width = 0, height = 0;
     std::uint32_t sampleRate = 0, channels = 0, bitsPerSample = 0;
@@ -27,10 +31,14 @@ struct AsfHeaderFacts {
     std::uint64_t prerollMs = 0;
 };
 
-// Reads the header of the file; nullopt when it cannot be read or is not an ASF Header Object.
-// Bounds-checked throughout: the file is outside input.
+// Reads the header of the file (path in the file system's own bytes); nullopt when it cannot be
+// read, is not an ASF Header Object or describes a recording that cannot be: a play duration or
+// preroll beyond 64-bit reference times, or a preroll longer than the play duration of a file
+// that is not a broadcast. Bounds- and range-checked throughout: the file is outside input.
 std::optional<AsfHeaderFacts> ReadAsfHeader(const std::string& path);
-std::optional<AsfHeaderFacts> ParseAsfHeader(const std::vector<std::uint8_t>& bytes);
+// The same on the bytes of a header (from the file's first byte; bytes after the Header Object
+// are ignored). Any bytes at all may be given.
+std::optional<AsfHeaderFacts> ParseAsfHeader(std::span<const std::uint8_t> bytes);
 
 // Caps text of a stream as the demuxer will announce it ("video/x-h264", "audio/x-raw, ...").
 std::string StreamCapsText(const AsfStream& stream);

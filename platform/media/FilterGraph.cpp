@@ -1,5 +1,6 @@
 #include "platform/media/FilterGraph.h"
 
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,13 @@ namespace {
 
 // A state change or preroll that has not finished in this time has failed.
 constexpr GstClockTime kPrerollWait = 10 * GST_SECOND;
+
+using Clock = std::chrono::steady_clock;
+
+GstClockTime TimeLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+    return static_cast<GstClockTime>(std::max<std::int64_t>(0, left.count()));
+}
 
 }  // namespace
 
@@ -76,6 +84,10 @@ bool TMediaFilter::RealiseOutput(TMediaPin& pin, GstPad& pad) {
     return graph_ != nullptr && graph_->Realise(pin, pad);
 }
 
+void TMediaFilter::OutputsAnnounced() {
+    if (graph_ != nullptr) graph_->SourceAnnounced();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 std::shared_ptr<TFilterGraph> TFilterGraph::Create() {
@@ -132,6 +144,7 @@ HRESULT TFilterGraph::AddFilter(const FilterPtr& filter, const QString& name) {
     filters_.push_back(filter);
     if (filter->IsSource()) {
         ++generation_;
+        ForgetAnnouncement();
         filter->SyncWithPipeline();
     }
     return S_OK;
@@ -162,6 +175,7 @@ HRESULT TFilterGraph::RemoveFilter(TMediaFilter* filter) {
     }
     if (keep->IsSource()) {
         ++generation_;
+        ForgetAnnouncement();
         const std::lock_guard lock(eventMutex_);
         events_.clear();
         position_ = 0;
@@ -211,9 +225,14 @@ HRESULT TFilterGraph::Disconnect(TMediaPin* pin) {
 }
 
 HRESULT TFilterGraph::AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) {
+    return AddNativeSourceFilter(QFile::encodeName(path).toStdString(), name, filter);
+}
+
+HRESULT TFilterGraph::AddNativeSourceFilter(const std::string& nativePath, const QString& name,
+                                            FilterPtr& filter) {
     filter.reset();
     FilterPtr source;
-    const HRESULT made = MakeAsfReader(path, source);
+    const HRESULT made = MakeAsfReader(nativePath, source);
     if (FAILED(made)) return made;
     const HRESULT added = AddFilter(source, name);
     if (FAILED(added)) return added;
@@ -230,6 +249,7 @@ void TFilterGraph::EnsureNotStreaming() {
     gst_element_get_state(pipeline_.get(), &current, &pending, 0);
     if (current > GST_STATE_READY || pending > GST_STATE_READY) {
         gst_element_set_state(pipeline_.get(), GST_STATE_READY);
+        ForgetAnnouncement();  // the demuxer announces its pads anew in the next run
         Unrealise();
         position_ = 0;
     }
@@ -283,7 +303,35 @@ HRESULT TFilterGraph::ChangeState(GstState state) {
 }
 
 void TFilterGraph::WaitForPreroll() {
-    gst_element_get_state(pipeline_.get(), nullptr, nullptr, kPrerollWait);
+    const auto deadline = Clock::now() + std::chrono::nanoseconds(kPrerollWait);
+    WaitForAnnouncement(deadline);
+    gst_element_get_state(pipeline_.get(), nullptr, nullptr, TimeLeft(deadline));
+}
+
+void TFilterGraph::SourceAnnounced() {
+    const std::lock_guard lock(announceMutex_);
+    announced_ = true;
+    announceArrived_.notify_all();
+}
+
+void TFilterGraph::ForgetAnnouncement() {
+    const std::lock_guard lock(announceMutex_);
+    announced_ = false;
+}
+
+bool TFilterGraph::WaitForAnnouncement(std::optional<Clock::time_point> deadline) {
+    // Only a run of a source announces pads: a graph without one, or not going to pause or run,
+    // has nothing to wait for.
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline_.get(), &current, &pending, 0);
+    if (!HasSource() || (current < GST_STATE_PAUSED && pending < GST_STATE_PAUSED)) return true;
+    std::unique_lock lock(announceMutex_);
+    if (!deadline) {
+        announceArrived_.wait(lock, [&] { return announced_; });
+        return true;
+    }
+    return announceArrived_.wait_until(lock, *deadline, [&] { return announced_; });
 }
 
 HRESULT TFilterGraph::Run() {
@@ -332,8 +380,14 @@ HRESULT TFilterGraph::StopWhenReady() {
 HRESULT TFilterGraph::GetState(long timeoutMs, FILTER_STATE* state) {
     if (state == nullptr) return E_POINTER;
     *state = state_;
-    const GstClockTime wait =
-        timeoutMs < 0 ? GST_CLOCK_TIME_NONE : static_cast<GstClockTime>(timeoutMs) * GST_MSECOND;
+    GstClockTime wait = GST_CLOCK_TIME_NONE;
+    if (timeoutMs >= 0) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        if (!WaitForAnnouncement(deadline)) return VFW_S_STATE_INTERMEDIATE;
+        wait = TimeLeft(deadline);
+    } else {
+        WaitForAnnouncement(std::nullopt);
+    }
     switch (gst_element_get_state(pipeline_.get(), nullptr, nullptr, wait)) {
         case GST_STATE_CHANGE_FAILURE:
             return E_FAIL;
@@ -416,6 +470,7 @@ GstBusSyncReply TFilterGraph::OnBusMessage(GstBus* /*bus*/, GstMessage* message,
             const std::lock_guard lock(graph.eventMutex_);
             graph.lastError_ = error ? error->message : "streaming error";
         }
+        graph.SourceAnnounced();  // no pads are coming: nobody waits for them
         graph.Queue(EC_ERRORABORT, E_FAIL, generation);
     }
     return GST_BUS_DROP;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -89,6 +90,8 @@ protected:
 
     // For sources: a demuxer pad appeared for this output pin; joins what is connected to it.
     bool RealiseOutput(TMediaPin& pin, GstPad& pad);
+    // For sources: every pad of this run has appeared (what the graph's preroll waits for).
+    void OutputsAnnounced();
     // Holds the graph's structure still (streaming threads that realise pins take it).
     [[nodiscard]] std::unique_lock<std::recursive_mutex> LockStructure() const;
 
@@ -116,9 +119,13 @@ public:
                                   const GstCaps* mediaType) = 0;
     // Frees a pin and its peer.
     virtual HRESULT Disconnect(TMediaPin* pin) = 0;
-    // Adds the "ASF Reader" source on a file (UTF-8 path in QString form).
+    // Adds the "ASF Reader" source on a file (path as text, taken in the bytes of
+    // QFile::encodeName).
     virtual HRESULT AddSourceFilter(const QString& path, const QString& name,
                                     FilterPtr& filter) = 0;
+    // The same with the path in the file system's own bytes, for names that are no valid text.
+    virtual HRESULT AddNativeSourceFilter(const std::string& nativePath, const QString& name,
+                                          FilterPtr& filter) = 0;
 
 protected:
     virtual ~IGraphBuilder() = default;
@@ -196,6 +203,8 @@ public:
     HRESULT ConnectDirect(TMediaPin* output, TMediaPin* input, const GstCaps* mediaType) override;
     HRESULT Disconnect(TMediaPin* pin) override;
     HRESULT AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) override;
+    HRESULT AddNativeSourceFilter(const std::string& nativePath, const QString& name,
+                                  FilterPtr& filter) override;
     [[nodiscard]] std::vector<FilterPtr> Filters() const { return filters_; }
     [[nodiscard]] FilterPtr FindFilterByName(const QString& name) const;
 
@@ -247,6 +256,12 @@ private:
     bool HasSource() const;
     HRESULT ChangeState(GstState state);
     void WaitForPreroll();
+    // The source's branches join the pipeline only when its demuxer announces its pads, and a
+    // pipeline without them has nothing to preroll: a wait for preroll first waits for them.
+    void SourceAnnounced();
+    void ForgetAnnouncement();
+    // False when the deadline passed first (none: no limit).
+    bool WaitForAnnouncement(std::optional<std::chrono::steady_clock::time_point> deadline);
     void ApplyVolume();
 
     GstRef<GstElement> pipeline_;
@@ -257,6 +272,10 @@ private:
     REFERENCE_TIME position_ = 0;
     std::optional<REFERENCE_TIME> pendingSeek_;
     long volume_ = 0;
+
+    std::mutex announceMutex_;
+    std::condition_variable announceArrived_;
+    bool announced_ = false;
 
     mutable std::mutex eventMutex_;
     std::condition_variable eventArrived_;

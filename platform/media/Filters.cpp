@@ -3,7 +3,9 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -31,6 +33,14 @@ constexpr std::array<AllowedDecoder, 6> kAudioDecoders{{
     {"audio/x-wma, wmaversion=(int)1", "avdec_wmav1"},
     {"audio/x-wma, wmaversion=(int)2", "avdec_wmav2"},
 }};
+
+// Read-ahead of each demuxed stream. A queue holds a second at first; while another stream's
+// queue runs empty (its branch still waits for data, for instance a stream that starts later
+// than the others, or a decoder that takes several frames before its first picture), a full
+// queue may hold twice as much, up to the whole recording. Bytes are a hard limit.
+constexpr guint64 kFirstReadAhead = GST_SECOND;
+constexpr guint64 kShortestRecording = 60 * GST_SECOND;
+constexpr guint kMostQueuedBytes = 64u << 20;
 
 CapsRef CapsFromText(const std::string& text) {
     return text.empty() ? CapsRef() : AdoptCaps(gst_caps_from_string(text.c_str()));
@@ -431,19 +441,25 @@ std::shared_ptr<TWindowlessControl> TVideoRenderer::WindowlessControl(
 
 // ---------------------------------------------------------------------------------------------
 
-HRESULT MakeAsfReader(const QString& path, FilterPtr& filter) {
+HRESULT MakeAsfReader(const std::string& nativePath, FilterPtr& filter) {
     filter.reset();
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) return E_FILE_NOT_FOUND;
-    const std::string local = path.toStdString();
-    std::optional<AsfHeaderFacts> header = ReadAsfHeader(local);
+    struct stat info {};
+    if (nativePath.empty() || ::stat(nativePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return E_FILE_NOT_FOUND;
+    std::optional<AsfHeaderFacts> header = ReadAsfHeader(nativePath);
     if (!header) return VFW_E_UNKNOWN_FILE_TYPE;
-    std::shared_ptr<TAsfReader> reader(new TAsfReader(local, std::move(*header)));
-    reader->fileSource_ = MakeElement({"filesrc", {{"location", local}}});
+    std::shared_ptr<TAsfReader> reader(new TAsfReader(nativePath, std::move(*header)));
+    reader->fileSource_ = MakeElement({"filesrc", {}});
     reader->demux_ = MakeElement({"asfdemux", {}});
     if (!reader->fileSource_ || !reader->demux_) return E_FAIL;
+    // Set as it is: a property text would be taken for UTF-8, and a file name need not be.
+    g_object_set(reader->fileSource_.get(), "location", nativePath.c_str(), nullptr);
     filter = std::move(reader);
     return S_OK;
+}
+
+HRESULT MakeAsfReader(const QString& path, FilterPtr& filter) {
+    return MakeAsfReader(QFile::encodeName(path).toStdString(), filter);
 }
 
 TAsfReader::TAsfReader(std::string path, AsfHeaderFacts header)
@@ -453,8 +469,9 @@ TAsfReader::TAsfReader(std::string path, AsfHeaderFacts header)
     for (const AsfStream& stream : header_.streams) {
         const bool video = stream.kind == AsfStreamKind::Video;
         const QString name =
-            QStringLiteral("Raw %1 %2").arg(video ? "Video" : "Audio").arg(stream.indexInHeader);
+            QStringLiteral("Raw %1 %2").arg(video ? "Video" : "Audio").arg(stream.outputNumber);
         TMediaPin& pin = AddPin(name, PINDIR_OUTPUT);
+        // The demuxer numbers its pads per kind in header order.
         outputs_.push_back({&pin, stream,
                             (video ? "video_" : "audio_") + std::to_string(stream.indexOfKind),
                             nullptr});
@@ -478,12 +495,16 @@ bool TAsfReader::Join(GstBin& pipeline) {
     pipeline_ = &pipeline;
     padAdded_ =
         g_signal_connect(demux_.get(), "pad-added", G_CALLBACK(&TAsfReader::OnPadAdded), this);
+    noMorePads_ =
+        g_signal_connect(demux_.get(), "no-more-pads", G_CALLBACK(&TAsfReader::OnNoMorePads), this);
     return true;
 }
 
 void TAsfReader::Leave(GstBin& pipeline) {
-    if (padAdded_ != 0) g_signal_handler_disconnect(demux_.get(), padAdded_);
-    padAdded_ = 0;
+    for (gulong* handler : {&padAdded_, &noMorePads_}) {
+        if (*handler != 0) g_signal_handler_disconnect(demux_.get(), *handler);
+        *handler = 0;
+    }
     for (GstElement* element : {fileSource_.get(), demux_.get()}) {
         if (GST_OBJECT_PARENT(element) != GST_OBJECT(&pipeline)) continue;
         gst_element_set_state(element, GST_STATE_NULL);
@@ -510,6 +531,7 @@ GstPad* TAsfReader::JoinedPad(TMediaPin& pin) {
 void TAsfReader::Unrealise(GstBin& pipeline) {
     for (Output& output : outputs_) {
         if (!output.queue) continue;
+        g_signal_handlers_disconnect_by_data(output.queue.get(), this);
         if (GST_OBJECT_PARENT(output.queue.get()) == GST_OBJECT(&pipeline)) {
             gst_element_set_state(output.queue.get(), GST_STATE_NULL);
             gst_bin_remove(&pipeline, output.queue.get());
@@ -528,6 +550,12 @@ void TAsfReader::OnPadAdded(GstElement* /*demux*/, GstPad* pad, gpointer self) {
         // A queue after each demuxer pad: without it the branches' preroll deadlocks.
         output.queue = MakeElement({"queue", {}});
         if (!output.queue) return;
+        g_object_set(output.queue.get(), "max-size-time", kFirstReadAhead, "max-size-buffers", 0u,
+                     "max-size-bytes", kMostQueuedBytes, nullptr);
+        g_signal_connect(output.queue.get(), "overrun", G_CALLBACK(&TAsfReader::OnQueueLevel),
+                         &reader);
+        g_signal_connect(output.queue.get(), "underrun", G_CALLBACK(&TAsfReader::OnQueueLevel),
+                         &reader);
         gst_bin_add(reader.pipeline_, output.queue.get());
         GstRef<GstPad> queueSource(gst_element_get_static_pad(output.queue.get(), "src"));
         if (!reader.RealiseOutput(*output.pin, *queueSource)) {
@@ -540,6 +568,43 @@ void TAsfReader::OnPadAdded(GstElement* /*demux*/, GstPad* pad, gpointer self) {
         GstRef<GstPad> queueSink(gst_element_get_static_pad(output.queue.get(), "sink"));
         gst_pad_link(pad, queueSink.get());
         return;
+    }
+}
+
+void TAsfReader::OnNoMorePads(GstElement* /*demux*/, gpointer self) {
+    auto& reader = *static_cast<TAsfReader*>(self);
+    const auto lock = reader.LockStructure();
+    reader.OutputsAnnounced();
+}
+
+// A queue ran full or empty (on a streaming thread, the queue's lock not held). The demuxer
+// feeds every queue from one thread, so a full queue stops the others' data too: while one is
+// empty, each full one may grow.
+void TAsfReader::OnQueueLevel(GstElement* /*queue*/, gpointer self) {
+    static_cast<TAsfReader*>(self)->LetFullQueuesGrow();
+}
+
+void TAsfReader::LetFullQueuesGrow() {
+    const auto lock = LockStructure();
+    const auto property = [](const GstRef<GstElement>& queue, const char* name, auto value) {
+        g_object_get(queue.get(), name, &value, nullptr);
+        return value;
+    };
+    const bool oneEmpty = std::any_of(outputs_.begin(), outputs_.end(), [&](const Output& o) {
+        return o.queue && property(o.queue, "current-level-buffers", guint{0}) == 0;
+    });
+    if (!oneEmpty) return;
+    const auto recording = static_cast<guint64>(std::max<REFERENCE_TIME>(0, Duration()));
+    const guint64 most =
+        std::max(kShortestRecording, recording > G_MAXUINT64 / 100 ? G_MAXUINT64 : recording * 100);
+    for (const Output& o : outputs_) {
+        if (!o.queue) continue;
+        const guint64 limit = property(o.queue, "max-size-time", guint64{0});
+        if (limit == 0 || limit >= most ||
+            property(o.queue, "current-level-time", guint64{0}) < limit)
+            continue;
+        // Setting a limit wakes a demuxer that waits on this queue.
+        g_object_set(o.queue.get(), "max-size-time", limit > most / 2 ? most : limit * 2, nullptr);
     }
 }
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/media/AsfHeader.h"
-#include "platform/media/FilterGraph.h"
 #include <cstdint>
 #include <functional>
 #include <span>
+#include "platform/media/AsfHeader.h"
+#include "platform/media/FilterGraph.h"
 
 class QWidget;
 
@@ -172,18 +172,20 @@ private:
 };
 
 // "ASF Reader": a file source with the demuxer. Its output pins come from the header at once
-// ("Raw Video 0", "Raw Audio 1": kind and position among the header's streams) and are realised
-// on the demuxer's pads, each behind a queue of its own, when they appear.
+// ("Raw Video 0", "Raw Audio 1": kind and position among the header's streams by stream number,
+// so the order in which the header describes them does not matter) and are realised on the
+// demuxer's pads, each behind a queue of its own, when they appear.
 class TAsfReader final : public TMediaFilter {
 public:
     ~TAsfReader() override;
     [[nodiscard]] CapsRef PinCaps(const TMediaPin& pin) const override;
     [[nodiscard]] REFERENCE_TIME Duration() const { return header_.playDuration100ns; }
     [[nodiscard]] const AsfHeaderFacts& Header() const { return header_; }
+    // The file's path in the file system's own bytes.
     [[nodiscard]] const std::string& Path() const { return path_; }
 
 private:
-    friend HRESULT MakeAsfReader(const QString& path, FilterPtr& filter);
+    friend HRESULT MakeAsfReader(const std::string& nativePath, FilterPtr& filter);
     TAsfReader(std::string path, AsfHeaderFacts header);
     bool IsSource() const override { return true; }
     bool Join(GstBin& pipeline) override;
@@ -192,6 +194,9 @@ private:
     GstPad* JoinedPad(TMediaPin& pin) override;
     void Unrealise(GstBin& pipeline) override;
     static void OnPadAdded(GstElement* demux, GstPad* pad, gpointer self);
+    static void OnNoMorePads(GstElement* demux, gpointer self);
+    static void OnQueueLevel(GstElement* queue, gpointer self);
+    void LetFullQueuesGrow();
 
     struct Output {
         TMediaPin* pin;
@@ -206,10 +211,13 @@ private:
     GstRef<GstElement> demux_;
     GstBin* pipeline_ = nullptr;
     gulong padAdded_ = 0;
+    gulong noMorePads_ = 0;
 };
 
 // The source on a file: E_FILE_NOT_FOUND when there is none, VFW_E_UNKNOWN_FILE_TYPE when it is
-// not an ASF recording.
+// not an ASF recording or its header describes none that can be. The path is the file system's
+// bytes; the text form takes the bytes QFile::encodeName gives.
+HRESULT MakeAsfReader(const std::string& nativePath, FilterPtr& filter);
 HRESULT MakeAsfReader(const QString& path, FilterPtr& filter);
 
 }  // namespace kestrova::media

@@ -229,6 +229,49 @@ TEST_F(Scan, HeaderFieldsEventsAndDamagedFiles) {
     ASSERT_NE(find("garbage_SAVE.asf"), nullptr);
 }
 
+TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
+    // Bytes 0xFF and 0xFE never occur in UTF-8: the text of these names cannot give their bytes
+    // back, so only the bytes themselves open them.
+    const std::string nativeRoot = QFile::encodeName(root()).toStdString();
+    // The temporary folder's clean-up goes by text and would miss them.
+    struct RemovedAtTheEnd {
+        std::string root;
+        ~RemovedAtTheEnd() {
+            for (const char* name : {"/bad\xff.asf", "/d\xfe/in.asf", "/d\xfe"}) {
+                ::remove((root + name).c_str());
+            }
+        }
+    } const removed{nativeRoot};
+    const auto bytes = recording({{150, 0, 8}}, 133171022450000000ULL, 645000000ULL).bytes;
+    ASSERT_TRUE(QDir().mkpath(root()));
+    ASSERT_EQ(::mkdir((nativeRoot + "/d\xfe").c_str(), 0700), 0);
+    struct Case {
+        std::string nativeName;
+        QString shownName;  // each byte that is no UTF-8 shown as U+FFFD
+    };
+    const Case cases[] = {
+        {"bad\xff.asf", QStringLiteral(u"bad\uFFFD.asf")},
+        {"d\xfe/in.asf", QStringLiteral(u"d\uFFFD/in.asf")},
+        {"ok.asf", QStringLiteral("ok.asf")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(kestrova::asfbuild::writeFile(nativeRoot + "/" + c.nativeName, bytes));
+    }
+    list_.CreateList(root(), 2);
+    ASSERT_EQ(list_.Count(), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nativeName);
+        const auto found = std::find_if(list_.begin(), list_.end(), [&](const auto& item) {
+            return item->NativePath == nativeRoot + "/" + c.nativeName;
+        });
+        ASSERT_NE(found, list_.end());
+        EXPECT_EQ((*found)->FullPath, root() + "/" + c.shownName);
+        EXPECT_EQ((*found)->DateText, QStringLiteral("2023/01/02 03:04:05"));
+        EXPECT_EQ((*found)->PlayDuration, 645000000U);
+        EXPECT_EQ((*found)->Size, static_cast<std::int64_t>(bytes.size()));
+    }
+}
+
 TEST_F(Scan, StopEndsEveryLevelWithTheRecordsSoFar) {
     for (int i = 0; i < 4; ++i) file(QStringLiteral("a%1.asf").arg(i));
     for (int i = 0; i < 25; ++i) file(QStringLiteral("b/r%1.asf").arg(i, 2, 10, QChar('0')));

@@ -341,6 +341,10 @@ public:
     HRESULT AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) override {
         return graph_.AddSourceFilter(path, name, filter);
     }
+    HRESULT AddNativeSourceFilter(const std::string& path, const QString& name,
+                                  FilterPtr& filter) override {
+        return graph_.AddNativeSourceFilter(path, name, filter);
+    }
 
 private:
     IGraphBuilder& graph_;

@@ -728,6 +728,7 @@ TEST(Cli, RefusesBadArgumentsWithAMessage) {
         {"--out", out, "--g-event", "swerve@1000"},
         {"--out", out, "--colours", "000000,FFFFFF"},
         {"--out", out, "--position", "35.6"},
+        {"--out", out, "--duration-ms", "1000", "--video-from-ms", "1000"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> argv{kCli};
@@ -735,6 +736,56 @@ TEST(Cli, RefusesBadArgumentsWithAMessage) {
         const auto result = kestrova::test::run(argv, true);
         EXPECT_EQ(result.exitCode, 1) << args.back();
         EXPECT_NE(result.output.find("kestrova-asfbuild:"), std::string::npos) << args.back();
+    }
+}
+
+// The stream order of the header and a picture that starts after the sound, as ffprobe reads
+// them: streams are listed in the order their Stream Properties Objects come, and stream numbers
+// (video 1, sound 2) stay whatever that order.
+TEST_F(ExternalReaders, CliWritesTheSoundFirstAndALatePictureAsAsked) {
+    struct Case {
+        std::vector<std::string> options;
+        bool audioFirst;
+        std::string firstVideoTime;  // ffprobe's first video packet time, seconds
+        std::size_t videoFrames;     // 30 fps over the time the picture runs
+    };
+    const Case cases[] = {
+        {{}, false, "0.000000", 60},
+        {{"--audio-first"}, true, "0.000000", 60},
+        {{"--video-from-ms", "700"}, false, "0.700000", 39},
+        {{"--audio-first", "--video-from-ms", "700"}, true, "0.700000", 39},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& o : c.options) shown += o + " ";
+        SCOPED_TRACE(shown);
+        const std::string out = dir_.file("order.asf").string();
+        std::vector<std::string> argv{kCli,  "--out",    out,  "--duration-ms", "2000", "--width",
+                                      "160", "--height", "120"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(kestrova::test::run(argv, true).exitCode, 0);
+        auto v = probe(out);
+        const std::string video = c.audioFirst ? "streams.stream.1." : "streams.stream.0.";
+        const std::string audio = c.audioFirst ? "streams.stream.0." : "streams.stream.1.";
+        EXPECT_EQ(v["format.nb_streams"], "3");
+        EXPECT_EQ(v[video + "codec_type"], "video");
+        EXPECT_EQ(v[video + "codec_name"], "h264");
+        EXPECT_EQ(v[video + "nb_read_frames"], std::to_string(c.videoFrames));
+        EXPECT_EQ(v[audio + "codec_type"], "audio");
+        EXPECT_EQ(v[audio + "codec_name"], "pcm_s16le");
+        EXPECT_EQ(v[audio + "nb_read_frames"], "20");  // 100 ms objects
+        EXPECT_EQ(v["streams.stream.2.codec_type"], "data");
+        const auto times =
+            kestrova::test::run({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                 "packet=dts_time", "-of", "csv=p=0", out});
+        ASSERT_EQ(times.exitCode, 0);
+        EXPECT_EQ(times.output.substr(0, times.output.find('\n')), c.firstVideoTime);
+        // Payload stream numbers: the picture in 1, the sound in 2.
+        const auto streams =
+            kestrova::test::joinObjects(kestrova::test::decodeFile(kestrova::test::readBytes(out)));
+        EXPECT_EQ(streams.at(1).size(), c.videoFrames);
+        EXPECT_EQ(streams.at(2).size(), 20u);
+        EXPECT_EQ(streams.at(2).front().ptsMs, 0u);
     }
 }
 

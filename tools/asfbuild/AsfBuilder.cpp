@@ -48,8 +48,13 @@ public:
         fileProperties();
         padTo(kHeaderExtensionOffset);
         headerExtension(streams);
-        videoStreamProperties();
-        audioStreamProperties();
+        if (spec_.audioFirst) {
+            audioStreamProperties();
+            videoStreamProperties();
+        } else {
+            videoStreamProperties();
+            audioStreamProperties();
+        }
         telemetryStreamProperties();
         w_.patch64(headerSize_, w_.position());
     }
@@ -187,7 +192,8 @@ void scramble(std::vector<std::uint8_t>& data, const std::array<std::uint8_t, 4>
 void addVideo(const RecordingPlan& plan, std::vector<MediaObject>& objects) {
     std::uint32_t number = 0;
     for (const VideoFrame& frame : plan.video) {
-        MediaObject o{kVideoStream, frame.keyFrame, number++, frame.ptsMs, 8, 0, frame.data};
+        MediaObject o{kVideoStream, frame.keyFrame, number++, frame.ptsMs + plan.videoStartMs, 8, 0,
+                      frame.data};
         if (frame.keyFrame && plan.scrambleKey) scramble(o.data, *plan.scrambleKey);
         objects.push_back(std::move(o));
     }

@@ -61,6 +61,8 @@ struct RecordingPlan {
     std::uint32_t height = 480;
     double fps = 30;
     std::vector<VideoFrame> video;
+    /// Video frames are presented this much later than their ptsMs (sound starts at 0).
+    std::uint32_t videoStartMs = 0;
     std::vector<std::int16_t> audio;  ///< 16-bit mono samples
     std::uint32_t audioRate = 8000;
     std::uint32_t audioObjectMs = 100;  ///< length of one sound media object
@@ -75,6 +77,9 @@ struct RecordingPlan {
     /// Key-frame objects of stream 1 are XORed with key[j mod 4], j the byte index in the object.
     std::optional<std::array<std::uint8_t, 4>> scrambleKey;
     std::optional<std::uint64_t> declaredPacketCount;  ///< Data Object's N; default the real count
+    /// The sound stream's Stream Properties Object comes before the video stream's (stream
+    /// numbers and the Header Extension stay as they are).
+    bool audioFirst = false;
 };
 
 struct PacketInfo {

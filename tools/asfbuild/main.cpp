@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "  [--declared-packets N] [--damage PACKET:BYTE0:BYTE1] [--truncate BYTES]\n"
     "  [--gps-start \"YYYY-MM-DD hh:mm:ss\"] [--position LAT,LON] [--speed-kmh V] [--course DEG]\n"
     "  [--winding-from-ms N] [--g-event brake|accel|left|right@MS]...\n"
-    "  [--colours RRGGBB,RRGGBB,RRGGBB,RRGGBB] [--silent]";
+    "  [--colours RRGGBB,RRGGBB,RRGGBB,RRGGBB] [--silent] [--video-from-ms N] [--audio-first]";
 
 std::uint64_t unsignedValue(const std::string& text, int base = 10) {
     std::size_t used = 0;
@@ -75,6 +75,7 @@ struct Options {
     std::string out;
     std::uint32_t durationMs = 60000;
     std::string video = "composite";
+    std::uint32_t videoFromMs = 0;  ///< the picture starts this late; the sound from 0
     ab::CompositeOptions composite;
     bool audio = true;
     bool silent = false;
@@ -131,6 +132,10 @@ Options parse(int argc, char** argv) {
             o.durationMs = static_cast<std::uint32_t>(unsignedValue(value()));
         else if (arg == "--video")
             o.video = value();
+        else if (arg == "--video-from-ms")
+            o.videoFromMs = static_cast<std::uint32_t>(unsignedValue(value()));
+        else if (arg == "--audio-first")
+            o.plan.audioFirst = true;
         else if (arg == "--width")
             o.composite.width = static_cast<std::uint32_t>(unsignedValue(value()));
         else if (arg == "--height")
@@ -208,6 +213,8 @@ Options parse(int argc, char** argv) {
             throw std::invalid_argument("unknown option " + arg);
     }
     if (o.out.empty()) throw std::invalid_argument("--out is required");
+    if (o.videoFromMs > 0 && o.videoFromMs >= o.durationMs)
+        throw std::invalid_argument("--video-from-ms must be below the duration");
     if (!o.lengthTypes.empty())
         o.plan.layout = lengthTypes(o.lengthTypes, o.plan.layout.multiplePayloads);
     ab::validateLayout(o.plan.layout);
@@ -216,14 +223,14 @@ Options parse(int argc, char** argv) {
 
 std::vector<ab::VideoFrame> video(const Options& o) {
     ab::CompositeOptions c = o.composite;
-    c.durationMs = o.durationMs;
+    c.durationMs = o.durationMs - o.videoFromMs;
     if (o.video == "composite") return ab::encodeCompositeH264(c);
     if (o.video == "patterns") {
         c.picture = ab::CompositePicture::MovingPatterns;
         return ab::encodeCompositeH264(c);
     }
     if (o.video.rfind("synthetic:", 0) == 0)
-        return ab::syntheticVideo(o.durationMs, c.fps, unsignedValue(o.video.substr(10)),
+        return ab::syntheticVideo(c.durationMs, c.fps, unsignedValue(o.video.substr(10)),
                                   c.keyInterval);
     if (o.video == "none") return {};
     throw std::invalid_argument("unknown --video " + o.video);
@@ -236,6 +243,7 @@ void run(Options& o) {
     plan.height = o.composite.height;
     plan.fps = o.composite.fps;
     plan.video = video(o);
+    plan.videoStartMs = o.videoFromMs;
     if (o.audio) plan.audio = ab::toneAudio(o.durationMs, plan.audioRate);
     if (o.audio && o.silent) plan.audio.assign(plan.audio.size(), 0);
     if (o.telemetry) {

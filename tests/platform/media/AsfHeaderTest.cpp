@@ -1,14 +1,31 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <limits>
 
 #include "MediaFixtures.h"
 #include "platform/media/AsfHeader.h"
 #include "tests/platform/FifoWatchdog.h"
+#include "tools/asfbuild/AsfBuilder.h"
 
 namespace {
 
 using namespace kestrova::media;
+namespace ab = kestrova::asfbuild;
+
+// A small builder recording (synthetic video, sound, telemetry) as bytes.
+std::vector<std::uint8_t> SmallRecording(bool audioFirst) {
+    ab::RecordingPlan plan;
+    plan.durationMs = 2000;
+    plan.video = ab::syntheticVideo(plan.durationMs, 10, 200, 10);
+    plan.audio = ab::toneAudio(plan.durationMs, plan.audioRate);
+    plan.audioFirst = audioFirst;
+    return ab::buildRecording(plan).bytes;
+}
+
+void PutLe(std::vector<std::uint8_t>& bytes, std::size_t at, int size, std::uint64_t value) {
+    for (int i = 0; i < size; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 TEST(AsfHeader, StreamsAndDurationOfARecording) {
     const auto facts = ReadAsfHeader(kestrova::test::TestRecordings().plain.string());
@@ -28,6 +45,71 @@ TEST(AsfHeader, StreamsAndDurationOfARecording) {
     EXPECT_EQ(audio.codec, 1u);
     EXPECT_EQ(audio.sampleRate, 8000u);
     EXPECT_EQ(facts->playDuration100ns, 2000 * 10000);
+}
+
+TEST(AsfHeader, OutputsAreNumberedByStreamNumberWhateverTheHeaderOrder) {
+    // The builder puts video in stream 1 and sound in stream 2, described in either order.
+    struct Case {
+        bool audioFirst;
+        int videoInHeader, audioInHeader;
+    };
+    for (const Case& c : {Case{false, 0, 1}, Case{true, 1, 0}}) {
+        SCOPED_TRACE(c.audioFirst);
+        const auto facts = ParseAsfHeader(SmallRecording(c.audioFirst));
+        ASSERT_TRUE(facts);
+        ASSERT_EQ(facts->streams.size(), 2u);
+        for (const AsfStream& s : facts->streams) {
+            const bool video = s.kind == AsfStreamKind::Video;
+            SCOPED_TRACE(video ? "video" : "sound");
+            EXPECT_EQ(s.number, video ? 1 : 2);
+            EXPECT_EQ(s.outputNumber, video ? 0 : 1);
+            EXPECT_EQ(s.indexInHeader, video ? c.videoInHeader : c.audioInHeader);
+            EXPECT_EQ(s.indexOfKind, 0);
+        }
+    }
+}
+
+TEST(AsfHeader, ImpossibleTimesInTheFilePropertiesAreRefused) {
+    // File Properties Object at 30: play duration (100 ns) at 94, preroll (ms) at 110, flags at
+    // 118. Limits from Python: (2**63 - 1) // 10000 = 922337203685477 ms is the longest preroll
+    // with a 64-bit reference time; 2**63 - 1 less that many 100 ns is 5807.
+    constexpr std::uint64_t kMaxTime = std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint64_t kSeekable = 2, kBroadcast = 1;
+    struct Case {
+        const char* name;
+        std::uint64_t playDuration, prerollMs, flags;
+        std::optional<std::int64_t> playTime;  // nullopt: refused
+    };
+    const Case cases[] = {
+        {"the recorder's", 20000000, 0, kSeekable, 20000000},
+        {"one second of preroll", 20000000, 1000, kSeekable, 10000000},
+        {"preroll as long as the play", 20000000, 2000, kSeekable, 0},
+        {"preroll longer than the play", 20000000, 2001, kSeekable, std::nullopt},
+        {"longest preroll", kMaxTime, 922337203685477, kSeekable, 5807},
+        {"preroll past 64-bit times", kMaxTime, 922337203685478, kSeekable, std::nullopt},
+        {"largest signed preroll", 20000000, 0x7FFFFFFFFFFFFFFF, kSeekable, std::nullopt},
+        {"largest preroll", 20000000, 0xFFFFFFFFFFFFFFFF, kSeekable, std::nullopt},
+        {"longest play duration", kMaxTime, 0, kSeekable, kMaxTime},
+        {"play duration past 64-bit times", kMaxTime + 1, 0, kSeekable, std::nullopt},
+        {"everything at its largest", ~0ull, ~0ull, kSeekable, std::nullopt},
+        {"a broadcast's play duration is not valid", 0, 3000, kBroadcast, 0},
+        {"a broadcast's preroll past 64-bit times", 0, 0x7FFFFFFFFFFFFFFF, kBroadcast,
+         std::nullopt},
+    };
+    const std::vector<std::uint8_t> good = SmallRecording(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes = good;
+        PutLe(bytes, 94, 8, c.playDuration);
+        PutLe(bytes, 110, 8, c.prerollMs);
+        PutLe(bytes, 118, 4, c.flags);
+        const auto facts = ParseAsfHeader(bytes);
+        EXPECT_EQ(facts.has_value(), c.playTime.has_value());
+        if (facts && c.playTime) {
+            EXPECT_EQ(facts->playDuration100ns, *c.playTime);
+            EXPECT_EQ(facts->prerollMs, c.prerollMs);
+        }
+    }
 }
 
 TEST(AsfHeader, RefusesWhatIsNoRecording) {

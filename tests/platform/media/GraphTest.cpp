@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MediaFixtures.h"
+#include "tools/asfbuild/AsfBuilder.h"
 
 namespace {
 
@@ -74,29 +75,50 @@ TEST_F(GraphTest, PinNamesOfTheLinkTable) {
 }
 
 TEST_F(GraphTest, SourcePinsComeFromTheHeader) {
-    FilterPtr source;
-    EXPECT_EQ(graph_->AddSourceFilter(QString::fromStdString(TestRecordings().plain.string()),
-                                      "ASF Reader", source),
-              S_OK);
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->NameInGraph(), "ASF Reader");
-    EXPECT_EQ(PinNames(*source, PINDIR_OUTPUT), QStringList({"Raw Video 0", "Raw Audio 1"}));
-    EXPECT_TRUE(PinNames(*source, PINDIR_INPUT).isEmpty());
-    const auto video = source->FindPin("Raw Video 0", PINDIR_OUTPUT)->MediaTypes();
-    ASSERT_EQ(video.size(), 1u);
-    EXPECT_EQ(video[0].rfind("video/x-h264", 0), 0u);
-    const auto audio = source->FindPin("Raw Audio 1", PINDIR_OUTPUT)->MediaTypes();
-    ASSERT_EQ(audio.size(), 1u);
-    EXPECT_EQ(audio[0].rfind("audio/x-raw", 0), 0u);
+    // Video in stream 1 and sound in stream 2, whichever the header describes first.
+    for (const auto& file : {TestRecordings().plain, TestRecordings().audioFirst}) {
+        SCOPED_TRACE(file.filename().string());
+        FilterPtr source;
+        EXPECT_EQ(
+            graph_->AddSourceFilter(QString::fromStdString(file.string()), "ASF Reader", source),
+            S_OK);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->NameInGraph(), "ASF Reader");
+        QStringList outputs = PinNames(*source, PINDIR_OUTPUT);
+        outputs.sort();
+        EXPECT_EQ(outputs, QStringList({"Raw Audio 1", "Raw Video 0"}));
+        EXPECT_TRUE(PinNames(*source, PINDIR_INPUT).isEmpty());
+        TMediaPin* videoPin = source->FindPin("Raw Video 0", PINDIR_OUTPUT);
+        TMediaPin* audioPin = source->FindPin("Raw Audio 1", PINDIR_OUTPUT);
+        ASSERT_TRUE(videoPin && audioPin);
+        const auto video = videoPin->MediaTypes();
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0].rfind("video/x-h264", 0), 0u);
+        const auto audio = audioPin->MediaTypes();
+        ASSERT_EQ(audio.size(), 1u);
+        EXPECT_EQ(audio[0].rfind("audio/x-raw", 0), 0u);
+        EXPECT_EQ(graph_->RemoveFilter(source.get()), S_OK);
+    }
+
+    // A header whose preroll is far past any 64-bit reference time (File Properties at 30,
+    // preroll at 110): no recording can be made of it.
+    kestrova::test::ScratchDir dir;
+    std::vector<std::uint8_t> impossible = kestrova::test::readBytes(TestRecordings().plain);
+    for (int i = 0; i < 8; ++i) impossible.at(110 + i) = i == 7 ? 0x7F : 0xFF;
+    const auto impossibleFile = dir.file("impossible.asf");
+    ASSERT_TRUE(kestrova::asfbuild::writeFile(impossibleFile.string(), impossible));
 
     struct Case {
         std::filesystem::path file;
         HRESULT expected;
     } failures[] = {
         {TestRecordings().notAsf, VFW_E_UNKNOWN_FILE_TYPE},
+        {impossibleFile, VFW_E_UNKNOWN_FILE_TYPE},
         {TestRecordings().notAsf.parent_path() / "missing.asf", E_FILE_NOT_FOUND},
+        {TestRecordings().notAsf.parent_path(), E_FILE_NOT_FOUND},
     };
     for (const Case& c : failures) {
+        SCOPED_TRACE(c.file.string());
         FilterPtr none;
         EXPECT_EQ(
             graph_->AddSourceFilter(QString::fromStdString(c.file.string()), "ASF Reader", none),

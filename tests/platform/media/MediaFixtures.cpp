@@ -61,6 +61,10 @@ const Recordings& TestRecordings() {
         plan.audio = ab::toneAudio(solid.durationMs, plan.audioRate);
         r.plain = dir.file("plain.asf");
         ab::writeFile(r.plain.string(), ab::buildRecording(plan).bytes);
+        plan.audioFirst = true;
+        r.audioFirst = dir.file("audiofirst.asf");
+        ab::writeFile(r.audioFirst.string(), ab::buildRecording(plan).bytes);
+        plan.audioFirst = false;
         plan.scrambleKey = TestKey();
         r.scrambled = dir.file("scrambled.asf");
         ab::writeFile(r.scrambled.string(), ab::buildRecording(plan).bytes);
@@ -150,8 +154,8 @@ HRESULT PlayerChain::Open(const std::filesystem::path& file) {
         graph->RemoveFilter(source.get());
         source.reset();
     }
-    const HRESULT added =
-        graph->AddSourceFilter(QString::fromStdString(file.string()), "ASF Reader", source);
+    // The path's own bytes: a file name need not be valid text.
+    const HRESULT added = graph->AddNativeSourceFilter(file.string(), "ASF Reader", source);
     if (FAILED(added)) return added;
     const HRESULT links[] = {
         Link(*source, "Raw Video 0", *videoDecoder, "In"),

@@ -23,10 +23,11 @@ void InstallTestKey();
 QApplication& App();
 
 struct Recordings {
-    std::filesystem::path plain;      // solid quadrants, sound, plain key frames
-    std::filesystem::path scrambled;  // the same with scrambled key frames
-    std::filesystem::path silent;     // no sound
-    std::filesystem::path moving;     // moving patterns, 3 s, sound
+    std::filesystem::path plain;       // solid quadrants, sound, plain key frames
+    std::filesystem::path scrambled;   // the same with scrambled key frames
+    std::filesystem::path silent;      // no sound
+    std::filesystem::path moving;      // moving patterns, 3 s, sound
+    std::filesystem::path audioFirst;  // as plain, the sound stream described before the video
     std::filesystem::path notAsf;
 };
 // Built on first use into a scratch folder that lives for the whole run.
@@ -47,7 +48,8 @@ struct PlayerChain {
 
     // Builds the graph with the sound renderer on a synchronised fake sink.
     static std::unique_ptr<PlayerChain> Build();
-    // Replaces the source and connects the chain; the HRESULT of the first failing video link.
+    // Replaces the source and connects the chain; the HRESULT of the source or of the first
+    // failing video link.
     media::HRESULT Open(const std::filesystem::path& file);
     // Connects output pin to input pin by name.
     media::HRESULT Link(media::TMediaFilter& from, const char* out, media::TMediaFilter& to,

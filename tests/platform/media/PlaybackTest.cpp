@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <atomic>
 #include <mutex>
 
 #include "MediaFixtures.h"
+#include "library/FileList.h"
 #include "platform/media/GraphNotify.h"
 #include "platform/media/VideoSurface.h"
 #include "tools/asfbuild/AsfBuilder.h"
@@ -274,7 +276,7 @@ namespace {
 
 // The demuxer shifts every time by the smallest first presentation time of the streams it
 // announces (video and sound, not telemetry): video stored from 700 ms plays from 0 when there
-// is no sound.
+// is no sound, and from 700 ms after sound from 0.
 TEST(Playback, TimesStartAtTheFirstDemuxedPayload) {
     namespace ab = kestrova::asfbuild;
     kestrova::test::ScratchDir dir;
@@ -282,12 +284,11 @@ TEST(Playback, TimesStartAtTheFirstDemuxedPayload) {
     options.durationMs = 1000;
     options.width = 160;
     options.height = 120;
-    std::vector<ab::VideoFrame> frames = ab::encodeCompositeH264(options);
-    for (ab::VideoFrame& f : frames) f.ptsMs += 700;
+    const std::vector<ab::VideoFrame> frames = ab::encodeCompositeH264(options);
     struct Case {
         bool sound;
         REFERENCE_TIME expected;  // time of the first frame shown
-    } cases[] = {{false, 0}};
+    } cases[] = {{false, 0}, {true, 7000000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sound);
         ab::RecordingPlan plan;
@@ -295,21 +296,152 @@ TEST(Playback, TimesStartAtTheFirstDemuxedPayload) {
         plan.width = options.width;
         plan.height = options.height;
         plan.video = frames;
+        plan.videoStartMs = 700;
         if (c.sound) plan.audio = ab::toneAudio(1700, plan.audioRate);
         const auto file = dir.file(c.sound ? "late-video-sound.asf" : "late-video.asf");
         ab::writeFile(file.string(), ab::buildRecording(plan).bytes);
         auto chain = PlayerChain::Build();
         ASSERT_TRUE(chain);
         ASSERT_EQ(chain->Open(file), S_OK);
-        // With sound first, the video sink prerolls on a gap: the first picture comes in play.
-        if (c.sound)
-            chain->graph->Run();
-        else
-            chain->graph->StopWhenReady();
+        chain->graph->StopWhenReady();
         ASSERT_TRUE(chain->WaitFrame(0));
         const REFERENCE_TIME shown = chain->windowless->Frames()->CurrentTime();
         EXPECT_EQ(shown, c.expected);
     }
+}
+
+// Cues the graph as the player opens a recording (cue, seek, cue again) and waits until every
+// sink holds its data; false when that does not come.
+bool CueAt(PlayerChain& chain, REFERENCE_TIME position) {
+    chain.graph->StopWhenReady();
+    chain.graph->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                              AM_SEEKING_NoPositioning);
+    chain.graph->StopWhenReady();
+    FILTER_STATE state = State_Running;
+    return chain.graph->GetState(kLongWait, &state) == S_OK && state == State_Stopped;
+}
+
+// A picture that starts later than the sound, by less and by more than a second: each
+// branch holds back its data until the other's first picture or sound arrives, so the
+// demuxer must not stop on the first branch's read-ahead. How many frames the decoder takes
+// before its first picture depends on the machine, so each is opened and cued many times.
+TEST(Playback, PictureStartingAfterTheSoundIsShownWhenCuedAtItsFirstAndLastFrame) {
+    namespace ab = kestrova::asfbuild;
+    kestrova::test::ScratchDir dir;
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    constexpr int kRounds = 10;
+    for (const std::uint32_t videoFromMs : {700u, 1500u}) {
+        SCOPED_TRACE(videoFromMs);
+        ab::CompositeOptions options;
+        options.durationMs = 1000;
+        options.width = 160;
+        options.height = 120;
+        options.picture = ab::CompositePicture::MovingPatterns;
+        ab::RecordingPlan plan;
+        plan.durationMs = videoFromMs + options.durationMs;
+        plan.width = options.width;
+        plan.height = options.height;
+        plan.video = ab::encodeCompositeH264(options);
+        plan.videoStartMs = videoFromMs;
+        plan.audio = ab::toneAudio(plan.durationMs, plan.audioRate);
+        const auto file = dir.file("late" + std::to_string(videoFromMs) + ".asf");
+        ab::writeFile(file.string(), ab::buildRecording(plan).bytes);
+        // The demuxer starts the times at the sound's first payload, at 0.
+        const REFERENCE_TIME first = REFERENCE_TIME{plan.video.front().ptsMs + videoFromMs} * 10000;
+        const REFERENCE_TIME last = REFERENCE_TIME{plan.video.back().ptsMs + videoFromMs} * 10000;
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(chain->Open(file), S_OK);
+            for (const REFERENCE_TIME at : {REFERENCE_TIME{0}, last}) {
+                SCOPED_TRACE(at);
+                const std::uint64_t seen = chain->Frames();
+                ASSERT_TRUE(CueAt(*chain, at));
+                EXPECT_GT(chain->Frames(), seen);
+                EXPECT_EQ(chain->windowless->Frames()->CurrentTime(), at == 0 ? first : last);
+            }
+        }
+    }
+}
+
+// A recording whose name is no valid UTF-8 (byte 0xFF): the scan lists it and the media layer
+// opens it by the bytes the scan keeps.
+TEST(Playback, RecordingWhoseNameIsNoTextIsScannedAndOpened) {
+    kestrova::test::ScratchDir dir;
+    const std::string folder = dir.file("DATA").string();
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string file = folder + "/20230501_073000\xff.asf";
+    std::filesystem::copy_file(TestRecordings().plain, file);
+    ScanFileCount = 0;
+    TFileList list;
+    list.CreateList(QFile::decodeName(folder.c_str()), 2);
+    ASSERT_EQ(list.Count(), 1);
+    const TFindData& record = *list.Get(0);
+    EXPECT_EQ(record.NativePath, file);
+    EXPECT_EQ(record.PlayDuration, 2000u * 10000u);
+
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_EQ(chain->Open(record.NativePath), S_OK);
+    ASSERT_TRUE(CueAt(*chain, 0));
+    EXPECT_GT(chain->Frames(), 0u);
+    // The name as text gives other bytes: no such file.
+    FilterPtr none;
+    EXPECT_EQ(chain->graph->AddSourceFilter(record.FullPath, "ASF Reader", none), E_FILE_NOT_FOUND);
+}
+
+// The sound stream described before the video stream: the source's pins are numbered by stream
+// number all the same, so the player's links find the picture and the sound.
+// The span of sound times that reached a pad.
+struct SoundSpan {
+    std::mutex mutex;
+    GstClockTime first = GST_CLOCK_TIME_NONE;
+    GstClockTime end = 0;
+
+    static GstPadProbeReturn OnBuffer(GstPad*, GstPadProbeInfo* info, gpointer self) {
+        const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        auto& me = *static_cast<SoundSpan*>(self);
+        const std::lock_guard lock(me.mutex);
+        me.first = std::min(me.first, GST_BUFFER_PTS(buffer));
+        me.end = std::max(me.end, GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
+        return GST_PAD_PROBE_OK;
+    }
+};
+
+TEST(Playback, RecordingWithItsSoundDescribedFirstPlaysWithPictureAndSound) {
+    SoundSpan sound;
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_EQ(chain->Open(TestRecordings().audioFirst), S_OK);
+    EXPECT_EQ(chain->audioDecoder->FindPin("In", PINDIR_INPUT)->ConnectedTo(),
+              chain->source->FindPin("Raw Audio 1", PINDIR_OUTPUT));
+    const auto renderer = std::dynamic_pointer_cast<TChainFilter>(chain->soundRenderer);
+    ASSERT_TRUE(renderer);
+    const GstRef<GstPad> sinkPad(gst_element_get_static_pad(renderer->Element(1), "sink"));
+    const gulong probe = gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+                                           &SoundSpan::OnBuffer, &sound, nullptr);
+
+    ASSERT_TRUE(CueAt(*chain, 0));
+    QImage image;
+    ASSERT_EQ(chain->windowless->GetCurrentImage(image), S_OK);
+    const kestrova::asfbuild::CompositeOptions defaults;
+    const QPoint centres[] = {{80, 60}, {240, 60}, {80, 180}, {240, 180}};
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        ExpectNear(image.pixelColor(centres[q]), defaults.colours[q]);
+    }
+    ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
+    long code = 0;
+    std::intptr_t p1 = 0, p2 = 0;
+    ASSERT_EQ(chain->graph->GetEvent(&code, &p1, &p2, kLongWait), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_GE(chain->Frames(), 50u);
+    chain->graph->Stop();
+    gst_pad_remove_probe(sinkPad.get(), probe);
+    // The recording's 2 s of sound reached the sound renderer.
+    const std::lock_guard lock(sound.mutex);
+    EXPECT_EQ(sound.first, 0u);
+    EXPECT_EQ(sound.end, 2 * GST_SECOND);
 }
 
 }  // namespace
