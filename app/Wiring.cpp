@@ -235,7 +235,9 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
     }
     if (player != nullptr) {
         QObject::connect(&list, &TListControl::playFileRequested, player,
-                         [player](const QString& path) { player->PlayFile(path); });
+                         [player](const QString& path, const std::string& nativePath) {
+                             player->PlayFile(path, nativePath);
+                         });
         QObject::connect(&list, &TListControl::playerStopRequested, player,
                          [player] { player->ImageStopClick(); });
         QObject::connect(&list, &TListControl::dummyMediaRequested, player,

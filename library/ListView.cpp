@@ -554,7 +554,7 @@ bool TListControl::PlaySelListFiles() {
         TFindData* record = recordingList.Get(id);
         currentPath = record->FullPath;
         record->MarkImage = TRecordingModel::ImagePlayed;
-        emit playFileRequested(currentPath);
+        emit playFileRequested(currentPath, record->NativePath);
     });
     return result;
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QObject;
@@ -178,7 +179,7 @@ signals:
     void gpsTraceStopRequested();
     void graphClearRequested();
     // TPlayControl::PlayFile: the recording is opened cued at its first frame (it does not play).
-    void playFileRequested(const QString& path);
+    void playFileRequested(const QString& path, const std::string& nativePath);
     // TPlayControl::ImageStopClick and TPlayControl::PrepareDummyMedia.
     void playerStopRequested();
     void dummyMediaRequested();

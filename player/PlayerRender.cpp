@@ -1,6 +1,10 @@
 // Rendering a recording into the player's graph, and the idle dummy recording.
 #include "player/VideoView.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -59,7 +63,13 @@ void TPlayControl::RemoveSource() {
 int TPlayControl::RenderWMFile(const QString& path) {
     if (!DriveReady()) return E_FAIL;
     try {
-        if (path.isEmpty() || !QFileInfo::exists(path)) {
+        // The file by its own name bytes: the list's when it opened this recording (a name need
+        // not be valid text), else the text's.
+        const std::string native = path == currentFile_ && !currentNative_.empty()
+                                       ? currentNative_
+                                       : QFile::encodeName(path).toStdString();
+        struct stat info {};
+        if (path.isEmpty() || ::stat(native.c_str(), &info) != 0) {
             if (MediaControl) MediaControl->Stop();
             RemoveSource();
             return -9900;
@@ -69,7 +79,7 @@ int TPlayControl::RenderWMFile(const QString& path) {
             MediaControl->Stop();
             RemoveSource();
         }
-        GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), SourceFilter);
+        GraphBuilder->AddNativeSourceFilter(native, QStringLiteral("ASF Reader"), SourceFilter);
         if (SecondShowing()) SecondView->Rebuild(path);
         if (!SourceFilter) {
             FileLoaded = false;

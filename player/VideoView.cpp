@@ -205,7 +205,7 @@ void TPlayControl::RequestTelemetry() {
     Loader->NotifyLoadGInfo(*FileInfo, this);
 }
 
-bool TPlayControl::PlayFile(const QString& path) {
+bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) {
     if (!DriveReady()) return false;
     // Whatever the open gives, the next recording opens at its start and resumes as usual.
     const bool advancedPastEnd = AdvancedPastEnd;
@@ -220,6 +220,7 @@ bool TPlayControl::PlayFile(const QString& path) {
     try {
         emit recordingOpening();
         currentFile_ = path;
+        currentNative_ = nativePath;
         RequestTelemetry();
         const int r = PrepareMedia(path);
         OpenAtEnd = false;

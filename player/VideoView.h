@@ -89,8 +89,9 @@ public:
     km::HRESULT StopMedia();
     km::HRESULT PauseMedia();
     // Opens the recording at path cued at its first frame; when one was playing or paused, the
-    // new one plays at once. True when it is open.
-    bool PlayFile(const QString& path);
+    // new one plays at once. True when it is open. nativePath: the file name's own bytes when
+    // known (the scan's; a name need not be valid text), else path's.
+    bool PlayFile(const QString& path, const std::string& nativePath = {});
     void ImagePlayClick(QObject* sender = nullptr);
     void ImageStopClick(QObject* sender = nullptr);
     void ImageComaPreClick(QObject* sender = nullptr);
@@ -221,8 +222,9 @@ private:
     void OnLoaderIdle();
     void RequestTelemetry();
 
-    // The recording PlayFile opened last, for matching the loader's answers.
+    // The recording PlayFile opened last, for matching the loader's answers, and its name bytes.
     QString currentFile_;
+    std::string currentNative_;
     // A request that the busy loader refused, to be made once it is idle.
     bool telemetryWanted_ = false;
     bool inSpeedTick_ = false;

@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTableView>
+#include <filesystem>
 
 #include "ExternalTools.h"
 #include "PlayerFixture.h"
@@ -171,6 +172,26 @@ TEST_F(WiringTest, ClosingTheMainWindowStopsThePlayersSpeedTimerAndClosesTheForm
     EXPECT_FALSE(listForm->isVisible());
     EXPECT_FALSE(listForm->TimerInit->Enabled());
     EXPECT_FALSE(player->isVisible());
+}
+
+// A file name that is no valid text: the list shows it with a replacement character and the
+// player opens it by the scan's own bytes.
+TEST_F(WiringTest, ARecordingWhoseNameIsNoTextOpensFromTheList) {
+    const std::string native =
+        QFile::encodeName(volumes.root + QStringLiteral("/DATA")).toStdString() +
+        "/20230501_0732\xff.asf";
+    std::filesystem::copy_file(TestRecordings().shortB, native);
+    ASSERT_TRUE(OpenedFirstRow());
+    int row = -1;
+    for (int r = 0; r < listForm->Model->RowCount(); ++r)
+        if (listForm->Model->FullPath(r).contains(QChar(0xFFFD))) row = r;
+    ASSERT_GE(row, 0);
+    messages.clear();
+    listForm->SelectRow(row);
+    ASSERT_TRUE(
+        RunUntil([&] { return ListControl->currentPath == listForm->Model->FullPath(row); }));
+    EXPECT_TRUE(player->FileLoaded);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(WiringTest, PathBoxChangeScansTheNewFolder) {

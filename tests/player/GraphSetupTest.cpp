@@ -362,8 +362,9 @@ TEST_F(GraphSetupTest, APinThatCannotBeFreedIsLoggedByItsSide) {
     const FilterPtr colour = add(kColourConverterName);
     const FilterPtr tee = add(kTeeName);
     const FilterPtr otherTee = add(QStringLiteral("Infinite Pin Tee Filter"));
-    ASSERT_EQ(ConnectFiltersByName(graph.get(), avi.get(), "XForm Out", tee.get(), "Input", nullptr),
-              S_OK);
+    ASSERT_EQ(
+        ConnectFiltersByName(graph.get(), avi.get(), "XForm Out", tee.get(), "Input", nullptr),
+        S_OK);
     RefusingDisconnect refusing(*graph->GraphBuilder());
     struct Case {
         const char* name;
