@@ -181,49 +181,68 @@ TEST_F(TransportTest, FailedOpenClearsTheEndFlagsAndShowsItsMessage) {
     }
 }
 
-// A reader that holds the first load until released, so the next recording opens meanwhile.
-TEST_F(TransportTest, TelemetryOfAnEarlierRecordingIsNotHandedOn) {
+// The telemetry loads of a player are held until released, so that recordings open while one
+// loads; what is read and what is handed on to the views is noted.
+class HeldLoadsTest : public TransportTest {
+protected:
     struct Gate {
         std::mutex mutex;
         std::condition_variable changed;
         bool open = false;
         std::vector<QString> reads;
     };
-    static Gate gate;
-    gate.open = false;
-    gate.reads.clear();
-    TPlayControl::SetTelemetryReader([](const QString& path, TAsfFileInfo&) {
-        std::unique_lock lock(gate.mutex);
-        gate.reads.push_back(path);
-        gate.changed.notify_all();
-        gate.changed.wait(lock, [] { return gate.open; });
-        return 0;
-    });
-    MakePlayer();
-    TPlayControl::SetTelemetryReader({});
-    std::vector<QString> handedOn;
-    QObject::connect(player.get(), &TPlayControl::telemetryLoaded,
-                     [&](TAsfFileInfo* info) { handedOn.push_back(info->FileName); });
+    static Gate& gate() {
+        static Gate g;
+        return g;
+    }
+    // Makes the player with the held reader and opens a, waiting until its load has begun.
+    void OpenFirstWhileHeld() {
+        gate().open = false;
+        gate().reads.clear();
+        TPlayControl::SetTelemetryReader([](const QString& path, TAsfFileInfo&) {
+            std::unique_lock lock(gate().mutex);
+            gate().reads.push_back(path);
+            gate().changed.notify_all();
+            gate().changed.wait(lock, [] { return gate().open; });
+            return 0;
+        });
+        MakePlayer();
+        TPlayControl::SetTelemetryReader({});
+        QObject::connect(player.get(), &TPlayControl::telemetryLoaded,
+                         [this](TAsfFileInfo* info) { handedOn.push_back(info->FileName); });
+        list.SetRows({a, b});
+        list.Select(0);
+        ASSERT_TRUE(player->PlayFile(a));
+        std::unique_lock lock(gate().mutex);
+        ASSERT_TRUE(gate().changed.wait_for(lock, std::chrono::seconds(30),
+                                            [] { return !gate().reads.empty(); }));
+    }
+    void Release() {
+        {
+            std::lock_guard lock(gate().mutex);
+            gate().open = true;
+        }
+        gate().changed.notify_all();
+    }
+    std::vector<QString> Reads() {
+        std::lock_guard lock(gate().mutex);
+        return gate().reads;
+    }
+
     const QString a = Path(TestRecordings().shortA);
     const QString b = Path(TestRecordings().shortB);
-    list.SetRows({a, b});
-    list.Select(0);
-    ASSERT_TRUE(player->PlayFile(a));
-    {
-        std::unique_lock lock(gate.mutex);
-        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(30),
-                                          [] { return !gate.reads.empty(); }));
-    }
+    std::vector<QString> handedOn;
+};
+
+// The next recording opens while the first one's telemetry loads.
+TEST_F(HeldLoadsTest, TelemetryOfAnEarlierRecordingIsNotHandedOn) {
+    ASSERT_NO_FATAL_FAILURE(OpenFirstWhileHeld());
     list.Select(1);
     ASSERT_TRUE(player->PlayFile(b));
-    {
-        std::lock_guard lock(gate.mutex);
-        gate.open = true;
-    }
-    gate.changed.notify_all();
+    Release();
     ASSERT_TRUE(RunUntil([&] { return !handedOn.empty(); }));
     EXPECT_EQ(handedOn, std::vector<QString>{b});
-    EXPECT_EQ(gate.reads, (std::vector<QString>{a, b}));
+    EXPECT_EQ(Reads(), (std::vector<QString>{a, b}));
     // Destroying the player while nothing is pending neither hangs nor hands anything on.
     player.reset();
     EXPECT_EQ(handedOn.size(), 1U);
@@ -231,53 +250,18 @@ TEST_F(TransportTest, TelemetryOfAnEarlierRecordingIsNotHandedOn) {
 
 // A, then B while A's telemetry loads, then A again: A's answer is handed on, and the holder the
 // views now read is not loaded again behind their back.
-TEST_F(TransportTest, TelemetryHandedOnIsNotLoadedAgain) {
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool open = false;
-        std::vector<QString> reads;
-    };
-    static Gate gate;
-    gate.open = false;
-    gate.reads.clear();
-    TPlayControl::SetTelemetryReader([](const QString& path, TAsfFileInfo&) {
-        std::unique_lock lock(gate.mutex);
-        gate.reads.push_back(path);
-        gate.changed.notify_all();
-        gate.changed.wait(lock, [] { return gate.open; });
-        return 0;
-    });
-    MakePlayer();
-    TPlayControl::SetTelemetryReader({});
-    std::vector<QString> handedOn;
-    QObject::connect(player.get(), &TPlayControl::telemetryLoaded,
-                     [&](TAsfFileInfo* info) { handedOn.push_back(info->FileName); });
-    const QString a = Path(TestRecordings().shortA);
-    const QString b = Path(TestRecordings().shortB);
-    list.SetRows({a, b});
-    list.Select(0);
-    ASSERT_TRUE(player->PlayFile(a));
-    {
-        std::unique_lock lock(gate.mutex);
-        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(30),
-                                          [] { return !gate.reads.empty(); }));
-    }
+TEST_F(HeldLoadsTest, TelemetryHandedOnIsNotLoadedAgain) {
+    ASSERT_NO_FATAL_FAILURE(OpenFirstWhileHeld());
     list.Select(1);
     ASSERT_TRUE(player->PlayFile(b));
     list.Select(0);
     ASSERT_TRUE(player->PlayFile(a));
-    {
-        std::lock_guard lock(gate.mutex);
-        gate.open = true;
-    }
-    gate.changed.notify_all();
+    Release();
     ASSERT_TRUE(RunUntil([&] { return !handedOn.empty(); }));
     // Long enough for the loader to go idle and for a wrongly repeated request to be read.
     RunUntil([] { return false; }, 1500);
     EXPECT_EQ(handedOn, std::vector<QString>{a});
-    std::lock_guard lock(gate.mutex);
-    EXPECT_EQ(gate.reads, std::vector<QString>{a});
+    EXPECT_EQ(Reads(), std::vector<QString>{a});
 }
 
 }  // namespace
