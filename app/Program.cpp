@@ -6,6 +6,7 @@
 #include "library/ListView.h"
 #include "mainwindow/Main.h"
 #include "platform/Application.h"
+#include "platform/Fonts.h"
 #include "platform/WidgetMessageBox.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
@@ -14,6 +15,8 @@
 int main(int argc, char** argv) {
     kestrova::platform::TApplication application(argc, argv);
     application.InstallTerminationSignals();
+    // Before the first form: the forms' faces.
+    kestrova::platform::InstallFormFonts();
 
     // Boxes are real windows, unless a test asks for them on stderr.
     kestrova::platform::WidgetMessageBoxPresenter widgetBoxes;
