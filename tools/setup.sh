@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-apps x11-utils
   fonts-ipafont-gothic fonts-ipafont-mincho
+  qt6-translations-l10n qt6-l10n-tools
   poppler-utils python3
   adwaita-icon-theme
   imagemagick libjpeg-turbo-progs fonts-dejavu-core
