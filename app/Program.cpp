@@ -6,6 +6,8 @@
 #include "library/ListView.h"
 #include "mainwindow/Main.h"
 #include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/QtTranslations.h"
 #include "platform/WidgetMessageBox.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
@@ -14,6 +16,9 @@
 int main(int argc, char** argv) {
     kestrova::platform::TApplication application(argc, argv);
     application.InstallTerminationSignals();
+    // Before the first form: the forms' faces and Qt's own dialogs in Japanese.
+    kestrova::platform::InstallFormFonts();
+    kestrova::platform::InstallQtTranslations(application);
 
     // Boxes are real windows, unless a test asks for them on stderr.
     kestrova::platform::WidgetMessageBoxPresenter widgetBoxes;

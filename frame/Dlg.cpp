@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "frame/AppGlobals.h"
+#include "platform/Fonts.h"
 
 TSDDlg* SDDlg = nullptr;
 
@@ -52,9 +53,7 @@ const TSDDlgMessage* findMessage(int number) {
 TSDDlg::TSDDlg(QWidget* owner)
     : QDialog(owner,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setPixelSize(16);
-    setFont(font);
+    setFont(kestrova::platform::FormFont(kestrova::platform::GothicFace, 16));
     setModal(true);
     setFixedSize(DesignClientWidth, DesignClientHeight);
 
@@ -154,14 +153,13 @@ void TSDDlg::Fill(int number) {
     OKSDLabel->setText(first);
     NGLabel->setText(second);
 
-    // The label is as wide as its longest line and as high as its lines.
+    // The label is as wide as its longest line and as high as its lines take in its font.
     const QFontMetrics metrics(Line2Label->font());
     const QStringList lines = text.split(u'\n');
     int labelWidth = 0;
     for (const QString& line : lines)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(line));
-    Line2Label->setGeometry(labelLeft, labelTop, labelWidth,
-                            metrics.height() * static_cast<int>(lines.size()));
+    Line2Label->setGeometry(labelLeft, labelTop, labelWidth, metrics.size(0, text).height());
 
     const int width = labelWidth + 100;
     setFixedSize(width, DesignClientHeight);

@@ -16,6 +16,7 @@
 #include "frame/Dlg.h"
 #include "frame/Mylog.h"
 #include "platform/Codepage.h"
+#include "platform/Fonts.h"
 
 TPassWordInput* PassWordInput = nullptr;
 bool PasswordOK = false;
@@ -23,9 +24,7 @@ bool PasswordOK = false;
 namespace {
 
 QFont gothic(int pixels) {
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setPixelSize(pixels);
-    return font;
+    return kestrova::platform::FormFont(kestrova::platform::GothicFace, pixels);
 }
 
 // The edit echoes every typed character as '*'.

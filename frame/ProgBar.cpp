@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/Codepage.h"
+#include "platform/Fonts.h"
 
 TProgForm* ProgForm = nullptr;
 
@@ -23,8 +24,7 @@ void runPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents)
 
 TProgForm::TProgForm(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(12);
+    const QFont font = kestrova::platform::FormFont(kestrova::platform::ProportionalGothicFace, 12);
     setFont(font);
     setFixedSize(BoxWidth, BoxHeight);
 

@@ -28,6 +28,7 @@
 #include "platform/Application.h"
 #include "platform/Codepage.h"
 #include "platform/Exception.h"
+#include "platform/Fonts.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
@@ -75,8 +76,7 @@ void setRect(QWidget& widget, const LayoutRect& rect) {
 
 // The class library's font height: a positive value is the cell height in pixels.
 QFont WindowFace(int height, bool bold) {
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(std::max(1, height));
+    QFont font = platform::FormFont(platform::ProportionalGothicFace, std::max(1, height));
     font.setBold(bold);
     return font;
 }
@@ -476,7 +476,7 @@ void TMainForm::ImageBtnMouseUp(TSkinImage& button) {
 
 void TMainForm::SetCaptionFont(QLabel& label, int height, QRgb colour) const {
     QFont font = label.font();
-    font.setFamily(QStringLiteral("IPAPGothic"));
+    font.setFamily(platform::ProportionalGothicFace);
     font.setPixelSize(std::max(1, height));
     label.setFont(font);
     SetTextColour(label, colour);

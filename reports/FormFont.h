@@ -1,22 +1,16 @@
 #pragma once
 
 #include <QFont>
-#include <QString>
 
-// The forms of this folder were designed with the Windows Japanese Gothic fonts; on Linux the IPA
-// fonts stand in for them ("ＭＳ ゴシック" → IPAGothic, "ＭＳ Ｐゴシック" → IPAPGothic).
+#include "platform/Fonts.h"
+
+// The two faces of this folder's forms, at a cell height in pixels.
 namespace kestrova::reports {
 
-inline QFont gothicFont(int pixels) {
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setPixelSize(pixels);
-    return font;
-}
+inline QFont gothicFont(int pixels) { return platform::FormFont(platform::GothicFace, pixels); }
 
 inline QFont proportionalGothicFont(int pixels) {
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(pixels);
-    return font;
+    return platform::FormFont(platform::ProportionalGothicFace, pixels);
 }
 
 }  // namespace kestrova::reports

@@ -53,6 +53,15 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int w
     return label;
 }
 
+// Every label keeps its design box at the least and grows to the right and down to hold its
+// text, as the class library's self-sizing labels do (the faces that stand in for the design's
+// set digits wider and lines taller).
+void growLabelsToText(const QWidget& form) {
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        label->resize(label->size().expandedTo(label->sizeHint()));
+    }
+}
+
 QFrame* makePanel(QWidget* parent, int left, int top, int width, int height) {
     auto* panel = new QFrame(parent);
     panel->setFrameShape(QFrame::Box);
@@ -138,6 +147,7 @@ TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     for (QWidget* child : findChildren<QWidget*>()) {
         if (qobject_cast<TEventStrip*>(child) == nullptr) child->setFont(controlFont);
     }
+    growLabelsToText(*this);
     FormCreate();
 }
 
@@ -154,6 +164,7 @@ void TTyouhyouDlg::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
     }
     FormShow();
+    growLabelsToText(*this);  // the texts of the build or the load
 }
 
 void TTyouhyouDlg::closeEvent(QCloseEvent* event) {

@@ -16,7 +16,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-apps x11-utils
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic fonts-ipafont-mincho
+  qt6-translations-l10n qt6-l10n-tools
   poppler-utils python3
   adwaita-icon-theme
   imagemagick libjpeg-turbo-progs fonts-dejavu-core

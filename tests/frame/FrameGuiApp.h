@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "platform/Fonts.h"
+
 namespace kestrova::tests {
 
 // One widget application per test process (the tests run under the offscreen platform). It is
@@ -28,11 +30,12 @@ private:
 inline GuiAppEnvironment* const guiAppEnvironment =
     static_cast<GuiAppEnvironment*>(::testing::AddGlobalTestEnvironment(new GuiAppEnvironment));
 
+// The application, with the forms' fonts as the program installs them.
 inline QApplication& guiApp() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return *existing;
-    }
-    return guiAppEnvironment->app();
+    auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance());
+    QApplication& app = existing != nullptr ? *existing : guiAppEnvironment->app();
+    platform::InstallFormFonts();
+    return app;
 }
 
 }  // namespace kestrova::tests

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,7 +100,8 @@ protected:
 TEST_F(PassinputTest, FormIsLaidOutAsDesigned) {
     EXPECT_EQ(prompt_->windowTitle(), QStringLiteral("Kestrova"));
     EXPECT_EQ(prompt_->size(), QSize(436, 254));
-    EXPECT_EQ(prompt_->font().family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(prompt_->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_EQ(QFontInfo(prompt_->font()).family(), QStringLiteral("IPAGothic"));
     EXPECT_EQ(prompt_->font().pixelSize(), 30);
     EXPECT_TRUE(prompt_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(prompt_->windowFlags().testFlag(Qt::WindowCloseButtonHint));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/Application.h"
+#include "platform/Fonts.h"
 
 namespace kestrova::tests {
 
@@ -13,7 +14,10 @@ namespace kestrova::tests {
 class MainWindowAppEnvironment : public ::testing::Environment {
 public:
     platform::TApplication& app() {
-        if (!app_) app_ = std::make_unique<platform::TApplication>(argc_, argv_);
+        if (!app_) {
+            app_ = std::make_unique<platform::TApplication>(argc_, argv_);
+            platform::InstallFormFonts();  // the forms' faces, as in the program
+        }
         return *app_;
     }
     void TearDown() override { app_.reset(); }

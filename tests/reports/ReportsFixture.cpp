@@ -13,6 +13,7 @@
 #include "frame/Mylog.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
+#include "platform/Fonts.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace reports_test {
@@ -25,6 +26,7 @@ QApplication& application() {
     static char name[] = "reports-tests";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
+    kestrova::platform::InstallFormFonts();  // the forms' faces, as in the program
     return app;
 }
 
