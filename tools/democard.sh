@@ -15,7 +15,7 @@ fi
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
 build="${2:-$repo/build}"
-program="$build/frame/Kestrova"
+program="$build/app/Kestrova"
 asfbuild="$build/tools/asfbuild/kestrova-asfbuild"
 for tool in "$program" "$asfbuild"; do
   if [ ! -x "$tool" ]; then
