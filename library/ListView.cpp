@@ -643,6 +643,12 @@ bool TListControl::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool TListControl::focusNextPrevChild(bool next) {
+    // The focus stays where it is (the list) while a row opens.
+    if (keepFocusWhileOpening_) return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
 void TListControl::ListView1Click() {
     if (SelectedRow() < 0 && Model->RowCount() > 0 && currentRow != -1) {
         SelectFromCode(currentRow);
@@ -653,6 +659,15 @@ void TListControl::ListView1SelectItem(int row, bool selected) {
     Guarded("TListControl::ListView1SelectItem", [this, row, selected] {
         if (!selected || row < 0 || row == currentRow) return;
         const bool secondWindow = SecondWindowShowing;
+        // A disabled control hands its focus on to the next one of the window, the path box,
+        // where the next key would replace the path; the list keeps it while it opens the row.
+        const struct KeepFocus {
+            bool& flag;
+            explicit KeepFocus(bool& f) : flag(f) { flag = true; }
+            ~KeepFocus() { flag = false; }
+            KeepFocus(const KeepFocus&) = delete;
+            KeepFocus& operator=(const KeepFocus&) = delete;
+        } keepFocus(keepFocusWhileOpening_);
         if (!secondWindow) ListView1->setEnabled(false);
         if (currentRow != -1) Model->SetMarkImage(currentRow, TRecordingModel::ImagePlayed);
         currentRow = row;

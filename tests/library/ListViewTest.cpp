@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
@@ -93,6 +96,48 @@ protected:
 
     static QString name(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
+    // A left click on the rows' area at pos, sent as the window system would (through the
+    // application, so a press also moves the focus by the view's focus policy).
+    static void click(QTableView& view, const QPoint& pos) {
+        QWidget* const viewport = view.viewport();
+        const QPointF local(pos);
+        const QPointF global(viewport->mapToGlobal(pos));
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        QCoreApplication::processEvents();
+    }
+
+    // The centre of the part of a cell that shows in the viewport.
+    static QPoint visibleCentre(const TListControl& list, int row, int column) {
+        const QRect cell = list.ListView1->visualRect(list.Model->index(row, column));
+        return cell.intersected(list.ListView1->viewport()->rect()).center();
+    }
+
+    // A key press and release delivered to the widget that holds the keyboard focus, as the
+    // window system delivers keys.
+    static void pressKey(int key, const QString& text = {}) {
+        QWidget* const target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget has the keyboard focus";
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &release);
+        QCoreApplication::processEvents();
+    }
+
+    static bool waitActive(QWidget& window) {
+        window.activateWindow();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        return QApplication::activeWindow() == &window;
+    }
+
     // The file names of the rows, in row order.
     static QStringList rowNames(const TListControl& list) {
         QStringList names;
@@ -140,8 +185,8 @@ TEST_F(ListControlTest, AFolderChangeDuringAScanWaitsForItsEnd) {
         Qt::QueuedConnection);
     list->TimerInitTimer();
     EXPECT_TRUE(ranDuringScan);
-    EXPECT_EQ(rowNames(*list), QStringList({"a_0001.asf", "b_0002_SAVE.asf", "c_0003.asf",
-                                            "d_0004_SAVE.asf"}));
+    EXPECT_EQ(rowNames(*list),
+              QStringList({"a_0001.asf", "b_0002_SAVE.asf", "c_0003.asf", "d_0004_SAVE.asf"}));
     EXPECT_EQ(list->dataFolder, data_);
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_EQ(name(opened[0]), QStringLiteral("a_0001.asf"));
@@ -403,4 +448,39 @@ TEST_F(ListControlTest, FolderChooserRescansAndCancelKeepsTheList) {
     EXPECT_EQ(list->currentRow, 0);
     EXPECT_EQ(opened.size(), before + 1);
     TListControl::SetFolderChooser({});
+}
+
+// The list docked in a window with a path box after it in the focus chain, as in the main
+// window. Opening a selected row disables the list for a moment; the focus must stay in the
+// list, so that the arrow keys walk the rows and a typed letter never reaches the path box.
+TEST_F(ListControlTest, SelectingARowKeepsTheKeyboardFocusInTheList) {
+    PasswordOK = true;
+    QWidget window;
+    window.resize(640, 420);
+    auto list = makeList();
+    list->setParent(&window);
+    list->setGeometry(0, 0, 300, 400);
+    auto* const path = new QLineEdit(data_, &window);
+    path->setGeometry(320, 10, 300, 24);
+    window.show();
+    ASSERT_TRUE(waitActive(window));
+    list->TimerInitTimer();
+    ASSERT_EQ(list->SelectedRow(), 0);
+    ASSERT_EQ(QApplication::focusWidget(), list->ListView1);
+
+    click(*list->ListView1, visibleCentre(*list, 1, TRecordingModel::ColumnDate));
+    EXPECT_EQ(list->SelectedRow(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), list->ListView1) << "the click moved the focus away";
+    EXPECT_FALSE(path->hasSelectedText());
+
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(list->SelectedRow(), 3) << "the arrow keys did not walk the rows";
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(name(opened.back()), "d_0004_SAVE.asf");
+
+    pressKey(Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(path->text(), data_);
+    EXPECT_EQ(QApplication::focusWidget(), list->ListView1);
+    list->setParent(nullptr);
 }
