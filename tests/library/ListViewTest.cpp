@@ -10,12 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -483,4 +488,103 @@ TEST_F(ListControlTest, SelectingARowKeepsTheKeyboardFocusInTheList) {
     EXPECT_EQ(path->text(), data_);
     EXPECT_EQ(QApplication::focusWidget(), list->ListView1);
     list->setParent(nullptr);
+}
+
+// The date column reaches past a narrow list, so the list scrolls sideways, and a short list
+// shows two of the four rows. Bringing a row into view (a click on it, the arrow keys, the next
+// recording) scrolls up or down only: the check box, mark and event columns stay where the user
+// left them.
+TEST_F(ListControlTest, RowsComeIntoViewWithoutScrollingSideways) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->resize(300, 80);
+    list->AdjustLayout();
+    list->show();
+    ASSERT_TRUE(waitActive(*list));
+    list->TimerInitTimer();
+    QScrollBar* const bar = list->ListView1->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the columns fit: no sideways scrolling to test";
+    ASSERT_GT(list->ListView1->verticalScrollBar()->maximum(), 0) << "every row shows";
+
+    struct Case {
+        const char* name;
+        int start;  // horizontal scroll value before: 0 at the left end, 1 one step right
+        std::function<void(TListControl&)> act;
+        int row;  // selected afterwards
+    };
+    const std::vector<Case> cases = {
+        {"click in the date column", 0,
+         [](TListControl& l) {
+             click(*l.ListView1, visibleCentre(l, 1, TRecordingModel::ColumnDate));
+         },
+         1},
+        {"arrow keys down", 1,
+         [](TListControl&) {
+             pressKey(Qt::Key_Down);
+             pressKey(Qt::Key_Down);
+         },
+         3},
+        {"next recording", 1, [](TListControl& l) { l.PlayNextFile(); }, 0},
+        {"click scrolled a step right", 1,
+         [](TListControl& l) {
+             click(*l.ListView1, visibleCentre(l, 1, TRecordingModel::ColumnDate));
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(c.start);
+        ASSERT_EQ(bar->value(), c.start);
+        list->ListView1->setFocus();
+        c.act(*list);
+        // A click brings its row into view only after the double-click time has passed.
+        const int wait = QApplication::doubleClickInterval() + 300;
+        for (int i = 0; i < wait / 10; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        EXPECT_EQ(list->SelectedRow(), c.row);
+        EXPECT_EQ(bar->value(), c.start);
+        const QRect cell = list->ListView1->visualRect(list->Model->index(c.row, 0));
+        const int shown = list->ListView1->viewport()->height();
+        EXPECT_TRUE(cell.top() >= 0 && cell.bottom() < shown)
+            << "the row is not in view: rows " << cell.top() << ".." << cell.bottom() << " of "
+            << shown;
+    }
+}
+
+// The list is black; a check box must show on it ticked and unticked alike, and the two states
+// must look different.
+TEST_F(ListControlTest, CheckBoxesShowOnTheBlackList) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->resize(300, 200);
+    list->show();
+    list->TimerInitTimer();
+    list->Model->SetChecked(2, true);
+    QCoreApplication::processEvents();
+    const QImage grab =
+        list->ListView1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(grab.isNull());
+    // Light pixels of the check column of a row that is not selected (row 0 is).
+    auto checkCell = [&](int row) {
+        const QRect cell = list->ListView1->visualRect(list->Model->index(row, 0));
+        return grab.copy(cell);
+    };
+    auto lightPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) >= 128) ++count;
+            }
+        }
+        return count;
+    };
+    const QImage unticked = checkCell(1);
+    const QImage ticked = checkCell(2);
+    ASSERT_FALSE(unticked.isNull());
+    EXPECT_GE(lightPixels(unticked), 12) << "the unticked box is lost in the black";
+    EXPECT_GE(lightPixels(ticked), 12) << "the ticked box is lost in the black";
+    EXPECT_NE(unticked, ticked) << "ticked and unticked look alike";
 }
