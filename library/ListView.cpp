@@ -20,8 +20,12 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleOption>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -50,6 +54,59 @@ QPixmap BlankImage() {
     pixmap.fill(Qt::transparent);
     return pixmap;
 }
+
+// The rows' view. The date column reaches past the list's right edge, so the list scrolls
+// sideways; a row brought into view (a click, an arrow key, the next recording) scrolls it up or
+// down only, and the check box, mark and event columns stay where the user left them.
+class RecordingTableView final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+        QScrollBar* const sideways = horizontalScrollBar();
+        const int kept = sideways->value();
+        QTableView::scrollTo(index, hint);
+        sideways->setValue(kept);
+    }
+};
+
+// The check boxes of the black list: a light frame in both states and a light tick when set.
+// (The platform style fills the box and draws its frame in shades of the list's own black.)
+class CheckBoxOnBlackStyle final : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorItemViewItemCheck) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const int side = std::max(7, std::min(option->rect.width(), option->rect.height()) - 1);
+        QRect box(0, 0, side, side);
+        box.moveCenter(option->rect.center());
+        painter->save();
+        painter->fillRect(box, Qt::black);
+        painter->setPen(QPen(FrameColour, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        if ((option->state & State_On) != 0) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QRectF inner = QRectF(box).adjusted(3, 3, -3, -3);
+            const QPointF tick[] = {
+                {inner.left(), inner.top() + inner.height() * 0.55},
+                {inner.left() + inner.width() * 0.4, inner.bottom()},
+                {inner.right(), inner.top()},
+            };
+            painter->drawPolyline(tick, 3);
+        } else if ((option->state & State_NoChange) != 0) {
+            painter->fillRect(box.adjusted(3, 3, -3, -3), FrameColour);
+        }
+        painter->restore();
+    }
+
+private:
+    static constexpr QColor FrameColour{200, 200, 200};
+};
 
 }  // namespace
 
@@ -276,7 +333,7 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
         eventOnlyNext = false;
 
         Model = new TRecordingModel(recordingList, this);
-        ListView1 = new QTableView(this);
+        ListView1 = new RecordingTableView(this);
         ListView1->setObjectName(QStringLiteral("ListView1"));
         ListView1->setModel(Model);
         ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -299,6 +356,10 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
         listPalette.setColor(QPalette::Window, Qt::black);
         listPalette.setColor(QPalette::Text, Qt::white);
         ListView1->setPalette(listPalette);
+        // Created after the view, so the view goes first when the form's children are deleted.
+        auto* const checkBoxStyle = new CheckBoxOnBlackStyle;
+        checkBoxStyle->setParent(this);
+        ListView1->setStyle(checkBoxStyle);
         ListView1->setGeometry(rect());
 
         ListView1->setColumnWidth(TRecordingModel::ColumnCheck, 26);
@@ -643,6 +704,12 @@ bool TListControl::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool TListControl::focusNextPrevChild(bool next) {
+    // The focus stays where it is (the list) while a row opens.
+    if (keepFocusWhileOpening_) return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
 void TListControl::ListView1Click() {
     if (SelectedRow() < 0 && Model->RowCount() > 0 && currentRow != -1) {
         SelectFromCode(currentRow);
@@ -653,6 +720,15 @@ void TListControl::ListView1SelectItem(int row, bool selected) {
     Guarded("TListControl::ListView1SelectItem", [this, row, selected] {
         if (!selected || row < 0 || row == currentRow) return;
         const bool secondWindow = SecondWindowShowing;
+        // A disabled control hands its focus on to the next one of the window, the path box,
+        // where the next key would replace the path; the list keeps it while it opens the row.
+        const struct KeepFocus {
+            bool& flag;
+            explicit KeepFocus(bool& f) : flag(f) { flag = true; }
+            ~KeepFocus() { flag = false; }
+            KeepFocus(const KeepFocus&) = delete;
+            KeepFocus& operator=(const KeepFocus&) = delete;
+        } keepFocus(keepFocusWhileOpening_);
         if (!secondWindow) ListView1->setEnabled(false);
         if (currentRow != -1) Model->SetMarkImage(currentRow, TRecordingModel::ImagePlayed);
         currentRow = row;

@@ -195,6 +195,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Also asked when a control of the list is disabled while it has the focus.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Makes row the current, selected and visible row without running the selection handler's
@@ -205,6 +207,8 @@ private:
     void TakePendingFolder();
     QString pendingFolder_;
     bool folderPending_ = false;
+    // Set while a selected row opens with the rows disabled: the focus stays in the list.
+    bool keepFocusWhileOpening_ = false;
 
     TProgFormScanProgress scanProgress_;
 

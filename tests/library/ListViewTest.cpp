@@ -10,9 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -93,6 +101,48 @@ protected:
 
     static QString name(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
+    // A left click on the rows' area at pos, sent as the window system would (through the
+    // application, so a press also moves the focus by the view's focus policy).
+    static void click(QTableView& view, const QPoint& pos) {
+        QWidget* const viewport = view.viewport();
+        const QPointF local(pos);
+        const QPointF global(viewport->mapToGlobal(pos));
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        QCoreApplication::processEvents();
+    }
+
+    // The centre of the part of a cell that shows in the viewport.
+    static QPoint visibleCentre(const TListControl& list, int row, int column) {
+        const QRect cell = list.ListView1->visualRect(list.Model->index(row, column));
+        return cell.intersected(list.ListView1->viewport()->rect()).center();
+    }
+
+    // A key press and release delivered to the widget that holds the keyboard focus, as the
+    // window system delivers keys.
+    static void pressKey(int key, const QString& text = {}) {
+        QWidget* const target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget has the keyboard focus";
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &release);
+        QCoreApplication::processEvents();
+    }
+
+    static bool waitActive(QWidget& window) {
+        window.activateWindow();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        return QApplication::activeWindow() == &window;
+    }
+
     // The file names of the rows, in row order.
     static QStringList rowNames(const TListControl& list) {
         QStringList names;
@@ -140,8 +190,8 @@ TEST_F(ListControlTest, AFolderChangeDuringAScanWaitsForItsEnd) {
         Qt::QueuedConnection);
     list->TimerInitTimer();
     EXPECT_TRUE(ranDuringScan);
-    EXPECT_EQ(rowNames(*list), QStringList({"a_0001.asf", "b_0002_SAVE.asf", "c_0003.asf",
-                                            "d_0004_SAVE.asf"}));
+    EXPECT_EQ(rowNames(*list),
+              QStringList({"a_0001.asf", "b_0002_SAVE.asf", "c_0003.asf", "d_0004_SAVE.asf"}));
     EXPECT_EQ(list->dataFolder, data_);
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_EQ(name(opened[0]), QStringLiteral("a_0001.asf"));
@@ -403,4 +453,138 @@ TEST_F(ListControlTest, FolderChooserRescansAndCancelKeepsTheList) {
     EXPECT_EQ(list->currentRow, 0);
     EXPECT_EQ(opened.size(), before + 1);
     TListControl::SetFolderChooser({});
+}
+
+// The list docked in a window with a path box after it in the focus chain, as in the main
+// window. Opening a selected row disables the list for a moment; the focus must stay in the
+// list, so that the arrow keys walk the rows and a typed letter never reaches the path box.
+TEST_F(ListControlTest, SelectingARowKeepsTheKeyboardFocusInTheList) {
+    PasswordOK = true;
+    QWidget window;
+    window.resize(640, 420);
+    auto list = makeList();
+    list->setParent(&window);
+    list->setGeometry(0, 0, 300, 400);
+    auto* const path = new QLineEdit(data_, &window);
+    path->setGeometry(320, 10, 300, 24);
+    window.show();
+    ASSERT_TRUE(waitActive(window));
+    list->TimerInitTimer();
+    ASSERT_EQ(list->SelectedRow(), 0);
+    ASSERT_EQ(QApplication::focusWidget(), list->ListView1);
+
+    click(*list->ListView1, visibleCentre(*list, 1, TRecordingModel::ColumnDate));
+    EXPECT_EQ(list->SelectedRow(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), list->ListView1) << "the click moved the focus away";
+    EXPECT_FALSE(path->hasSelectedText());
+
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(list->SelectedRow(), 3) << "the arrow keys did not walk the rows";
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(name(opened.back()), "d_0004_SAVE.asf");
+
+    pressKey(Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(path->text(), data_);
+    EXPECT_EQ(QApplication::focusWidget(), list->ListView1);
+    list->setParent(nullptr);
+}
+
+// The date column reaches past a narrow list, so the list scrolls sideways, and a short list
+// shows two of the four rows. Bringing a row into view (a click on it, the arrow keys, the next
+// recording) scrolls up or down only: the check box, mark and event columns stay where the user
+// left them.
+TEST_F(ListControlTest, RowsComeIntoViewWithoutScrollingSideways) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->resize(300, 80);
+    list->AdjustLayout();
+    list->show();
+    ASSERT_TRUE(waitActive(*list));
+    list->TimerInitTimer();
+    QScrollBar* const bar = list->ListView1->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the columns fit: no sideways scrolling to test";
+    ASSERT_GT(list->ListView1->verticalScrollBar()->maximum(), 0) << "every row shows";
+
+    struct Case {
+        const char* name;
+        int start;  // horizontal scroll value before: 0 at the left end, 1 one step right
+        std::function<void(TListControl&)> act;
+        int row;  // selected afterwards
+    };
+    const std::vector<Case> cases = {
+        {"click in the date column", 0,
+         [](TListControl& l) {
+             click(*l.ListView1, visibleCentre(l, 1, TRecordingModel::ColumnDate));
+         },
+         1},
+        {"arrow keys down", 1,
+         [](TListControl&) {
+             pressKey(Qt::Key_Down);
+             pressKey(Qt::Key_Down);
+         },
+         3},
+        {"next recording", 1, [](TListControl& l) { l.PlayNextFile(); }, 0},
+        {"click scrolled a step right", 1,
+         [](TListControl& l) {
+             click(*l.ListView1, visibleCentre(l, 1, TRecordingModel::ColumnDate));
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(c.start);
+        ASSERT_EQ(bar->value(), c.start);
+        list->ListView1->setFocus();
+        c.act(*list);
+        // A click brings its row into view only after the double-click time has passed.
+        const int wait = QApplication::doubleClickInterval() + 300;
+        for (int i = 0; i < wait / 10; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        EXPECT_EQ(list->SelectedRow(), c.row);
+        EXPECT_EQ(bar->value(), c.start);
+        const QRect cell = list->ListView1->visualRect(list->Model->index(c.row, 0));
+        const int shown = list->ListView1->viewport()->height();
+        EXPECT_TRUE(cell.top() >= 0 && cell.bottom() < shown)
+            << "the row is not in view: rows " << cell.top() << ".." << cell.bottom() << " of "
+            << shown;
+    }
+}
+
+// The list is black; a check box must show on it ticked and unticked alike, and the two states
+// must look different.
+TEST_F(ListControlTest, CheckBoxesShowOnTheBlackList) {
+    PasswordOK = true;
+    auto list = makeList();
+    list->resize(300, 200);
+    list->show();
+    list->TimerInitTimer();
+    list->Model->SetChecked(2, true);
+    QCoreApplication::processEvents();
+    const QImage grab =
+        list->ListView1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(grab.isNull());
+    // Light pixels of the check column of a row that is not selected (row 0 is).
+    auto checkCell = [&](int row) {
+        const QRect cell = list->ListView1->visualRect(list->Model->index(row, 0));
+        return grab.copy(cell);
+    };
+    auto lightPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) >= 128) ++count;
+            }
+        }
+        return count;
+    };
+    const QImage unticked = checkCell(1);
+    const QImage ticked = checkCell(2);
+    ASSERT_FALSE(unticked.isNull());
+    EXPECT_GE(lightPixels(unticked), 12) << "the unticked box is lost in the black";
+    EXPECT_GE(lightPixels(ticked), 12) << "the ticked box is lost in the black";
+    EXPECT_NE(unticked, ticked) << "ticked and unticked look alike";
 }

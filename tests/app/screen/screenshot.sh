@@ -4,16 +4,28 @@
 # "WIDTHxHEIGHT+X+Y" and takes a screenshot of the whole screen SETTLE seconds (default 2)
 # after the window appeared.
 #
-#   screenshot.sh CARD_DIR OUT_PNG WIDTH HEIGHT [SETTLE]
+#   screenshot.sh CARD_DIR OUT_PNG WIDTH HEIGHT [SETTLE] [ACTIONS]
+#
+# ACTIONS, when given, is a file of steps run after that screenshot with real input events
+# (xdotool), one step a line; blank lines and lines starting with # are skipped:
+#   click X Y      move the pointer to X,Y of the main window's client area and click button 1
+#   key NAME...    press and release the keys (xdotool key names: Down, Return, x, ctrl+a)
+#   type TEXT      type the text
+#   sleep SECONDS  wait
+#   shot PNG       a screenshot of the whole screen
 set -euo pipefail
 card="$1"
 png="$2"
 width="$3"
 height="$4"
 settle="${5:-2}"
+actions="${6:-}"
 if [ -z "${DISPLAY:-}" ] || [ "${SCREENSHOT_INNER:-}" != 1 ]; then
   exec env SCREENSHOT_INNER=1 xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" \
-    bash "$0" "$card" "$png" "$width" "$height" "$settle"
+    bash "$0" "$card" "$png" "$width" "$height" "$settle" "$actions"
+fi
+if [ -n "$actions" ]; then
+  actions=$(realpath -- "$actions")
 fi
 cd "$card/Kestrova"
 # A runtime folder of its own: the single-instance lock lives there, and other tests start
@@ -36,4 +48,31 @@ done
 # Let the first paint land (and, on a card, the scan and the first recording's opening).
 sleep "$settle"
 import -window root "$png"
+
+if [ -n "$actions" ] && [ -n "$geometry" ]; then
+  origin="${geometry#*+}"
+  left="${origin%%+*}"
+  top="${origin#*+}"
+  while read -r step rest || [ -n "$step" ]; do
+    case "$step" in
+      "" | "#"*) ;;
+      click)
+        read -r x y <<<"$rest"
+        xdotool mousemove --sync $((left + x)) $((top + y))
+        xdotool click 1
+        ;;
+      key)
+        # shellcheck disable=SC2086
+        xdotool key --delay 200 $rest
+        ;;
+      type) xdotool type --delay 100 -- "$rest" ;;
+      sleep) sleep "$rest" ;;
+      shot) import -window root "$rest" ;;
+      *)
+        echo "screenshot: unknown step: $step" >&2
+        exit 2
+        ;;
+    esac
+  done <"$actions"
+fi
 echo "$geometry"
