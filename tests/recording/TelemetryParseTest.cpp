@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -20,7 +21,7 @@ bool parse(TGetGPSFromASF& reader, TAsfFileInfo& info, const std::string& text,
 }
 
 struct CommaCase {
-    const char* text;
+    std::string_view text;
     std::vector<std::string> fields;
 };
 
@@ -37,7 +38,7 @@ TEST(CommaText, SplitsByTheClassLibraryRule) {
         {"\"open", {"open"}},
         {"", {}},
         {"\r\n", {}},
-        {std::string("a,b\0,c", 6).c_str(), {"a", "b"}},
+        {std::string_view("a,b\0,c", 6), {"a", "b"}},
     };
     // One splitter for all cases: what a longer text left behind must not show in a shorter one.
     kestrova::platform::CommaFields fields;
@@ -140,7 +141,7 @@ TEST(TelemetryParse, UnreadableGSensorFieldDropsTheSampleAndLogs) {
 
 // Real receivers' sentences against values computed independently in Python.
 TEST(TelemetryParse, RealReceiverSentences) {
-    const std::string data = std::string(KESTROVA_SHARED_DATA) + "/nmea/rmc-real.txt";
+    const std::string data = std::string(KESTROVA_SOURCE_DIR) + "/tests/data/nmea/rmc-real.txt";
     const std::string command =
         std::string("python3 '") + KESTROVA_RMC_EXPECTED_SCRIPT + "' '" + data + "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -191,4 +192,4 @@ TEST(TelemetryParse, RealReceiverSentences) {
     EXPECT_EQ(invalid, 142);
 }
 
-} // namespace
+}  // namespace
