@@ -1,38 +1,20 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
-#include <memory>
+
+#include "tests/platform/TestApplication.h"
 
 namespace kestrova::tests {
 
-// One widget application per test process (the tests run under the offscreen platform). It is
-// destroyed when the test run ends, before the process's exit handlers tear Qt's globals down.
-class GuiAppEnvironment : public ::testing::Environment {
-public:
-    QApplication& app() {
-        if (!app_) app_ = std::make_unique<QApplication>(argc_, argv_);
-        return *app_;
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[12] = "frame_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-// Registered before main runs; GoogleTest owns the environment.
-inline GuiAppEnvironment* const guiAppEnvironment =
-    static_cast<GuiAppEnvironment*>(::testing::AddGlobalTestEnvironment(new GuiAppEnvironment));
-
+// The widget application of the test process (the tests run under the offscreen platform): the
+// one application object that every test of the process shares, also the tests that ask for it
+// as the program's application. Two application objects in one process would take each other's
+// place as Qt's instance, and destroying the first would orphan the second's state.
 inline QApplication& guiApp() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return *existing;
     }
-    return guiAppEnvironment->app();
+    return kestrova::testing::testApplication();
 }
 
 }  // namespace kestrova::tests
