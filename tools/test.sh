@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, configures, builds and runs every test through CTest, then runs each test
-# binary once as a whole process.
+# binary once as a whole process, and finally the whole suite again built with AddressSanitizer
+# and UndefinedBehaviorSanitizer (tools/asan.sh, a build tree of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -8,3 +9,4 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 bash tools/whole.sh build
+bash tools/asan.sh build/asan-build
