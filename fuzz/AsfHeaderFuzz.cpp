@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the player's ASF header reader, from memory and from a file.
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 #include "platform/media/AsfHeader.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the calendar conversions: the date text reader, FILETIME and
 // millisecond counts, each checked against Qt's calendar.
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 #include "platform/CivilTime.h"
 
 #include <QDate>

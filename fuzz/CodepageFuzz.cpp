@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the CP932 conversions: as 8-bit text and as UTF-16 text.
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 #include "platform/Codepage.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the log as the log file it finds at start-up, then writes a line.
+#include "FuzzSupport.h"
 #include "frame/AppGlobals.h"
 #include "frame/Mylog.h"
-#include "fuzz/FuzzSupport.h"
 #include "platform/Volumes.h"
 
 #include <QDir>

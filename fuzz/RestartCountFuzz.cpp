@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the relaunch counter as the stored per-user value.
+#include "FuzzSupport.h"
 #include "frame/DriveCheck.h"
-#include "fuzz/FuzzSupport.h"
 #include "platform/Exception.h"
 #include "platform/UserStore.h"
 

@@ -22,6 +22,10 @@ mkdir -p "$out/artifacts" "$out/logs"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1
 export QT_QPA_PLATFORM=offscreen
+# The targets write their inputs to files; in memory when the machine has a memory folder.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 
 # Options of each target beyond the common ones.
 options() {
