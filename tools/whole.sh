@@ -3,7 +3,7 @@
 # the environment of its CTest entries. CTest runs each case in a process of its own; faults that
 # only show when cases share a process (events left queued for a later case, state one case
 # leaves behind) show here.
-# Usage: tools/whole.sh BUILD_DIR
+# Usage: tools/whole.sh BUILD_DIR (KESTROVA_JOBS: binaries at a time, all processors by default)
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 logs="$build/whole-logs"
@@ -42,5 +42,5 @@ run_one() {
 }
 export -f run_one
 
-jobs="${KESTROVA_WHOLE_JOBS:-$(nproc)}"
+jobs="${KESTROVA_JOBS:-$(nproc)}"
 tr '\n' '\0' < "$logs/binaries" | xargs -0 -P "$jobs" -I{} bash -c 'run_one "$1" "$2"' _ {} "$logs"
