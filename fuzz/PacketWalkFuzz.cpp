@@ -1,12 +1,12 @@
 // Feeds arbitrary bytes to the telemetry walk as if they were a recording on the card.
 #include "recording/Getgpsfromasf.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,7 +44,7 @@ private:
     int fd_;
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static MemoryFile file;

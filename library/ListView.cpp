@@ -608,7 +608,7 @@ void TListControl::ImageFolderClick() {
 
 bool TListControl::PlaySelListFiles() {
     bool result = true;
-    Guarded("TListControl::PlaySelListFiles", [this, &result] {
+    Guarded("TListControl::PlaySelListFiles", [this] {
         if (SelectedRow() < 0) return;
         const int id = Model->FileId(currentRow);
         if (id < 0 || id >= recordingList.Count()) return;

@@ -98,8 +98,11 @@ std::int64_t civilToMs(const CivilDateTime& time) {
 }
 
 CivilDateTime civilFromMs(std::int64_t ms) {
-    const std::int64_t days = floorDiv(ms, MsPerDay);
-    std::int64_t rest = ms - days * MsPerDay;  // 0 .. MsPerDay - 1
+    // The remainder is taken first: days * MsPerDay itself lies below the 64-bit range for the
+    // counts of the last day before it.
+    const std::int64_t below = ms % MsPerDay < 0 ? 1 : 0;
+    const std::int64_t days = ms / MsPerDay - below;
+    std::int64_t rest = ms % MsPerDay + below * MsPerDay;  // 0 .. MsPerDay - 1
     CivilDateTime time;
     civilFromEpoch1970(days - DaysFrom1601To1970, time.year, time.month, time.day);
     time.hour = static_cast<int>(rest / MsPerHour);

@@ -23,6 +23,7 @@ constexpr double DegreeDivisor = 100.0;
 constexpr double MinutesPerDegree = 60.0;
 constexpr double KmhPerKnot = 1.852;
 constexpr double GPerCount = 0.063;
+constexpr std::size_t CourseField = 8;  // the last field of "$GPRMC" that is read
 
 std::uint64_t readU64(const std::uint8_t* p) {
     std::uint64_t value = 0;
@@ -68,14 +69,15 @@ std::string degreesText(const std::string& field, bool positive) {
         throw Exception("Invalid floating point operation");
     }
     const auto d = static_cast<double>(static_cast<std::int64_t>(v));
-    std::string text = kestrova::platform::floatToText(d + (v - d) * DegreeDivisor / MinutesPerDegree);
+    std::string text =
+        kestrova::platform::floatToText(d + (v - d) * DegreeDivisor / MinutesPerDegree);
     if (!positive) {
         text = kestrova::platform::floatToText(-StrToFloatSafe(text));
     }
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TGetGPSFromASF::TGetGPSFromASF() = default;
 
@@ -91,7 +93,8 @@ int TGetGPSFromASF::Open(const QString& path) {
         const qsizetype cr = path.indexOf(QChar(u'\r'));
         const QString name = cr >= 0 ? path.left(cr) : path;
         std::string error;
-        FileStream = kestrova::platform::FileStream::open(name, FileStream::Mode::ReadSequential, error);
+        FileStream =
+            kestrova::platform::FileStream::open(name, FileStream::Mode::ReadSequential, error);
         if (!FileStream) {
             logFailure("Open", kestrova::platform::toAnsi(QString::fromStdString(error)));
             return OpenFailed;
@@ -224,7 +227,8 @@ void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
         collecting_ = true;
         return;
     }
-    if (static_cast<std::size_t>(SampleFill) + length > static_cast<std::size_t>(SampleBufferSize)) {
+    if (static_cast<std::size_t>(SampleFill) + length >
+        static_cast<std::size_t>(SampleBufferSize)) {
         SampleFill = 0;
         return;
     }
@@ -251,15 +255,19 @@ bool TGetGPSFromASF::ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t coun
             if (fields[2] != "A") {
                 return false;
             }
+            // A sentence cut before its course has no field to read the rest from.
+            if (fields.size() <= CourseField) {
+                throw Exception("List index out of bounds (" + std::to_string(fields.size()) + ")");
+            }
             auto gps = std::make_unique<TGpsInfo>();
             gps->Time = timeMs;
             gps->Latitude = degreesText(fields[3], fields[4] == "N");
-            gps->Longitude = degreesText(fields[5], fields.at(6) == "E");
-            const std::string& speed = fields.at(7);
+            gps->Longitude = degreesText(fields[5], fields[6] == "E");
+            const std::string& speed = fields[7];
             if (!speed.empty() && speed != "0") {
                 gps->Speed = kestrova::platform::floatToText(StrToFloatSafe(speed) * KmhPerKnot);
             }
-            const std::string& course = fields.at(8);
+            const std::string& course = fields[CourseField];
             if (!course.empty() && course != "0") {
                 gps->Direction = static_cast<float>(StrToFloatSafe(course));
             }

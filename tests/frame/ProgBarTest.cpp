@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -31,17 +32,23 @@ protected:
     std::unique_ptr<TProgForm> box_;
 };
 
-// Posts a chain of calls: each one, when run, posts the next; counts how many ran.
-void postChain(int* ran, int length) {
-    if (length == 0) return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [ran, length] {
-            ++*ran;
-            postChain(ran, length - 1);
-        },
-        Qt::QueuedConnection);
-}
+// Posts a chain of calls to the owner: each one, when run, posts the next and counts itself.
+// The calls still pending when the owner goes (at the end of its test) are dropped with it.
+class PostChain : public QObject {
+public:
+    void post(int length) {
+        if (length == 0) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, length] {
+                ++ran;
+                post(length - 1);
+            },
+            Qt::QueuedConnection);
+    }
+
+    int ran = 0;
+};
 
 TEST_F(ProgBarTest, IsAHiddenToolWindowPlacedInTheWorkArea) {
     EXPECT_FALSE(box_->isVisible());
@@ -132,16 +139,16 @@ TEST_F(ProgBarTest, StartShowsTheBoxResetAndTheStopButtonAsAsked) {
 
 TEST_F(ProgBarTest, StepLetsPendingEventsRunOnceAndStopThreeTimes) {
     box_->StartProgress(true);
-    int ranDuringStep = 0;
-    postChain(&ranDuringStep, 10);
+    PostChain duringStep;
+    duringStep.post(10);
     box_->SetProgress(1, 10, 1);
-    EXPECT_EQ(ranDuringStep, 1);
+    EXPECT_EQ(duringStep.ran, 1);
 
-    int ranDuringStop = 0;
-    postChain(&ranDuringStop, 10);
+    PostChain duringStop;
+    duringStop.post(10);
     box_->BtnStopClick();
     EXPECT_TRUE(box_->StopRequested);
-    EXPECT_EQ(ranDuringStop, 3);
+    EXPECT_EQ(duringStop.ran, 3);
 }
 
 TEST_F(ProgBarTest, StopPressedDuringACopyEndsItAfterTheCurrentStep) {

@@ -80,6 +80,10 @@ TEST(CivilTime, MillisecondArithmeticAcrossMonthsYearsAndBeforeTheEpoch) {
         EXPECT_EQ(civilFromMs(civilToMs(t)), t) << formatDateTime(t);
     }
     EXPECT_EQ(civilToMs(CivilDateTime{1600, 12, 31, 23, 59, 59, 999}), -1);
+    // Any count at all, the two ends of 64 bits included (Python's calendar moved by whole
+    // 400-year cycles; years counted astronomically, so year 0 is 1 BC).
+    EXPECT_EQ(civilFromMs(INT64_MIN), (CivilDateTime{-292275424, 5, 16, 16, 47, 4, 192}));
+    EXPECT_EQ(civilFromMs(INT64_MAX), (CivilDateTime{292278625, 8, 18, 7, 12, 55, 807}));
     EXPECT_EQ(daysInMonth(2000, 2), 29);
     EXPECT_EQ(daysInMonth(1900, 2), 28);
     EXPECT_EQ(daysInMonth(2023, 13), 0);

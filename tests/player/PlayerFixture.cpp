@@ -15,6 +15,7 @@
 #include "platform/Codepage.h"
 #include "platform/UserStore.h"
 #include "platform/media/FilterRegistry.h"
+#include "tests/platform/TestApplication.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace ab = kestrova::asfbuild;
@@ -22,15 +23,9 @@ using namespace kestrova::media;
 
 namespace kestrova::test {
 
-platform::TApplication& App() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "player_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: a QApplication destroyed from the exit handlers crashes.
-    static platform::TApplication& application = *new platform::TApplication(argc, argv);
-    return application;
-}
+// The one application object of the process, shared with the tests that ask for a plain
+// widget application: two would take each other's place as Qt's instance.
+platform::TApplication& App() { return kestrova::testing::testApplication(); }
 
 bool RunUntil(const std::function<bool()>& condition, int limitMs) {
     QElapsedTimer clock;

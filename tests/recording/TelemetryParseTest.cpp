@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -20,7 +21,7 @@ bool parse(TGetGPSFromASF& reader, TAsfFileInfo& info, const std::string& text,
 }
 
 struct CommaCase {
-    const char* text;
+    std::string_view text;
     std::vector<std::string> fields;
 };
 
@@ -37,7 +38,7 @@ TEST(CommaText, SplitsByTheClassLibraryRule) {
         {"\"open", {"open"}},
         {"", {}},
         {"\r\n", {}},
-        {std::string("a,b\0,c", 6).c_str(), {"a", "b"}},
+        {std::string_view("a,b\0,c", 6), {"a", "b"}},
     };
     // One splitter for all cases: what a longer text left behind must not show in a shorter one.
     kestrova::platform::CommaFields fields;
@@ -89,7 +90,9 @@ TEST(TelemetryParse, SentenceTable) {
         {"$GPRMC,1,A,4807.038,N,01131.000,E,0,0,230394", true, 1, "", 0},
         {"$GPRMC,1,A,4807.038,N,01131.000,E,0.0,0.0,230394", true, 1, "0", 0},
         {"$GPRMC,1,A,4807.038,N,01131.000,E,,,230394", true, 1, "", 0},
-        {"$GPRMC,1,A,4807.038,N,01131.000,E", true, 1, "", 0},
+        // Cut after the longitude's hemisphere: speed and course cannot be read.
+        {"$GPRMC,1,A,4807.038,N,01131.000,E", false, 0, "", 0},
+        {"$GPRMC,1,V,4807.038,N,01131.000", false, 0, "", 0},
         {"$gprmc,1,A,4807.038,N,01131.000,E,1,1,1", true, 0, "", 0},
         {"$GPGGA,1,2,3,4,5,6", true, 0, "", 0},
         {"$KESTROVA,a,b,c,d,e", true, 0, "", 0},
@@ -125,22 +128,35 @@ TEST(TelemetryParse, GSensorLine) {
     EXPECT_EQ(info.GSensorInfoList->Get(1)->GZ, static_cast<float>(-127 * 0.063));
 }
 
-TEST(TelemetryParse, UnreadableGSensorFieldDropsTheSampleAndLogs) {
-    const LogCapture log;
-    const char* bad[] = {"$GX,1G,$GY,00,$GZ,00", "$GX,,$GY,00,$GZ,00", "$GX,00,$GY,00,$GZ,-1",
-                         "$GX,100000000,$GY,00,$GZ,00"};
-    for (const char* text : bad) {
+TEST(TelemetryParse, UnreadableFieldDropsTheSampleAndLogs) {
+    const std::string_view bad[] = {
+        "$GX,1G,$GY,00,$GZ,00",
+        "$GX,,$GY,00,$GZ,00",
+        "$GX,00,$GY,00,$GZ,-1",
+        "$GX,100000000,$GY,00,$GZ,00",
+        // A sentence cut before its longitude's hemisphere, speed or course.
+        "$GPRMC,123519,A,4807.038,N,01131.000\r\n",
+        "$GPRMC,123519,A,4807.038,N,01131.000,E",
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4",
+        "$GPRMC,A,A,A,A,A",
+        // The text ends at its first NUL.
+        std::string_view("$GPRMC,123519,A,4807.038,N,01131.000,E,\0,084.4,230394", 53),
+    };
+    for (const std::string_view text : bad) {
+        const LogCapture log;
         TGetGPSFromASF reader;
         TAsfFileInfo info;
-        EXPECT_FALSE(parse(reader, info, text)) << text;
+        EXPECT_FALSE(parse(reader, info, std::string(text))) << text;
+        EXPECT_EQ(info.GpsInfoList->Count(), 0) << text;
         EXPECT_EQ(info.GSensorInfoList->Count(), 0) << text;
+        EXPECT_TRUE(log.contains("[E  R  R  O  R]   TGetGPSFromASF::ParseToGpsInfo ERROR:"))
+            << text;
     }
-    EXPECT_TRUE(log.contains("[E  R  R  O  R]   TGetGPSFromASF::ParseToGpsInfo ERROR:"));
 }
 
 // Real receivers' sentences against values computed independently in Python.
 TEST(TelemetryParse, RealReceiverSentences) {
-    const std::string data = std::string(KESTROVA_SHARED_DATA) + "/nmea/rmc-real.txt";
+    const std::string data = std::string(KESTROVA_SOURCE_DIR) + "/tests/data/nmea/rmc-real.txt";
     const std::string command =
         std::string("python3 '") + KESTROVA_RMC_EXPECTED_SCRIPT + "' '" + data + "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -191,4 +207,4 @@ TEST(TelemetryParse, RealReceiverSentences) {
     EXPECT_EQ(invalid, 142);
 }
 
-} // namespace
+}  // namespace

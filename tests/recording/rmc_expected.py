@@ -43,10 +43,11 @@ def main() -> None:
     with open(sys.argv[1], encoding="ascii") as source:
         for index, line in enumerate(source):
             f = line.rstrip("\r\n").split(",")
-            if len(f) < 6 or f[0] != "$GPRMC" or f[2] != "A":
+            # Status A needs every field up to the course; a cut sentence is dropped.
+            if len(f) < 6 or f[0] != "$GPRMC" or f[2] != "A" or len(f) < 9:
                 print(f"{index}|0|||| ")
                 continue
-            field = lambda i: f[i] if i < len(f) else ""
+            field = lambda i: f[i]
             lat = degrees(field(3), field(4) == "N")
             lon = degrees(field(5), field(6) == "E")
             speed = "" if field(7) in ("", "0") else general15(number(field(7)) * 1.852)

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Writes the seed corpus of every fuzz target: small files of the kinds each reader meets, the
+# recordings made by the recording builder.
+# Usage: fuzz/seeds.sh OUT_DIR RECORDING_BUILDER
+set -euo pipefail
+out="$1"
+build="$2"
+rm -rf "$out"
+for target in packet_walk asf_header scan_header civil_time ini_files codepage log_load \
+  restart_count; do
+  mkdir -p "$out/$target"
+done
+
+# Recordings: several payload layouts, scrambled video, odd header fields, a G event.
+rec="$out/packet_walk"
+"$build" --out "$rec/multi.asf" --duration-ms 1500 --video synthetic:400
+"$build" --out "$rec/single.asf" --duration-ms 1500 --video synthetic:400 --single-payload
+"$build" --out "$rec/fragments.asf" --duration-ms 1500 --video synthetic:300 --fragment 9
+"$build" --out "$rec/scrambled.asf" --duration-ms 1500 --video synthetic:300 --scramble-key 1a2b3c4d
+"$build" --out "$rec/event.asf" --duration-ms 2500 --video synthetic:200 --g-event brake@1200
+"$build" --out "$rec/types.asf" --duration-ms 1000 --video synthetic:200 \
+  --length-types 2,1,3,2,3,1,2
+"$build" --out "$rec/dates.asf" --duration-ms 1000 --video none --no-audio \
+  --creation "9999-12-31 23:59:59" --play-duration-100ns 4294967295
+cp "$rec"/*.asf "$out/scan_header/"
+# The header reader needs only the Header Object (and the Data Object's head).
+for f in "$rec"/*.asf; do
+  head -c 2048 "$f" > "$out/asf_header/$(basename "$f")"
+done
+head -c 101 "$rec/multi.asf" > "$out/scan_header/short.asf"
+
+# Date texts and the 16 bytes of a FILETIME and a millisecond count.
+ct="$out/civil_time"
+printf '2023/01/02 03:04:05' > "$ct/text"
+printf '2024/02/29 23:59:59' > "$ct/leap"
+printf '1601/01/01 00:00:00' > "$ct/epoch"
+python3 -c 'import struct, sys; sys.stdout.buffer.write(struct.pack("<Qq", 133274223070000000, -11644473600000))' > "$ct/binary"
+python3 -c 'import struct, sys; sys.stdout.buffer.write(struct.pack("<Qq", 0x7fffffffffffffff, -(1 << 63)))' > "$ct/extremes"
+
+# Settings and installation files: sections, quoted values, comments, CP932 names, bare CRs.
+ini="$out/ini_files"
+printf '[SYSTEM]\r\nscreen=3\r\nKASOKU=0.45\r\nBREAK=0.5\r\nHANDLE=0.4\r\nSPEEDBEYOND=100\r\np_m=7A5F6B4C3D\r\n[VIEWER_VER]\r\nver=1.0\r\n' > "$ini/view"
+printf '; comment\n[ system ]\nSCREEN = 0x2\np_m=\x83\x5C\nscreen=9\n[SYSTEM]\nscreen=1' > "$ini/odd"
+printf '[INSTALL]\r\ndefault_password="pass word"\r\npassword_key="K3y-0f-tw3nty-chars!"\r\nrecording_key_base=1A2B3C4D\r\nrecording_key_mask=FFFFFFFF\r\n' > "$ini/install"
+printf '[\x95\x5C]\r\n\x83\x5C=\x83\x5D\r\n[SYSTEM]\rp_m=49786B63446977704465696A\r' > "$ini/cp932"
+
+# CP932 text and UTF-16LE text (the titles and paths the viewer writes).
+cp="$out/codepage"
+printf '\x83\x52\x83\x73\x81\x5B\x92\x86' > "$cp/copying"
+printf 'C:\\\x95\x5C\\a.asf\x81' > "$cp/cut"
+printf 'コピー中～①髙' | iconv -f UTF-8 -t UTF-16LE > "$cp/utf16"
+printf 'ascii only' > "$cp/ascii"
+
+# Log files: a short one, a full ring whose newest line is in the middle, junk lines.
+lg="$out/log_load"
+printf '2023/05/01 13:45:07 [Debug]  start\r\n2023/05/01 13:45:08 [E  R  R  O  R]   x ERROR:y\r\n' > "$lg/short"
+for i in $(seq 0 299); do
+  printf '2023/05/01 %02d:%02d:%02d [Info]   line %d\r\n' $(((i + 180) % 300 / 60 % 24)) $(((i + 180) % 60)) $((i % 60)) "$i"
+done > "$lg/ring"
+printf '0\r\nshort\r\n\r\n2023/05/01 13:45:07\n2023/05/01 13:45:07\r' > "$lg/junk"
+
+# Stored relaunch counters.
+rc="$out/restart_count"
+printf '1' > "$rc/one"
+printf '0x3' > "$rc/hex"
+printf '$2' > "$rc/dollar"
+printf ' 2\r\n' > "$rc/blanks"
+printf 'abc' > "$rc/letters"
+printf '2147483648' > "$rc/large"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs every GoogleTest binary of a build once as a whole process, in the working folder and with
+# the environment of its CTest entries. CTest runs each case in a process of its own; faults that
+# only show when cases share a process (events left queued for a later case, state one case
+# leaves behind) show here.
+# Usage: tools/whole.sh BUILD_DIR (KESTROVA_JOBS: binaries at a time, all processors by default)
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+logs="$build/whole-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# One line per binary: path, working folder, environment (entries joined by a tab).
+ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
+import json, sys
+seen = set()
+for test in json.load(sys.stdin)["tests"]:
+    command = test.get("command") or []
+    if not command or command[0] in seen or not command[0].startswith(sys.argv[1] + "/"):
+        continue
+    seen.add(command[0])
+    props = {p["name"]: p["value"] for p in test.get("properties", [])}
+    print("\x1f".join([command[0], props.get("WORKING_DIRECTORY", sys.argv[1])]
+                      + list(props.get("ENVIRONMENT", []))))
+' "$build" > "$logs/binaries"
+
+run_one() {
+  local line="$1" logs="$2"
+  local fields binary dir name rc
+  IFS=$'\x1f' read -r -a fields <<< "$line"
+  binary="${fields[0]}"
+  dir="${fields[1]}"
+  name="$(basename "$binary")"
+  rc=0
+  (cd "$dir" && env "${fields[@]:2}" timeout 1500 "$binary") > "$logs/$name.log" 2>&1 || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    echo "whole: $name FAILED (exit $rc); the end of its output:"
+    tail -n 40 "$logs/$name.log"
+    return 1
+  fi
+  echo "whole: $name passed"
+}
+export -f run_one
+
+jobs="${KESTROVA_JOBS:-$(nproc)}"
+tr '\n' '\0' < "$logs/binaries" | xargs -0 -P "$jobs" -I{} bash -c 'run_one "$1" "$2"' _ {} "$logs"
