@@ -197,7 +197,7 @@ void TGraphControl::BuildChart() {
     platform::ChartAxis& right = chart.RightAxis();
     right.SetMinimum(-GRangeDefault);
     right.SetMaximum(GRangeDefault);
-    right.SetTitle(QStringLiteral("加速度[G]"), 90);
+    right.SetTitle(QStringLiteral("加速度[G]"), 270);
     right.SetLabelColour(clSilver);
     platform::ChartSeries& seriesTime = chart.AddSeries(clWhite, 3, platform::ChartAxisSide::Left);
     seriesTime.SetTitle(QStringLiteral("白線（速度）"));

@@ -46,7 +46,8 @@ public:
     void SetLabelFamily(const QString& family);
     [[nodiscard]] QRgb LabelColour() const { return labelColour_; }
     void SetLabelColour(QRgb colour);
-    // Title beside the axis, turned by angle degrees (270: read bottom to top).
+    // Title beside the axis, turned counter-clockwise by angle degrees (90: reads from bottom
+    // to top, 270: from top to bottom).
     [[nodiscard]] const QString& Title() const { return title_; }
     [[nodiscard]] int TitleAngle() const { return titleAngle_; }
     void SetTitle(const QString& title, int angle = 0);

@@ -149,7 +149,7 @@ void DrawTitle(QPainter& painter, const ChartAxis& axis, const QFont& font, int 
     painter.setPen(QColor::fromRgb(axis.LabelColour()));
     const QFontMetrics metrics(font);
     painter.translate(x, centreY);
-    // 270 degrees reads from bottom to top, 90 from top to bottom.
+    // Angles turn counter-clockwise: 90 reads from bottom to top, 270 from top to bottom.
     painter.rotate(-axis.TitleAngle());
     const int width = metrics.horizontalAdvance(axis.Title());
     const int height = metrics.height();
