@@ -4,6 +4,7 @@
 #include "app/Wiring.h"
 #include "frame/Startup.h"
 #include "library/ListView.h"
+#include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
         app.CreateForm(TimeSet);
         app.CreateForm(PlayControl);
         app.CreateForm(ListControl);
+        // The graph view docks itself into the main window's graph panel. (The password-change
+        // dialog and the map view come before it once they are built.)
+        app.CreateForm(GraphControl);
         app.CreateForm(NitijiSiteiDlg);
         WireForms();
     };

@@ -16,6 +16,7 @@
 #include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "library/ListView.h"
+#include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessage.h"
@@ -210,6 +211,12 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
                      [main](const QString& hint) { main->ImagePlay->setToolTip(hint); });
     QObject::connect(&player, &TPlayControl::trackPositionChanged, main, &TMainForm::SetTrackPos);
     QObject::connect(&player, &TPlayControl::playRateChanged, main, &TMainForm::UpdateSpeedButtons);
+    // Before every load the graph is emptied; the finished load is drawn.
+    QObject::connect(&player, &TPlayControl::recordingOpening, main, &TMainForm::ClearGraphView);
+    if (GraphControl != nullptr) {
+        QObject::connect(&player, &TPlayControl::telemetryLoaded, GraphControl,
+                         &TGraphControl::SetGraphData);
+    }
 }
 
 // What the list asks of the main window and the player.
@@ -228,6 +235,8 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
                          });
         QObject::connect(&list, &TListControl::playControlsEnabledChanged, main,
                          &TMainForm::EnablePlayControls);
+        QObject::connect(&list, &TListControl::graphClearRequested, main,
+                         &TMainForm::ClearGraphView);
         QObject::connect(&list, &TListControl::snapshotLockPosted, main,
                          [main](std::uintptr_t wParam) {
                              platform::PostMessage(main, WM_SNAPSHOT_LOCK, wParam, 0);

@@ -5,7 +5,7 @@
 
 // Joins the forms that start-up creates one by one: docks the player into the main window's
 // video panel and the list into its list panel, and connects the hooks between the main window,
-// the player, the list and the period dialog. Every form may be missing (null); what needs it
+// the player, the list, the graph view (which docks itself) and the period dialog. Every form may be missing (null); what needs it
 // is then left unconnected. Called once, after the last of them is created.
 void WireForms();
 

@@ -19,11 +19,13 @@
 
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
+#include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "frame/Password.h"
 #include "frame/ProgBar.h"
 #include "frame/Version.h"
 #include "library/ListView.h"
+#include "mainwindow/GraphView.h"
 #include "mainwindow/Skin.h"
 #include "platform/Application.h"
 #include "platform/Codepage.h"
@@ -453,6 +455,7 @@ void TMainForm::FormResize() {
         WorkWidth = w;
         SelectLayout();
         // The docked forms fit their panels again.
+        if (GraphControl != nullptr) GraphControl->ResizeControls();
         if (PlayControl != nullptr) PlayControl->ResizeView();
         if (ListControl != nullptr) ListControl->AdjustLayout();
     } catch (...) {
@@ -545,6 +548,13 @@ void TMainForm::SetTrackPos(double position) {
     const double clamped = position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position);
     const int x = TrackMinX + static_cast<int>(clamped * (TrackMaxX - TrackMinX));
     ImageTrack->move(x, ImageTrack->y());
+}
+
+void TMainForm::ClearGraphView() {
+    // Called from the list's and the player's own sequences, which go on after it.
+    Guarded("TMainForm::ClearGraphView", [] {
+        if (GraphControl != nullptr) GraphControl->ClearGraph();
+    });
 }
 
 void TMainForm::UpdateSpeedButtons(float rate) {

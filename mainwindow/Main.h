@@ -70,6 +70,8 @@ public:
     void UpdateSpeedButtons(float rate);
     // The position knob at position (0..1 of the bar; outside values are clamped).
     void SetTrackPos(double position);
+    // Empties the graph view (before another recording opens, when the list is reloaded).
+    void ClearGraphView();
 
     // The desktop work area as the window sees it. Tests replace it; null restores the primary
     // screen's available geometry.

@@ -6,7 +6,8 @@
 
 // The skin pictures of the main window, by resource name: "JPG_BASE0" .. "JPG_BASE3" (the
 // backgrounds of the four layouts), "BTN_A_1" .. "BTN_A_12" and "BTN_B_1" .. "BTN_B_12" (the
-// image buttons normal and pressed, by Tag), and the pictures of the title, the position bar and
+// image buttons normal and pressed, by Tag), "GF_BTN_A_1" .. "GF_BTN_A_6" and "GF_BTN_B_1" ..
+// "GF_BTN_B_6" (the graph view's buttons), and the pictures of the title, the position bar and
 // the two knobs. They are embedded in the program as JPEG resources ":/skin/" + name + ".jpg".
 
 // The names of the pictures the window's design carries besides the Tag-numbered ones.

@@ -15,9 +15,12 @@
 #include "app/Wiring.h"
 #include "frame/Passinput.h"
 #include "library/ListView.h"
+#include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
+#include "platform/LineChartView.h"
 #include "player/CameraViews.h"
+#include "tools/asfbuild/AsfBuilder.h"
 
 namespace kestrova::test {
 namespace {
@@ -45,10 +48,13 @@ protected:
         MakePlayer(false);
         PlayControl = player.get();
         listForm = std::make_unique<TListControl>(nullptr);
+        graph = std::make_unique<TGraphControl>(nullptr);
+        GraphControl = graph.get();
         WireForms();
     }
     void TearDown() override {
         SetStillImageFileChooser(nullptr);
+        graph.reset();
         listForm.reset();
         if (player) player->setParent(nullptr);
         PlayControl = nullptr;
@@ -74,6 +80,7 @@ protected:
 
     std::unique_ptr<TMainForm> main;
     std::unique_ptr<TListControl> listForm;
+    std::unique_ptr<TGraphControl> graph;
     QString first;
     QString second;
 };
@@ -90,6 +97,46 @@ TEST_F(WiringTest, PlayerAndListAreDockedIntoTheirPanels) {
     EXPECT_FALSE(main->ImagePlay->isEnabled());
     EXPECT_FALSE(main->ImageZoom1->isEnabled());
     ASSERT_EQ(ListControl, listForm.get());
+}
+
+TEST_F(WiringTest, TheGraphShowsTheLoadedTelemetryAndIsClearedByListAndPlayer) {
+    EXPECT_EQ(graph->parentWidget(), main->PanelGraph);
+    EXPECT_EQ(graph->size(), main->PanelGraph->size());
+    // The first recording with a drive's telemetry: a GPS fix a second, ten G samples a second.
+    {
+        namespace ab = kestrova::asfbuild;
+        ab::CompositeOptions options;
+        options.durationMs = 3000;
+        options.width = 320;
+        options.height = 240;
+        options.keyInterval = 15;
+        ab::RecordingPlan plan;
+        plan.durationMs = options.durationMs;
+        plan.width = options.width;
+        plan.height = options.height;
+        plan.video = ab::encodeCompositeH264(options);
+        ab::DriveOptions drive;
+        drive.durationMs = options.durationMs;
+        plan.telemetry = ab::driveTelemetry(drive);
+        ASSERT_TRUE(ab::writeFile(first.toStdString(), ab::buildRecording(plan).bytes));
+    }
+    ASSERT_TRUE(OpenedFirstRow());
+    // The load's answer reaches the graph: one point per G sample and per GPS speed.
+    kestrova::platform::LineChart& chart = graph->ChartSD->Model();
+    ASSERT_TRUE(RunUntil([&chart] { return chart.Series(TGraphControl::SeriesGZ).Count() > 0; }));
+    const TAsfFileInfo& info = *player->FileInfo;
+    int speeds = 0;
+    for (const auto& gps : *info.GpsInfoList) speeds += gps->Speed.empty() ? 0 : 1;
+    EXPECT_EQ(chart.Series(TGraphControl::SeriesGZ).Count(),
+              static_cast<std::size_t>(info.GSensorInfoList->Count()));
+    EXPECT_EQ(chart.Series(TGraphControl::SeriesSpeed).Count(), static_cast<std::size_t>(speeds));
+
+    emit listForm->graphClearRequested();
+    EXPECT_EQ(chart.Series(TGraphControl::SeriesGZ).Count(), 0u);
+    graph->SetGraphData(player->FileInfo.get());
+    ASSERT_GT(chart.Series(TGraphControl::SeriesGZ).Count(), 0u);
+    emit player->recordingOpening();
+    EXPECT_EQ(chart.Series(TGraphControl::SeriesGZ).Count(), 0u);
 }
 
 TEST_F(WiringTest, FirstRowOpensCuedAndNothingPlays) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "mainwindow/GraphLayout.h"
 #include "mainwindow/Layouts.h"
 #include "platform/Jpeg.h"
 
@@ -254,6 +255,47 @@ QImage Button(int tag, bool pressed, const Icons& icons) {
     return image;
 }
 
+// The graph view's six buttons by Tag: the time window longer, back to a minute, shorter; the G
+// range narrower, back to the default, wider. Sized as in the largest layout: the time buttons
+// share a strip 27:48:27, the G buttons one of 26:45:26 from top to bottom.
+struct GraphButtonFace {
+    const char* icon;
+    bool horizontal;
+    double share;
+};
+const std::array<GraphButtonFace, 6> GraphButtonFaces = {{
+    {"zoom-out-symbolic", true, 0.27},
+    {"zoom-original-symbolic", true, 0.48},
+    {"zoom-in-symbolic", true, 0.27},
+    {"zoom-in-symbolic", false, 0.26},
+    {"zoom-original-symbolic", false, 0.45},
+    {"zoom-out-symbolic", false, 0.26},
+}};
+
+QImage GraphButton(int tag, bool pressed, const Icons& icons) {
+    const GraphButtonFace& face = GraphButtonFaces[static_cast<std::size_t>(tag - 1)];
+    const auto& r = GraphLayout[0];
+    const int width = face.horizontal ? static_cast<int>(face.share * r[2]) : r[4];
+    const int height = face.horizontal ? r[3] : static_cast<int>(face.share * r[5]);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect(0, 0, width, height);
+    if (pressed) {
+        FillRounded(p, rect, 3, Tile.darker(130), TileLight, Accent);
+    } else {
+        FillRounded(p, rect, 3, TileLight.lighter(115), Tile, Edge);
+    }
+    const double side = qMin(width, height) * 0.8;
+    const double offset = pressed ? 0.5 : 0;
+    icons.draw(p, QString::fromLatin1(face.icon),
+               QRectF(rect.center().x() - side / 2 + offset, rect.center().y() - side / 2 + offset,
+                      side, side),
+               pressed ? Accent : Cream);
+    return image;
+}
+
 QImage Title() {
     QImage image(layout::TitleWidth, layout::TitleHeight, QImage::Format_RGB32);
     QPainter p(&image);
@@ -352,6 +394,10 @@ int main(int argc, char** argv) {
         for (int tag = 1; tag <= layout::ButtonCount; ++tag) {
             output.write(QStringLiteral("BTN_A_%1").arg(tag), Button(tag, false, icons));
             output.write(QStringLiteral("BTN_B_%1").arg(tag), Button(tag, true, icons));
+        }
+        for (int tag = 1; tag <= static_cast<int>(GraphButtonFaces.size()); ++tag) {
+            output.write(QStringLiteral("GF_BTN_A_%1").arg(tag), GraphButton(tag, false, icons));
+            output.write(QStringLiteral("GF_BTN_B_%1").arg(tag), GraphButton(tag, true, icons));
         }
         output.write(QStringLiteral("JPG_TITLE"), Title());
         output.write(QStringLiteral("JPG_TRACKBAR"), TrackBar());
