@@ -520,13 +520,6 @@ void TPlayControl::OnVideoRepaint() {
     }
 }
 
-// The position bar and the time label come with the main window's position bar; until then the
-// player only reports the label's position.
-void TPlayControl::ConfigureSeekbar() {}
-void TPlayControl::ReadMediaPosition() {}
-void TPlayControl::UpdatePosition(std::int32_t position) { emit positionUpdated(position); }
-void TPlayControl::Timer1Timer() {}
-
 void TPlayControl::OnGraphNotify() {
     // A local reference: handling an event may open another recording.
     const std::shared_ptr<IMediaEventEx> events = MediaEventEx;
