@@ -38,7 +38,12 @@ std::int32_t VolumeSpan(std::int32_t minX, std::int32_t maxX, std::int32_t knobW
 
 std::int32_t VolumeKnobLeft(std::int32_t minX, std::int32_t maxX, std::int32_t knobWidth,
                             std::int32_t step) {
-    return minX + (VolumeSpan(minX, maxX, knobWidth) * step) / 30;
+    // Rounded up: the release's truncating read of this Left then gives the same step back (a
+    // truncated placement would read back one step lower wherever span x step / 30 has a
+    // remainder).
+    const std::int32_t span = VolumeSpan(minX, maxX, knobWidth);
+    if (span <= 0 || step <= 0) return minX + (span * step) / 30;
+    return minX + (span * step + 29) / 30;
 }
 
 std::int32_t ClampVolumeKnob(std::int32_t minX, std::int32_t maxX, std::int32_t knobWidth,

@@ -16,7 +16,7 @@ namespace kestrova::mainwindow {
 
 // The volume knob's usable span: maxX - minX - knob width / 2.
 [[nodiscard]] std::int32_t VolumeSpan(std::int32_t minX, std::int32_t maxX, std::int32_t knobWidth);
-// minX + (span x step) / 30.
+// minX + (span x step) / 30, rounded up so that VolumeOfKnob gives step back.
 [[nodiscard]] std::int32_t VolumeKnobLeft(std::int32_t minX, std::int32_t maxX,
                                           std::int32_t knobWidth, std::int32_t step);
 // The pointer's x held between minX and minX + span.

@@ -245,7 +245,10 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
         }
         emit trackEnabledChanged(true);
         TimerSpeed.SetInterval(FrameStep / 10000);
+        // Bar and label show a recording cued at its end at the end.
+        OpenAtEnd = openAtEnd;
         ConfigureSeekbar();
+        OpenAtEnd = false;
         if (advancedPastEnd && PlayRate == 1.0F) return true;
         if (openAtEnd) return true;
         if (PlayState == 1 || PlayState == 2) {
