@@ -212,8 +212,7 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
     QObject::connect(&player, &TPlayControl::trackScaleChanged, main, &TMainForm::SetTrackScale);
     QObject::connect(&player, &TPlayControl::timeTextChanged, main->LabelPlayTime,
                      &QLabel::setText);
-    QObject::connect(&player, &TPlayControl::volumePositionChanged, main,
-                     &TMainForm::SetVolumePos);
+    QObject::connect(&player, &TPlayControl::volumePositionChanged, main, &TMainForm::SetVolumePos);
     player.TrackPosReader = [main] { return main->GetTrackPos(); };
     QObject::connect(&player, &TPlayControl::playRateChanged, main, &TMainForm::UpdateSpeedButtons);
 }
