@@ -210,6 +210,11 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
     QObject::connect(&player, &TPlayControl::playHintChanged, main,
                      [main](const QString& hint) { main->ImagePlay->setToolTip(hint); });
     QObject::connect(&player, &TPlayControl::trackPositionChanged, main, &TMainForm::SetTrackPos);
+    QObject::connect(&player, &TPlayControl::trackScaleChanged, main, &TMainForm::SetTrackScale);
+    QObject::connect(&player, &TPlayControl::timeTextChanged, main->LabelPlayTime,
+                     &QLabel::setText);
+    QObject::connect(&player, &TPlayControl::volumePositionChanged, main, &TMainForm::SetVolumePos);
+    player.TrackPosReader = [main] { return main->GetTrackPos(); };
     QObject::connect(&player, &TPlayControl::playRateChanged, main, &TMainForm::UpdateSpeedButtons);
     // Before every load the graph is emptied; the finished load is drawn.
     QObject::connect(&player, &TPlayControl::recordingOpening, main, &TMainForm::ClearGraphView);

@@ -210,6 +210,7 @@ void TMainForm::BuildControls() {
     ImageVolumeRect = new TSkinImage(PanelMain, 0);
     ImageVolume = new TSkinImage(PanelMain, 0);
     ImageVolume->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinVolumeKnobName)));
+    SetUpPositionBar();
 
     for (int tag = 1; tag <= ButtonCount; ++tag) {
         auto* button = new TSkinImage(PanelMain, tag);
@@ -542,12 +543,6 @@ void TMainForm::EnablePlayControls(bool enable) {
     }
     ImageZoom3->setEnabled(enable && CameraLayout != 1);
     ImageZoom4->setEnabled(enable && CameraLayout != 1);
-}
-
-void TMainForm::SetTrackPos(double position) {
-    const double clamped = position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position);
-    const int x = TrackMinX + static_cast<int>(clamped * (TrackMaxX - TrackMinX));
-    ImageTrack->move(x, ImageTrack->y());
 }
 
 void TMainForm::ClearGraphView() {

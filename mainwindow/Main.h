@@ -68,10 +68,23 @@ public:
     void EnablePlayControls(bool enable);
     // The speed buttons at the ends of the rate range and the rate label, for the play rate.
     void UpdateSpeedButtons(float rate);
-    // The position knob at position (0..1 of the bar; outside values are clamped).
+    // The position bar (100 ns units, signed 32-bit): the scale for a recording of length
+    // units (the old scale stays for a length of 0 or less), the knob at a fraction 0..1 of the
+    // length, and the position the knob stands at.
+    void SetTrackScale(std::int32_t length);
     void SetTrackPos(double position);
     // Empties the graph view (before another recording opens, when the list is reloaded).
     void ClearGraphView();
+    [[nodiscard]] std::int32_t GetTrackPos() const;
+    // The volume knob at step 0..30.
+    void SetVolumePos(std::int32_t volume);
+    // Mouse events of the bar and volume areas (at: within the area).
+    void ImageTrackRectMouseDown(const QPoint& at);
+    void ImageTrackRectMouseMove(const QPoint& at);
+    void ImageTrackRectMouseUp(const QPoint& at);
+    void ImageVolumeRectMouseDown(const QPoint& at);
+    void ImageVolumeRectMouseMove(const QPoint& at);
+    void ImageVolumeRectMouseUp(const QPoint& at);
 
     // The desktop work area as the window sees it. Tests replace it; null restores the primary
     // screen's available geometry.
@@ -97,6 +110,7 @@ public:
     bool TitleDragging = false;
     double TrackPxPerUnit = 1e-13;
     bool TrackDragging = false;
+    bool SpeedTimerWasOn = false;
     bool VolumeDragging = false;
     bool HadKillFocus = false;
     std::int32_t LastGpsTime = -1;
@@ -162,6 +176,7 @@ protected:
 
 private:
     void BuildControls();
+    void SetUpPositionBar();
     void FormCreate();
     // False to refuse the close.
     bool FormClose();

@@ -245,7 +245,10 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
         }
         emit trackEnabledChanged(true);
         TimerSpeed.SetInterval(FrameStep / 10000);
+        // Bar and label show a recording cued at its end at the end.
+        OpenAtEnd = openAtEnd;
         ConfigureSeekbar();
+        OpenAtEnd = false;
         if (advancedPastEnd && PlayRate == 1.0F) return true;
         if (openAtEnd) return true;
         if (PlayState == 1 || PlayState == 2) {
@@ -519,13 +522,6 @@ void TPlayControl::OnVideoRepaint() {
         LogErrorLine("TPlayControl::FormPaint ERROR:" + what(e));
     }
 }
-
-// The position bar and the time label come with the main window's position bar; until then the
-// player only reports the label's position.
-void TPlayControl::ConfigureSeekbar() {}
-void TPlayControl::ReadMediaPosition() {}
-void TPlayControl::UpdatePosition(std::int32_t position) { emit positionUpdated(position); }
-void TPlayControl::Timer1Timer() {}
 
 void TPlayControl::OnGraphNotify() {
     // A local reference: handling an event may open another recording.

@@ -41,6 +41,7 @@ public:
     virtual void Rebuild(const QString& path) = 0;
     virtual void Seek(km::REFERENCE_TIME position) = 0;
     virtual void StopWhenReady() = 0;
+    virtual void Stop() = 0;
     virtual void Run() = 0;
     virtual void Pause() = 0;
     virtual void WaitForState(long timeoutMs) = 0;
@@ -129,6 +130,30 @@ public:
     void UpdatePosition(std::int32_t position);
     // Every 100 ms during normal play.
     void Timer1Timer();
+    // The user dropped the knob at position (100 ns, read as unsigned): the graph seeks there and
+    // keeps its run, pause or stop. False (and a log line) when the seek or a graph step failed.
+    bool HandleTrackbar(std::int32_t position);
+    // The main window was activated other than by a click: the graph is sought to where it is
+    // again, and runs on while playing.
+    void RePositions();
+    // Reads the main window's position knob (TMainForm::GetTrackPos); the program sets it. Empty:
+    // the knob reads 0.
+    std::function<std::int32_t()> TrackPosReader;
+    // The recording's whole seconds.
+    std::int32_t TotalSeconds = 0;
+
+    // ---- Volume (the system's speaker volume, steps 0..30) ----
+    // The mixer's volume as a step; the last known one when the mixer cannot be read; 0 while the
+    // drive is absent.
+    std::int32_t GetVolume();
+    // Sets the mixer to the step (clamped to 0..30); true when set or when the drive is absent.
+    bool SetVolume(std::int32_t volume);
+    // Looks up the speaker control and its bounds.
+    bool InitMasterVolumeControl();
+    bool IGetMasterVolume(std::int32_t& volume);
+    std::int32_t VolumeCache = 0;
+    std::int64_t VolumeMin = 0;
+    std::int64_t VolumeMax = 0;
 
     // ---- Window messages ----
     void Dispatch(kestrova::platform::TWindowMessage& message);
@@ -205,6 +230,12 @@ signals:
     void telemetryLoaded(TAsfFileInfo* info);
     // The time label's position (UpdatePosition).
     void positionUpdated(std::int32_t position);
+    // TMainForm::SetTrackScale with the recording's length (100 ns, low 32 bits, above 0).
+    void trackScaleChanged(std::int32_t length);
+    // The time label's new caption.
+    void timeTextChanged(const QString& text);
+    // TMainForm::SetVolumePos with the mixer's step.
+    void volumePositionChanged(std::int32_t volume);
 
 protected:
     bool event(QEvent* event) override;
@@ -228,6 +259,8 @@ private:
     // A request that the busy loader refused, to be made once it is idle.
     bool telemetryWanted_ = false;
     bool inSpeedTick_ = false;
+    // The graph state HandleTrackbar read last (kept when a read delivers none).
+    km::FILTER_STATE trackbarState_ = km::State_Stopped;
 
 private:
     const kestrova::FormReference<TPlayControl> reference_{PlayControl, this};

@@ -57,6 +57,8 @@ void TPlayControl::FormCreate(std::int32_t cameraLayout) {
         Panel9->setGeometry(0, 0, width(), height());
         ViewHeight = Panel9->height();
         ViewWidth = Panel9->width();
+        // The volume knob shows the system's volume.
+        emit volumePositionChanged(GetVolume());
         if (WindowlessControl) {
             const QRect source;
             const QRect destination = Panel9->rect();
@@ -92,6 +94,7 @@ void TPlayControl::ResizeView() {
         ViewHeight = height();
         ViewWidth = width();
         ShowChanel(ScreenMode);
+        emit volumePositionChanged(GetVolume());
     } catch (const std::exception& e) {
         LogViewError("TPlayControl::ShowChanel ERROR:", e);
     }

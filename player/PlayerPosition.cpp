@@ -1,0 +1,171 @@
+// The player's position: the knob and the time label follow the graph, a dropped knob seeks and
+// an activation by the keyboard seeks again.
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <string>
+
+#include "frame/Mylog.h"
+#include "library/FileList.h"
+#include "library/ListView.h"
+#include "player/PlayerCommon.h"
+#include "player/PositionText.h"
+#include "player/VideoView.h"
+
+using namespace kestrova::media;
+using namespace kestrova::player;
+
+namespace kestrova::player {
+
+namespace {
+void appendTwoDigits(QString& text, std::int32_t value) {
+    char digits[16];
+    char* first = digits;
+    if (value >= 0 && value < 10) *first++ = '0';
+    const auto [end, error] = std::to_chars(first, digits + sizeof digits, value);
+    (void)error;
+    text += QString::fromLatin1(digits, static_cast<qsizetype>(end - digits));
+}
+}  // namespace
+
+QString PositionText(std::int32_t position, std::int32_t totalSeconds, std::int64_t mediaDuration) {
+    if (mediaDuration == 0) return QStringLiteral("00:00:00/");
+    const std::int32_t s = std::min(position / 10000000, totalSeconds);
+    QString text;
+    appendTwoDigits(text, s / 3600);
+    text += QLatin1Char(':');
+    appendTwoDigits(text, (s % 3600) / 60);
+    text += QLatin1Char(':');
+    appendTwoDigits(text, s % 60);
+    text += QLatin1Char('/');
+    return text;
+}
+
+}  // namespace kestrova::player
+
+void TPlayControl::ConfigureSeekbar() {
+    try {
+        if (!DriveReady()) return;
+        MediaDuration = 0;
+        REFERENCE_TIME duration = 0;
+        if (MediaSeeking && SUCCEEDED(MediaSeeking->GetDuration(&duration))) {
+            MediaDuration = duration;
+            TotalSeconds = static_cast<std::int32_t>(MediaDuration / 10000000);
+            const auto length = static_cast<std::int32_t>(MediaDuration);
+            // A length without 32-bit units has no scale: the bar keeps its old one.
+            if (length > 0)
+                emit trackScaleChanged(length);
+            else
+                LogErrorLine("TPlayControl::ConfigureSeekbar ERROR:no bar scale for length " +
+                             std::to_string(MediaDuration));
+        }
+        const int row = ListControl != nullptr ? ListControl->SelectedRow() : -1;
+        if (row < 0) {
+            TotalText = QStringLiteral("00:00:01");
+        } else {
+            const int id = ListControl->Model->FileId(row);
+            const TFileList& list = ListControl->recordingList;
+            const TFindData* record = id >= 0 && id < list.Count() ? list.Get(id) : nullptr;
+            // A row that names no entry shows the length of the media itself.
+            TotalText = record != nullptr
+                            ? record->LengthText
+                            : LengthTextOfDuration(static_cast<std::uint32_t>(MediaDuration));
+        }
+        if (OpenAtEnd) {
+            emit trackPositionChanged(1.0);
+            emit timeTextChanged(TotalText + QLatin1Char('/') + TotalText);
+        } else {
+            emit trackPositionChanged(0.0);
+            emit timeTextChanged(QStringLiteral("00:00:00/") + TotalText);
+        }
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::ConfigureSeekbar ERROR:" + what(e));
+    }
+}
+
+void TPlayControl::ReadMediaPosition() {
+    try {
+        if (!DriveReady() || !MediaSeeking || !SourceFilter) return;
+        REFERENCE_TIME position = 0;
+        if (FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
+        emit trackPositionChanged(MediaDuration == 0 ? 0.0
+                                                     : static_cast<double>(position) /
+                                                           static_cast<double>(MediaDuration));
+        UpdatePosition(static_cast<std::int32_t>(position));  // the low 32 bits
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::ReadMediaPosition ERROR:" + what(e));
+    }
+}
+
+void TPlayControl::UpdatePosition(std::int32_t position) {
+    try {
+        if (!DriveReady()) return;
+        emit positionUpdated(position);
+        const std::int32_t knob = TrackPosReader ? TrackPosReader() : 0;
+        // The label is rewritten only when the knob has moved.
+        if (knob == LastBarValue) return;
+        LastBarValue = knob;
+        emit timeTextChanged(PositionText(position, TotalSeconds, MediaDuration) + TotalText);
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::UpdatePosition ERROR:" + what(e));
+    }
+}
+
+void TPlayControl::Timer1Timer() {
+    if (DriveReady()) ReadMediaPosition();
+}
+
+bool TPlayControl::HandleTrackbar(std::int32_t position) {
+    try {
+        if (!DriveReady() || !MediaControl) return true;
+        FILTER_STATE state = trackbarState_;
+        MediaControl->GetState(10, &state);
+        trackbarState_ = state;
+        if (state == State_Paused) MediaControl->StopWhenReady();
+        MediaControl->Pause();
+        if (SecondShowing()) SecondView->Pause();
+        const auto target = static_cast<REFERENCE_TIME>(static_cast<std::uint32_t>(position));
+        HRESULT seek = S_OK;
+        if (DriveReady()) seek = Seek(target);
+        if (SecondShowing()) SecondView->Seek(target);
+        if (state == State_Running) {
+            MediaControl->Run();
+            if (SecondShowing()) SecondView->Run();
+        } else if (state == State_Stopped) {
+            MediaControl->Stop();
+            MediaControl->StopWhenReady();
+            if (SecondShowing()) {
+                SecondView->Stop();
+                SecondView->StopWhenReady();
+            }
+        }
+        UpdatePosition(position);
+        if (FAILED(seek)) {
+            LogErrorLine("TPlayControl::HandleTrackbar ERROR:seek to " + std::to_string(target) +
+                         " failed (" + std::to_string(static_cast<std::uint32_t>(seek)) + ")");
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::HandleTrackbar ERROR:" + what(e));
+        return false;
+    }
+}
+
+void TPlayControl::RePositions() {
+    try {
+        if (!DriveReady() || !MediaControl || !MediaSeeking || !SourceFilter) return;
+        if (MediaDuration >= 1) {
+            REFERENCE_TIME position = 0;
+            MediaSeeking->GetCurrentPosition(&position);
+            if (DriveReady()) Seek(position);
+            if (SecondShowing()) SecondView->Seek(position);
+        }
+        if (PlayState == 2) {
+            MediaControl->Run();
+            if (SecondShowing()) SecondView->Run();
+        }
+    } catch (const std::exception& e) {
+        LogErrorLine("TPlayControl::RePositions ERROR:" + what(e));
+    }
+}
