@@ -53,6 +53,13 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
+// Keeps a report file for the fuzz run's seed corpus (BUILD/fuzz-seeds/report_file).
+void keepSeed(const QString& name, const std::string& bytes) {
+    const QString folder = QStringLiteral(KESTROVA_BINARY_DIR "/fuzz-seeds/report_file");
+    QDir().mkpath(folder);
+    putFile(folder + QLatin1Char('/') + name, bytes);
+}
+
 // The independent writer: texts in, the whole file out (strips left empty). Each text is encoded
 // by iconv; the count is twice the UTF-16 length, the bytes padded with NUL.
 const char* const pythonWriter = R"PY(
@@ -218,6 +225,7 @@ TEST(ReportFile, SavedReportLoadsBackWholeAndItsStripsAreBitmaps) {
     const QString path = dir.filePath("report.dat");
     ASSERT_TRUE(QFile::exists(path));
     const std::string bytes = fileBytes(path);
+    keepSeed(QStringLiteral("saved.dat"), bytes);
 
     // The comment record: CR LF between the lines, as the file keeps them.
     const std::vector<std::size_t> at = boundaries(bytes);
@@ -417,8 +425,11 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
     cases.push_back({"trailing bytes", good + std::string(1000, 'x'), rf::ReportRecords, false});
     cases.push_back({"one trailing byte", good + "\x01", rf::ReportRecords, false});
 
+    int seed = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.bytes.size() < (1 << 20))
+            keepSeed(QStringLiteral("damaged%1.dat").arg(++seed), c.bytes);
         const QString path = dir.filePath("damaged.dat");
         putFile(path, c.bytes);
         env.boxes.clear();

@@ -347,3 +347,23 @@ TEST(ReportPrint, PrintsToALandscapePage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportClose, ClosingEnablesTheReportIconAndReleasesTheLists) {
+    Environment env;
+    TTyouhyouDlg report;
+    std::vector<bool> icon;
+    QObject::connect(&report, &TTyouhyouDlg::reportIconEnabledChanged,
+                     [&icon](bool enabled) { icon.push_back(enabled); });
+    report.show();
+    report.fileList = {QStringLiteral("/a.asf")};
+    report.fileTimeList = {QStringLiteral("2012/06/29 13:30:00")};
+    report.BtnClose->click();
+    EXPECT_FALSE(report.isVisible());
+    EXPECT_EQ(icon, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(report.fileList.isEmpty());
+    EXPECT_TRUE(report.fileTimeList.isEmpty());
+}
+
+}  // namespace
