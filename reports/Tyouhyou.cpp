@@ -276,13 +276,18 @@ void TTyouhyouDlg::saveFile() {
     contents.text(T::Speeding) = LblChouka->text();
     contents.text(T::Total) = LblGoukei->text();
     contents.text(T::Comment) = storedComment(MemoCommand->toPlainText());
-    if (!rf::WriteReportFile(path, contents)) {
-        LogErrorLine("TTyouhyouDlg::saveFile ERROR:the report file cannot be written: " +
-                     platform::toAnsi(path));
-        showMessage(40);
-        return;
+    bool written = false;
+    try {
+        written = rf::WriteReportFile(path, contents);
+        if (!written) {
+            LogErrorLine("TTyouhyouDlg::saveFile ERROR:the report file cannot be written: " +
+                         platform::toAnsi(path));
+        }
+    } catch (const std::exception& error) {
+        LogErrorLine(std::string("TTyouhyouDlg::saveFile ERROR:") + error.what());
     }
-    showMessage(39);
+    // A failed write leaves an old file as it was: nothing is cut short.
+    showMessage(written ? 39 : 40);
 }
 
 void TTyouhyouDlg::getData() {
@@ -290,7 +295,13 @@ void TTyouhyouDlg::getData() {
         LogBoxLine(platform::toAnsi(QStringLiteral("イベント集計ファイルが見つかりません。")), 2);
         return;
     }
-    const rf::ReportReadResult read = rf::ReadReportFile(reportFile);
+    rf::ReportReadResult read;
+    try {
+        read = rf::ReadReportFile(reportFile);
+    } catch (const std::exception& error) {
+        read = {};
+        read.failure = error.what();
+    }
     const std::array<TEventStrip*, rf::ReportStripRecords> strips{Image1, Image2, Image3, Image4};
     for (std::size_t i = 0; i < read.strips.size() && i < strips.size(); ++i) {
         strips[i]->SetPicture(read.strips[i]);
