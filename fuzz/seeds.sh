@@ -7,7 +7,7 @@ out="$1"
 build="$2"
 rm -rf "$out"
 for target in packet_walk asf_header scan_header civil_time ini_files codepage log_load \
-  restart_count; do
+  restart_count report_file; do
   mkdir -p "$out/$target"
 done
 
@@ -67,3 +67,19 @@ printf '$2' > "$rc/dollar"
 printf ' 2\r\n' > "$rc/blanks"
 printf 'abc' > "$rc/letters"
 printf '2147483648' > "$rc/large"
+
+# Report files: 17 records of a little-endian count and its bytes; an empty report, one with a
+# comment and a tiny BMP strip, and whatever report files the tests kept (BUILD/fuzz-seeds).
+python3 - "$out/report_file" <<'PY'
+import struct, sys
+out = sys.argv[1]
+def report(records):
+    return b"".join(struct.pack("<i", len(r)) + r for r in records)
+open(f"{out}/empty.dat", "wb").write(report([b""] * 17))
+bmp = (b"BM" + struct.pack("<IHHI", 62, 0, 0, 58) + struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 24,
+       0, 4, 2835, 2835, 0, 0) + b"\xff\xff\xff\x00")
+texts = [b"2023\x94\x4e05\x8c\x8e01\x93\xfa 00\x8e\x9e\x00\x00", b"abc\r\n\x82\xa0\x82\xa2\x00\x00"]
+open(f"{out}/strip-and-texts.dat", "wb").write(report([bmp] * 4 + texts * 6 + [b"1"]))
+PY
+kept="$(dirname "$out")/../fuzz-seeds/report_file"
+if [ -d "$kept" ]; then cp "$kept"/* "$out/report_file/" 2>/dev/null || true; fi

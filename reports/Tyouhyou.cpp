@@ -1,34 +1,92 @@
 #include "reports/Tyouhyou.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <exception>
+#include <functional>
+#include <iterator>
+#include <utility>
+#include <vector>
 
+#include "frame/Dlg.h"
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
 #include "library/EventDetector.h"
 #include "library/EventThresholds.h"
+#include "platform/Codepage.h"
 #include "platform/NumberText.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 #include "reports/FormFont.h"
 #include "reports/ReportBuild.h"
+#include "reports/ReportFile.h"
+#include "reports/ReportPrint.h"
 
 TTyouhyouDlg* TyouhyouDlg = nullptr;
 
 namespace {
 
 namespace platform = kestrova::platform;
+namespace rf = kestrova::reports;
+
+// The comment memo: tells the dialog of a mouse press once the caret has moved to it.
+class CommentMemo final : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    std::function<void()> pressed;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        QPlainTextEdit::mousePressEvent(event);
+        if (pressed) pressed();
+    }
+};
+
+// Runs a handler; an exception is logged as "TTyouhyouDlg::NAME ERROR:" and its message, so none
+// reaches the event loop.
+template <typename Handler>
+void guarded(const char* name, Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        LogErrorLine(std::string("TTyouhyouDlg::") + name + " ERROR:" + error.what());
+    } catch (...) {
+        LogErrorLine(std::string("TTyouhyouDlg::") + name + " ERROR:");
+    }
+}
+
+// The comment as stored (lines joined by CR LF) and as the memo holds it (LF).
+QString storedComment(const QString& memoText) {
+    QString text = memoText;
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+QString memoComment(const QString& stored) {
+    QString text = stored;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+int showMessage(int number) { return SDDlg != nullptr ? SDDlg->ShowMsg(number) : 2; }
 
 constexpr int StripWidth = 400;
 
@@ -119,8 +177,15 @@ TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     LblTimeTo = makeLabel(this, QStringLiteral("17:00"), 510, 231, 31, 13);
     Label8 = makeLabel(this, QStringLiteral("コメント記入欄"), 20, 248, 77, 13);
     Panel5 = makePanel(this, 118, 250, 535, 89);
-    MemoCommand = new QPlainTextEdit(Panel5);
+    auto* memo = new CommentMemo(Panel5);
+    memo->pressed = [this] { MemoCommandMouseDown(); };
+    MemoCommand = memo;
     MemoCommand->setGeometry(Panel5->contentsRect());
+    MemoCommand->setFrameShape(QFrame::NoFrame);
+    MemoCommand->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MemoCommand->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MemoCommand->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    connect(MemoCommand, &QPlainTextEdit::textChanged, this, [this] { MemoCommandChange(); });
 
     GroupBox1 = new QGroupBox(QStringLiteral("集計"), this);
     GroupBox1->setGeometry(532, 61, 121, 171);
@@ -142,7 +207,15 @@ TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     BtnClose = new QPushButton(QStringLiteral("閉じる"), this);
     BtnClose->setGeometry(568, 367, 54, 25);
     for (QPushButton* button : {BtnSave, BtnPrint, BtnClose}) button->setAutoDefault(false);
-    connect(BtnClose, &QPushButton::clicked, this, [this] { close(); });
+    connect(BtnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
+    connect(BtnPrint, &QPushButton::clicked, this, [this] { BtnPrintClick(); });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
+
+    ChooseSaveFile = [this](const QString& proposed) {
+        // The overwrite question comes once the final name (with ".dat") is known.
+        return QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("*.dat"),
+                                            nullptr, QFileDialog::DontConfirmOverwrite);
+    };
 
     for (QWidget* child : findChildren<QWidget*>()) {
         if (qobject_cast<TEventStrip*>(child) == nullptr) child->setFont(controlFont);
@@ -173,8 +246,223 @@ void TTyouhyouDlg::closeEvent(QCloseEvent* event) {
 }
 
 void TTyouhyouDlg::FormClose() {
-    // The report may be made again from the main window.
-    emit reportIconEnabledChanged(true);
+    guarded("FormClose", [this] {
+        // The report may be made again from the main window.
+        emit reportIconEnabledChanged(true);
+        fileList.clear();
+        fileTimeList.clear();
+    });
+}
+
+void TTyouhyouDlg::BtnCloseClick() { close(); }
+
+void TTyouhyouDlg::BtnSaveClick() {
+    guarded("BtnSaveClick", [this] { saveFile(); });
+}
+
+void TTyouhyouDlg::saveFile() {
+    const QString proposed =
+        rf::ProposedReportName(TxtDrive->text(), TxtCarNum->text(), LblDateTimeFrom->text());
+    const QString chosen = ChooseSaveFile ? ChooseSaveFile(proposed) : QString();
+    if (chosen.isEmpty()) return;
+    const QString path = rf::ReportFileName(chosen);
+    // The dialog saw the chosen name, not always the one saved to: ask here, for both.
+    if (QFileInfo::exists(path) && showMessage(38) != 1) return;
+
+    rf::ReportContents contents;
+    const std::array<const TEventStrip*, rf::ReportStripRecords> strips{Image1, Image2, Image3,
+                                                                        Image4};
+    for (std::size_t i = 0; i < strips.size(); ++i) contents.strips[i] = strips[i]->Picture();
+    using T = rf::ReportText;
+    contents.text(T::Driver) = TxtDrive->text();
+    contents.text(T::CarNumber) = TxtCarNum->text();
+    contents.text(T::DateTimeFrom) = LblDateTimeFrom->text();
+    contents.text(T::DateTimeTo) = LblDateTimeTo->text();
+    contents.text(T::TimeFrom) = LblTimeFrom->text();
+    contents.text(T::TimeMiddle) = LblTimeMiddle->text();
+    contents.text(T::TimeTo) = LblTimeTo->text();
+    contents.text(T::Acceleration) = LblKasoku->text();
+    contents.text(T::Braking) = LblBreak->text();
+    contents.text(T::Steering) = LblHandle->text();
+    contents.text(T::Speeding) = LblChouka->text();
+    contents.text(T::Total) = LblGoukei->text();
+    contents.text(T::Comment) = storedComment(MemoCommand->toPlainText());
+    bool written = false;
+    try {
+        written = rf::WriteReportFile(path, contents);
+        if (!written) {
+            LogErrorLine("TTyouhyouDlg::saveFile ERROR:the report file cannot be written: " +
+                         platform::toAnsi(path));
+        }
+    } catch (const std::exception& error) {
+        LogErrorLine(std::string("TTyouhyouDlg::saveFile ERROR:") + error.what());
+    }
+    // A failed write leaves an old file as it was: nothing is cut short.
+    showMessage(written ? 39 : 40);
+}
+
+void TTyouhyouDlg::getData() {
+    if (!QFileInfo::exists(reportFile)) {
+        LogBoxLine(platform::toAnsi(QStringLiteral("イベント集計ファイルが見つかりません。")), 2);
+        return;
+    }
+    rf::ReportReadResult read;
+    try {
+        read = rf::ReadReportFile(reportFile);
+    } catch (const std::exception& error) {
+        read = {};
+        read.failure = error.what();
+    }
+    const std::array<TEventStrip*, rf::ReportStripRecords> strips{Image1, Image2, Image3, Image4};
+    for (std::size_t i = 0; i < read.strips.size() && i < strips.size(); ++i) {
+        strips[i]->SetPicture(read.strips[i]);
+    }
+    QLabel* const labels[] = {LblDateTimeFrom, LblDateTimeTo, LblTimeFrom, LblTimeMiddle,
+                              LblTimeTo,       LblKasoku,     LblBreak,    LblHandle,
+                              LblChouka,       LblGoukei};
+    for (std::size_t i = 0; i < read.texts.size(); ++i) {
+        const QString& text = read.texts[i];
+        if (i == 0) {
+            TxtDrive->setText(text);
+        } else if (i == 1) {
+            TxtCarNum->setText(text);
+        } else if (i - 2 < std::size(labels)) {
+            labels[i - 2]->setText(text);
+        } else {
+            // A stored comment loads whole, whatever its line count.
+            const bool check = memoCheck;
+            memoCheck = false;
+            MemoCommand->setPlainText(memoComment(text));
+            memoCheck = check;
+            memoText = MemoCommand->toPlainText();
+            memoCaret = 0;
+        }
+    }
+    if (read.failure) {
+        LogErrorLine("TTyouhyouDlg::getData ERROR:" + *read.failure);
+        // A half-loaded report must not pass for the whole one.
+        LogBoxLine(platform::toAnsi(QStringLiteral(
+                       "帳票ファイルを最後まで読み込めませんでした。表示は読み込めた所までです。")),
+                   2);
+    }
+}
+
+QStringList TTyouhyouDlg::MemoVisualLines() const {
+    QStringList lines;
+    const QTextDocument* document = MemoCommand->document();
+    const qreal width = MemoCommand->viewport()->width() - 2 * document->documentMargin();
+    const QTextOption option = document->defaultTextOption();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (!block.next().isValid() && text.isEmpty() && block != document->begin()) break;
+        QTextLayout layout(text, MemoCommand->font(), MemoCommand->viewport());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.append(text.mid(line.textStart(), line.textLength()));
+            ++count;
+        }
+        layout.endLayout();
+        if (count == 0) lines.append(QString());
+    }
+    return lines;
+}
+
+int TTyouhyouDlg::MemoLineCount() const {
+    if (MemoCommand->document()->isEmpty()) return 0;
+    return static_cast<int>(MemoVisualLines().size());
+}
+
+void TTyouhyouDlg::MemoCommandMouseDown() {
+    guarded("MemoCommandMouseDown",
+            [this] { memoCaret = MemoCommand->textCursor().selectionStart(); });
+}
+
+void TTyouhyouDlg::MemoCommandChange() {
+    guarded("MemoCommandChange", [this] {
+        if (!memoCheck) return;
+        if (MemoLineCount() < 7) {
+            memoCaret = MemoCommand->textCursor().position();
+            memoText = MemoCommand->toPlainText();
+            return;
+        }
+        memoCheck = false;
+        MemoCommand->setPlainText(memoText);
+        QTextCursor cursor = MemoCommand->textCursor();
+        cursor.setPosition(std::clamp(memoCaret, 0, static_cast<int>(memoText.size())));
+        MemoCommand->setTextCursor(cursor);
+        memoCheck = true;
+    });
+}
+
+QImage TTyouhyouDlg::PrintPicture() const {
+    using Item = rf::ReportPrintItem;
+    std::vector<Item> items;
+    const auto text = [&items](const QWidget* control, const QString& shown, QPoint at,
+                               QPoint offset) {
+        Item item;
+        item.kind = Item::Kind::Text;
+        item.at = at;
+        item.offset = offset;
+        item.text = shown;
+        item.font = control->font();
+        items.push_back(item);
+    };
+    // The labels first, then the edits, panels and the group box, as the form stacks them.
+    for (const QLabel* label :
+         {LblDateTime, LblDateTimeFrom, Label1, LblDateTimeTo, LblDrive, LblCarNum, Label2, Label3,
+          Label4, Label5, LblTimeFrom, LblTimeMiddle, LblTimeTo, Label8}) {
+        text(label, label->text(), label->pos(), {});
+    }
+    for (const QLineEdit* edit : {TxtDrive, TxtCarNum})
+        text(edit, edit->text(), edit->pos(), {0, 10});
+    for (const auto& [panel, strip] : {std::pair{Panel1, Image1}, std::pair{Panel2, Image2},
+                                       std::pair{Panel3, Image3}, std::pair{Panel4, Image4}}) {
+        Item frame;
+        frame.kind = Item::Kind::Frame;
+        frame.area = panel->geometry();
+        frame.growLeft = frame.growTop = frame.growRight = frame.growBottom = 1;
+        items.push_back(frame);
+        Item picture;
+        picture.kind = Item::Kind::Picture;
+        picture.area = panel->geometry();
+        picture.picture = strip->Picture();
+        items.push_back(picture);
+    }
+    {
+        Item frame;
+        frame.kind = Item::Kind::Frame;
+        frame.area = Panel5->geometry();
+        frame.growLeft = 5;
+        frame.growTop = 8;
+        frame.growRight = 14;
+        frame.growBottom = 1;
+        items.push_back(frame);
+        Item lines;
+        lines.kind = Item::Kind::MemoLines;
+        lines.at = Panel5->pos() + MemoCommand->pos();
+        lines.font = MemoCommand->font();
+        lines.lines = MemoVisualLines();
+        items.push_back(lines);
+    }
+    {
+        Item frame;
+        frame.kind = Item::Kind::Frame;
+        frame.area = GroupBox1->geometry();
+        items.push_back(frame);
+        text(GroupBox1, GroupBox1->title(), GroupBox1->pos(), {12, -12});
+        for (const QLabel* label : {Label6, LblKasoku, Label7, LblBreak, lable8, LblHandle, Label9,
+                                    LblChouka, Label10, LblGoukei}) {
+            text(label, label->text(), GroupBox1->pos() + label->pos(), {});
+        }
+    }
+    return rf::ReportPrintPicture(size() + rf::NominalFrame, items);
+}
+
+void TTyouhyouDlg::BtnPrintClick() {
+    guarded("BtnPrintClick", [this] { rf::PrintReportPicture(PrintPicture(), windowTitle()); });
 }
 
 void TTyouhyouDlg::FormShow() {
@@ -188,7 +476,7 @@ void TTyouhyouDlg::FormShow() {
         emit reportIconEnabledChanged(false);
         memoCheck = true;
         if (mode == ModeLoad) {
-            // The report file is read here once its reader exists.
+            getData();
             return;
         }
         if (mode != ModeBuild) return;

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "reports/EventStrip.h"
 
 class QCloseEvent;
+class QImage;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -44,6 +46,28 @@ public:
     void FormCreate();
     void FormShow();
     void FormClose();
+    void BtnSaveClick();
+    void BtnPrintClick();
+    void BtnCloseClick();
+    void MemoCommandChange();
+    void MemoCommandMouseDown();
+
+    // Saves the report to a file the user chooses (messages 38 to 40).
+    void saveFile();
+    // Loads the report file reportFile into the controls.
+    void getData();
+
+    // The comment's lines as the memo shows them: wrapped lines count, an empty last line after
+    // a final line break does not.
+    [[nodiscard]] QStringList MemoVisualLines() const;
+    [[nodiscard]] int MemoLineCount() const;
+    // The picture that a print puts on the page (three times the dialog's outer size).
+    [[nodiscard]] QImage PrintPicture() const;
+
+    // Chooses the file to save to, starting from the proposed name; an empty text means the user
+    // cancelled. The default runs the file-save dialog with the filter "*.dat"; tests put their
+    // own in.
+    std::function<QString(const QString& proposed)> ChooseSaveFile;
 
     // True while a report build runs (in any report dialog).
     static bool BuildRunning();
@@ -99,8 +123,8 @@ public:
     QLabel* LblChouka = nullptr;
     QLabel* Label10 = nullptr;
     QLabel* LblGoukei = nullptr;
-    QPushButton* BtnSave = nullptr;   // the report file's save comes with its reader and writer
-    QPushButton* BtnPrint = nullptr;  // printing comes with the comment rule
+    QPushButton* BtnSave = nullptr;
+    QPushButton* BtnPrint = nullptr;
     QPushButton* BtnClose = nullptr;
 
 signals:

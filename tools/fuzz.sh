@@ -10,7 +10,8 @@ src="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
 packet_seconds="${2:-60}"
 other_seconds="${3:-25}"
-targets=(packet_walk asf_header scan_header civil_time ini_files codepage log_load restart_count)
+targets=(packet_walk asf_header scan_header civil_time ini_files codepage log_load restart_count
+  report_file)
 
 CC=clang CXX=clang++ cmake -S "$src" -B "$out" -G Ninja -DKESTROVA_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
@@ -34,6 +35,7 @@ options() {
     scan_header) echo "-max_total_time=$other_seconds -max_len=40000" ;;
     ini_files) echo "-max_total_time=$other_seconds -max_len=4096 -dict=$src/fuzz/ini.dict" ;;
     log_load) echo "-max_total_time=$other_seconds -max_len=16384" ;;
+    report_file) echo "-max_total_time=$other_seconds -max_len=200000 -rss_limit_mb=2048" ;;
     *) echo "-max_total_time=$other_seconds -max_len=4096" ;;
   esac
 }

@@ -258,7 +258,9 @@ TEST(PeriodDialog, ReportFileChoice) {
     Environment env;
     const QuietProgress progress;
     QTemporaryDir dir;
-    const QString existing = reports_test::writeBytes(dir.path(), QStringLiteral("r.dat"), {1});
+    // A whole report file of 17 empty records: it loads without a word.
+    const QString existing = reports_test::writeBytes(dir.path(), QStringLiteral("r.dat"),
+                                                      std::vector<std::uint8_t>(17 * 4, 0));
     struct {
         QString chosen;
         bool report;

@@ -1,5 +1,7 @@
 #include "ReportsFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -20,12 +22,36 @@ namespace reports_test {
 
 namespace ab = kestrova::asfbuild;
 
+namespace {
+
+// The application object lives until the test run ends and goes before the process's exit
+// handlers tear Qt's globals down (the input devices that synthetic key and mouse events make
+// would otherwise be destroyed after it).
+class ApplicationEnvironment final : public ::testing::Environment {
+public:
+    QApplication& app() {
+        if (!app_) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            app_ = std::make_unique<QApplication>(argc_, argv_);
+        }
+        return *app_;
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[14] = "reports-tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+ApplicationEnvironment* const applicationEnvironment = static_cast<ApplicationEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment));
+
+}  // namespace
+
 QApplication& application() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "reports-tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    QApplication& app = applicationEnvironment->app();
     kestrova::platform::InstallFormFonts();  // the forms' faces, as in the program
     return app;
 }
