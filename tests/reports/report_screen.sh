@@ -127,9 +127,10 @@ convert "$art/report-ui-6-loaded.png" -crop "669x402+$rx+$ry" +repage "$art/repo
 # 印刷: the print dialog's PDF printer, its output file typed.
 focus "帳票出力画面"
 click $((rx + 523)) $((ry + 379)) 2
-read -r qx qy < <(origin "Print")
+# Qt's own dialogs speak Japanese: the print dialog is "印刷".
+read -r qx qy < <(origin "印刷")
 shot 7-print-dialog
-focus "Print"
+focus "印刷"
 click $((qx + 190)) $((qy + 119)) 0.2
 xdotool key ctrl+a
 xdotool type --delay 20 "$out/screen-report.pdf"
