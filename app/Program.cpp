@@ -15,7 +15,7 @@
 #include "reports/TimerSet.h"
 
 int main(int argc, char** argv) {
-    kestrova::platform::TApplication application(argc, argv);
+    kestrova::platform::Application application(argc, argv);
     application.InstallTerminationSignals();
     // Before the first form: the forms' faces and Qt's own dialogs in Japanese.
     kestrova::platform::InstallFormFonts();
@@ -29,13 +29,13 @@ int main(int argc, char** argv) {
 
     StartupOptions options;
     options.ReadTestEnvironment();
-    options.createMainForm = [](kestrova::platform::TApplication& app) -> QWidget* {
+    options.createMainForm = [](kestrova::platform::Application& app) -> QWidget* {
         return app.CreateForm(MainForm);
     };
     // The forms after the progress box, in their order, as they are built (see RunProgram).
     // The period dialog makes the report dialog itself. Once they exist, the player and the list
     // are docked into the main window and the forms' hooks joined.
-    options.createLaterForms = [](kestrova::platform::TApplication& app) {
+    options.createLaterForms = [](kestrova::platform::Application& app) {
         app.CreateForm(TimeSet);
         app.CreateForm(PlayControl);
         app.CreateForm(ListControl);

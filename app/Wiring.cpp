@@ -108,8 +108,8 @@ void SwitchTwoFour(TMainForm& main) {
 }
 
 void WireMainWindowControls(TMainForm& main) {
-    const auto onClick = [](TSkinImage* image, const char* where, std::function<void()> action) {
-        image->OnClick = [where, action = std::move(action)](TSkinImage&) {
+    const auto onClick = [](SkinImage* image, const char* where, std::function<void()> action) {
+        image->OnClick = [where, action = std::move(action)](SkinImage&) {
             Guarded(where, action);
         };
     };

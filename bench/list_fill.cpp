@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     const double fill = milliseconds(std::chrono::steady_clock::now() - t0);
 
     t0 = std::chrono::steady_clock::now();
-    list.ListView1ColumnClick(TRecordingModel::ColumnCheck);
+    list.ListView1ColumnClick(RecordingModel::ColumnCheck);
     QCoreApplication::processEvents();
     const double check = milliseconds(std::chrono::steady_clock::now() - t0);
 

@@ -54,17 +54,17 @@ double BarePreroll(const std::string& file) {
 }
 
 struct Layer {
-    std::shared_ptr<TFilterGraph> graph;
+    std::shared_ptr<FilterGraph> graph;
     FilterPtr decoder, audio, sound, tee, avi, colour, source;
-    std::shared_ptr<TVideoRenderer> renderer;
-    std::shared_ptr<TWindowlessControl> control;
+    std::shared_ptr<VideoRenderer> renderer;
+    std::shared_ptr<WindowlessVideoControl> control;
     QWidget window;
 
     Layer() {
-        TFilterRegistry& registry = TFilterRegistry::Instance();
+        FilterRegistry& registry = FilterRegistry::Instance();
         registry.Register(kSoundRendererName,
                           SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
-        graph = TFilterGraph::Create();
+        graph = FilterGraph::Create();
         const auto add = [&](const QString& name) {
             FilterPtr f = registry.Create(name);
             graph->AddFilter(f, name);
@@ -76,15 +76,15 @@ struct Layer {
         tee = add(kTeeName);
         avi = add(kAviDecompressorName);
         colour = add(kColourConverterName);
-        renderer = std::dynamic_pointer_cast<TVideoRenderer>(add(kVideoRendererName));
+        renderer = std::dynamic_pointer_cast<VideoRenderer>(add(kVideoRendererName));
         renderer->SetRenderingMode(VMR9Mode_Windowless);
         control = renderer->WindowlessControl(renderer);
         window.resize(640, 480);
         control->SetVideoClippingWindow(&window);
     }
-    void Link(TMediaFilter& a, const char* out, TMediaFilter& b, const char* in) {
-        TMediaPin* o = a.FindPin(out, PINDIR_OUTPUT);
-        TMediaPin* i = b.FindPin(in, PINDIR_INPUT);
+    void Link(MediaFilter& a, const char* out, MediaFilter& b, const char* in) {
+        MediaPin* o = a.FindPin(out, PINDIR_OUTPUT);
+        MediaPin* i = b.FindPin(in, PINDIR_INPUT);
         if (o->ConnectedTo() == nullptr || i->ConnectedTo() == nullptr)
             graph->ConnectDirect(o, i, nullptr);
     }

@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
                   ab::buildRecording(Plan(1000, true)).bytes);
     const QString recording = card + QStringLiteral("/clip.asf");
     ab::writeFile(recording.toStdString(), ab::buildRecording(Plan(30000, false)).bytes);
-    TFilterRegistry::Instance().Register(kSoundRendererName,
-                                         SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
+    FilterRegistry::Instance().Register(kSoundRendererName,
+                                        SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
     SetSkinPictureSource([](const QString&) {
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::gray);

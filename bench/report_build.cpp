@@ -41,7 +41,7 @@ std::size_t plainRead(const std::string& path) {
     return total;
 }
 
-class NoProgress final : public TReportProgress {
+class NoProgress final : public ReportProgress {
 public:
     void Start() override {}
     bool StepStopRequested(int, int) override { return false; }

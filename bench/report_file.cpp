@@ -29,7 +29,7 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-class NoProgress final : public TReportProgress {
+class NoProgress final : public ReportProgress {
 public:
     void Start() override {}
     bool StepStopRequested(int, int) override { return false; }

@@ -7,9 +7,9 @@
 // Usage: bench_scan_card [bytes per video frame of an event recording]
 //   default 12000 (about 22 MB per event recording, 6.6 GB in all, so the card stays in the
 //   page cache); 33000 gives the recorder's full 60 MB.
+#include "bench/GeneratedCard.h"
 #include "library/EventClassifier.h"
 #include "library/FileList.h"
-#include "bench/GeneratedCard.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
 
     const EventThresholds thresholds;  // the defaults, as with no settings file
     TFileList list;
-    list.Classifier = TEventClassifier([&] { return thresholds; });
+    list.Classifier = EventClassifier([&] { return thresholds; });
 
     ScanFileCount = 0;
     auto t0 = std::chrono::steady_clock::now();
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
             auto s0 = std::chrono::steady_clock::now();
             plainRead(p, 3200);
             auto s1 = std::chrono::steady_clock::now();
-            (void)TEventClassifier::Classify(p, thresholds);
+            (void)EventClassifier::Classify(p, thresholds);
             auto s2 = std::chrono::steady_clock::now();
             plainRead(p, 1 << 20);
             auto s3 = std::chrono::steady_clock::now();
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     // A fresh classification of every event recording gives the same texts as the cache.
     for (const auto& item : list) {
         if (IsEventRecordingName(item->FullPath.section('/', -1)) &&
-            TEventClassifier::Classify(item->FullPath, thresholds) != item->EventText) {
+            EventClassifier::Classify(item->FullPath, thresholds) != item->EventText) {
             identical = false;
         }
     }

@@ -42,9 +42,9 @@ TSDDlg::TargetSource& targetSource() {
     return instance;
 }
 
-const TSDDlgMessage* findMessage(int number) {
+const SDDlgMessage* findMessage(int number) {
     const auto it = std::find_if(SDDlgMessages.begin(), SDDlgMessages.end(),
-                                 [number](const TSDDlgMessage& m) { return m.number == number; });
+                                 [number](const SDDlgMessage& m) { return m.number == number; });
     return it == SDDlgMessages.end() ? nullptr : &*it;
 }
 
@@ -133,7 +133,7 @@ void TSDDlg::Fill(int number) {
     QString text;
     QString first;
     QString second;
-    if (const TSDDlgMessage* message = findMessage(number)) {
+    if (const SDDlgMessage* message = findMessage(number)) {
         text = QString::fromUtf8(message->text);
         first = QString::fromUtf8(message->first);
         second = QString::fromUtf8(message->second);

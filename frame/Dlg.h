@@ -11,7 +11,7 @@ class QPushButton;
 
 // One fixed message: number, text (LF between lines), first and second button captions and
 // window title; an empty second caption means a single button, an empty title keeps the title.
-struct TSDDlgMessage {
+struct SDDlgMessage {
     int number;
     const char* text;
     const char* first;
@@ -20,7 +20,7 @@ struct TSDDlgMessage {
 };
 
 // Messages 2 to 43 in number order.
-extern const std::array<TSDDlgMessage, 42> SDDlgMessages;
+extern const std::array<SDDlgMessage, 42> SDDlgMessages;
 
 // The numbered message dialog: ShowMsg(n) shows message n (2..43) modally and returns 1 for the
 // first button, 2 for the second (or for a close, a re-entrant call, Esc, or a failure).

@@ -2,7 +2,7 @@
 
 // The fixed texts of the numbered messages 2 to 43. A line break inside a text is one LF;
 // an empty caption or title means none (no second button, the title is kept).
-const std::array<TSDDlgMessage, 42> SDDlgMessages = {{
+const std::array<SDDlgMessage, 42> SDDlgMessages = {{
     {2, "静止画を保存しました。", "確認", "", ""},
     {3, "静止画保存が失敗しました。", "確認", "", ""},
     {4, "印刷が完了しました。", "確認", "", ""},

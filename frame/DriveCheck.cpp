@@ -101,7 +101,7 @@ bool RelaunchProgram() {
                                                   AppPath);
     } catch (...) {
     }
-    if (platform::TApplication* application = platform::TApplication::instance()) {
+    if (platform::Application* application = platform::Application::instance()) {
         application->Terminate();
     }
     return true;

@@ -66,7 +66,7 @@ QString InstallSettingsMissingText() {
 
 namespace {
 
-void StartAndRun(platform::TApplication& application, const StartupOptions& options) {
+void StartAndRun(platform::Application& application, const StartupOptions& options) {
     application.SetTitle(
         QStringLiteral("Kestrova  ") +
         QString::fromLatin1(VersionString.data(), static_cast<qsizetype>(VersionString.size())));
@@ -98,7 +98,7 @@ void StartAndRun(platform::TApplication& application, const StartupOptions& opti
 
     application.CreateForm(MyLogModule);
     application.SetExceptionLogger([](const std::string& message) {
-        LogErrorLine("TApplication::HandleException ERROR:" + message);
+        LogErrorLine("Application::HandleException ERROR:" + message);
     });
     MyLogModule->LogDebug(
         "================================== Application [Kestrova] START!  (App Path:" +
@@ -140,7 +140,7 @@ void StartAndRun(platform::TApplication& application, const StartupOptions& opti
 
 }  // namespace
 
-int RunProgram(platform::TApplication& application, const StartupOptions& options) {
+int RunProgram(platform::Application& application, const StartupOptions& options) {
     // Single instance: a predecessor that is still ending (a relaunch) gets about 8 s.
     platform::SingleInstanceLock lock;
     const QString lockFolder = options.lockFolder.isEmpty()

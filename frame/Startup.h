@@ -7,7 +7,7 @@
 class QWidget;
 
 namespace kestrova::platform {
-class TApplication;
+class Application;
 }
 
 // The name of the single-instance lock (the named mutex of the original).
@@ -24,9 +24,9 @@ struct StartupOptions {
     std::chrono::milliseconds lockInterval{100};
 
     // Creates the main window through the application (CreateForm) and returns it.
-    std::function<QWidget*(kestrova::platform::TApplication&)> createMainForm;
+    std::function<QWidget*(kestrova::platform::Application&)> createMainForm;
     // Creates the forms that follow the progress box, in their order.
-    std::function<void(kestrova::platform::TApplication&)> createLaterForms;
+    std::function<void(kestrova::platform::Application&)> createLaterForms;
 
     // The wait shortened for tests through KESTROVA_INSTANCE_ATTEMPTS and
     // KESTROVA_INSTANCE_INTERVAL_MS (decimal texts; others are ignored).
@@ -34,7 +34,7 @@ struct StartupOptions {
 };
 
 // The program's start-up, message loop and shutdown. Returns 0 in every case.
-int RunProgram(kestrova::platform::TApplication& application, const StartupOptions& options);
+int RunProgram(kestrova::platform::Application& application, const StartupOptions& options);
 
 // The texts of the start-up boxes.
 QString AlreadyRunningText();

@@ -48,17 +48,16 @@ QString classify(const QString& path, const EventThresholds& thresholds, int& co
 
 }  // namespace
 
-TEventClassifier::TEventClassifier() : TEventClassifier([] { return ReadEventThresholds(); }) {}
+EventClassifier::EventClassifier() : EventClassifier([] { return ReadEventThresholds(); }) {}
 
-TEventClassifier::TEventClassifier(ThresholdSource thresholds)
-    : thresholds_(std::move(thresholds)) {}
+EventClassifier::EventClassifier(ThresholdSource thresholds) : thresholds_(std::move(thresholds)) {}
 
-QString TEventClassifier::Classify(const QString& path, const EventThresholds& thresholds) {
+QString EventClassifier::Classify(const QString& path, const EventThresholds& thresholds) {
     int code = 0;
     return classify(path, thresholds, code);
 }
 
-QString TEventClassifier::GetEvent(const QString& path) {
+QString EventClassifier::GetEvent(const QString& path) {
     try {
         const EventThresholds thresholds = thresholds_();
         const std::optional<FileStamp> stamp = stampOf(path);

@@ -13,13 +13,13 @@
 // operation behind TListControl::GetEvent), with an in-memory cache: a recording whose path, size,
 // modification time and G thresholds are unchanged since it was last classified takes its event
 // text from the cache without reading its telemetry.
-class TEventClassifier {
+class EventClassifier {
 public:
     using ThresholdSource = std::function<EventThresholds()>;
 
     // Thresholds read afresh from the settings file at every call.
-    TEventClassifier();
-    explicit TEventClassifier(ThresholdSource thresholds);
+    EventClassifier();
+    explicit EventClassifier(ThresholdSource thresholds);
 
     // The event text of the recording at path, for example "急加速・急ハンドル"; empty when no
     // kind was found or the telemetry cannot be read. Never throws: an exception is logged as

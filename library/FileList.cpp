@@ -171,7 +171,7 @@ bool readHeaderFields(const std::string& nativePath, HeaderFields& fields) {
 
 }  // namespace
 
-TFindData::TFindData(const TScanEntry& entry, const QString& prefix) {
+TFindData::TFindData(const ScanEntry& entry, const QString& prefix) {
     try {
         Attr = entry.Attr;
         Size = entry.Size;
@@ -339,8 +339,8 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
                 continue;
             }
             auto record =
-                std::make_unique<TFindData>(TScanEntry{name, attributesOf(rawName, info),
-                                                       static_cast<std::int64_t>(info.st_size)},
+                std::make_unique<TFindData>(ScanEntry{name, attributesOf(rawName, info),
+                                                      static_cast<std::int64_t>(info.st_size)},
                                             prefix);
             record->NativePath = nativePath;
             record->DateText = header.hasCreation

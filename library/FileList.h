@@ -13,7 +13,7 @@
 #include <string>
 
 // A directory entry as the scan passes it to TFindData.
-struct TScanEntry {
+struct ScanEntry {
     QString Name;           // the entry's name (no folder)
     std::int32_t Attr = 0;  // attribute bits: 0x01 read-only, 0x02 hidden, 0x20 archive
     std::int64_t Size = 0;  // from stat, 64-bit
@@ -23,7 +23,7 @@ struct TScanEntry {
 struct TFindData {
     TFindData() = default;
     // Attr and Size from the entry, FullPath = prefix + entry name, the other texts empty.
-    TFindData(const TScanEntry& entry, const QString& prefix);
+    TFindData(const ScanEntry& entry, const QString& prefix);
 
     std::int32_t Attr = 0;
     std::int64_t Size = 0;
@@ -95,7 +95,7 @@ public:
     // the picture is to be repainted (the player's WM_VIDEO_REPAINT, wParam 1).
     std::function<void()> OnStopped;
     // Classifies the event recordings; its cache lives as long as the list.
-    TEventClassifier Classifier;
+    EventClassifier Classifier;
 
     // The header fields of a recording as the scan read them.
     struct HeaderFields {

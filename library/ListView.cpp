@@ -111,12 +111,12 @@ private:
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// TRecordingModel
+// RecordingModel
 
-TRecordingModel::TRecordingModel(const TFileList& list, QObject* parent)
+RecordingModel::RecordingModel(const TFileList& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list) {}
 
-void TRecordingModel::SetRows(std::vector<int> fileIds, bool eventOnly) {
+void RecordingModel::SetRows(std::vector<int> fileIds, bool eventOnly) {
     beginResetModel();
     rows_.clear();
     rows_.reserve(fileIds.size());
@@ -129,84 +129,84 @@ void TRecordingModel::SetRows(std::vector<int> fileIds, bool eventOnly) {
     emit headerDataChanged(Qt::Horizontal, ColumnEventMark, ColumnEventMark);
 }
 
-void TRecordingModel::Clear() {
+void RecordingModel::Clear() {
     beginResetModel();
     rows_.clear();
     endResetModel();
 }
 
-const TFindData* TRecordingModel::Record(int row) const {
+const TFindData* RecordingModel::Record(int row) const {
     const int id = FileId(row);
     if (id < 0 || id >= list_.Count()) return nullptr;
     return list_.Get(id);
 }
 
-int TRecordingModel::FileId(int row) const {
+int RecordingModel::FileId(int row) const {
     if (row < 0 || row >= RowCount()) return -1;
     return rows_[static_cast<std::size_t>(row)].fileId;
 }
 
-QString TRecordingModel::DateText(int row) const {
+QString RecordingModel::DateText(int row) const {
     const TFindData* record = Record(row);
     return record ? record->DateText : QString();
 }
 
-QString TRecordingModel::EventText(int row) const {
+QString RecordingModel::EventText(int row) const {
     const TFindData* record = Record(row);
     return record ? record->EventText : QString();
 }
 
-QString TRecordingModel::FullPath(int row) const {
+QString RecordingModel::FullPath(int row) const {
     const TFindData* record = Record(row);
     return record ? record->FullPath : QString();
 }
 
-bool TRecordingModel::Checked(int row) const {
+bool RecordingModel::Checked(int row) const {
     if (row < 0 || row >= RowCount()) return false;
     return rows_[static_cast<std::size_t>(row)].checked;
 }
 
-void TRecordingModel::SetChecked(int row, bool checked) {
+void RecordingModel::SetChecked(int row, bool checked) {
     if (row < 0 || row >= RowCount()) return;
     rows_[static_cast<std::size_t>(row)].checked = checked;
     const QModelIndex cell = index(row, ColumnCheck);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
 }
 
-void TRecordingModel::SetAllChecked(bool checked) {
+void RecordingModel::SetAllChecked(bool checked) {
     if (rows_.empty()) return;
     for (Row& row : rows_) row.checked = checked;
     emit dataChanged(index(0, ColumnCheck), index(RowCount() - 1, ColumnCheck),
                      {Qt::CheckStateRole});
 }
 
-int TRecordingModel::CheckedCount() const {
+int RecordingModel::CheckedCount() const {
     int count = 0;
     for (const Row& row : rows_) count += row.checked ? 1 : 0;
     return count;
 }
 
-int TRecordingModel::MarkImage(int row) const {
+int RecordingModel::MarkImage(int row) const {
     if (row < 0 || row >= RowCount()) return -1;
     return rows_[static_cast<std::size_t>(row)].markImage;
 }
 
-void TRecordingModel::SetMarkImage(int row, int image) {
+void RecordingModel::SetMarkImage(int row, int image) {
     if (row < 0 || row >= RowCount()) return;
     rows_[static_cast<std::size_t>(row)].markImage = image;
     const QModelIndex cell = index(row, ColumnMark);
     emit dataChanged(cell, cell, {Qt::DecorationRole});
 }
 
-int TRecordingModel::rowCount(const QModelIndex& parent) const {
+int RecordingModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : RowCount();
 }
 
-int TRecordingModel::columnCount(const QModelIndex& parent) const {
+int RecordingModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant TRecordingModel::data(const QModelIndex& index, int role) const {
+QVariant RecordingModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= RowCount()) return {};
     const int row = index.row();
     const TFindData* record = Record(row);
@@ -245,7 +245,7 @@ QVariant TRecordingModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-bool TRecordingModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+bool RecordingModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.column() != ColumnCheck || role != Qt::CheckStateRole) {
         return false;
     }
@@ -253,14 +253,14 @@ bool TRecordingModel::setData(const QModelIndex& index, const QVariant& value, i
     return true;
 }
 
-Qt::ItemFlags TRecordingModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags RecordingModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == ColumnCheck) result |= Qt::ItemIsUserCheckable;
     return result;
 }
 
-QVariant TRecordingModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant RecordingModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     if (role == Qt::DisplayRole) {
         switch (section) {
@@ -285,7 +285,7 @@ QVariant TRecordingModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-QIcon TRecordingModel::Image(int image) {
+QIcon RecordingModel::Image(int image) {
     // Drawn here: a red event dot, a grey played tick, and the event dot ringed for the header
     // of the event-only view.
     QPixmap pixmap = BlankImage();
@@ -332,7 +332,7 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
         checkAll = false;
         eventOnlyNext = false;
 
-        Model = new TRecordingModel(recordingList, this);
+        Model = new RecordingModel(recordingList, this);
         ListView1 = new RecordingTableView(this);
         ListView1->setObjectName(QStringLiteral("ListView1"));
         ListView1->setModel(Model);
@@ -362,13 +362,13 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
         ListView1->setStyle(checkBoxStyle);
         ListView1->setGeometry(rect());
 
-        ListView1->setColumnWidth(TRecordingModel::ColumnCheck, 26);
-        ListView1->setColumnWidth(TRecordingModel::ColumnMark, 18);
-        ListView1->setColumnWidth(TRecordingModel::ColumnEventMark, 18);
-        ListView1->setColumnWidth(TRecordingModel::ColumnEvent, 80);
-        ListView1->setColumnWidth(TRecordingModel::ColumnDate, 78);
-        for (const int hidden : {TRecordingModel::ColumnLength, TRecordingModel::ColumnFrameLength,
-                                 TRecordingModel::ColumnFileId}) {
+        ListView1->setColumnWidth(RecordingModel::ColumnCheck, 26);
+        ListView1->setColumnWidth(RecordingModel::ColumnMark, 18);
+        ListView1->setColumnWidth(RecordingModel::ColumnEventMark, 18);
+        ListView1->setColumnWidth(RecordingModel::ColumnEvent, 80);
+        ListView1->setColumnWidth(RecordingModel::ColumnDate, 78);
+        for (const int hidden : {RecordingModel::ColumnLength, RecordingModel::ColumnFrameLength,
+                                 RecordingModel::ColumnFileId}) {
             ListView1->setColumnHidden(hidden, true);
         }
 
@@ -387,7 +387,7 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
 
         TSDDlg::SetLastTargetSource([this] { return lastTarget; });
 
-        TimerInit = new kestrova::platform::TTimer(this);
+        TimerInit = new kestrova::platform::Timer(this);
         TimerInit->SetInterval(TimerInitInterval);
         TimerInit->SetOnTimer([this] { TimerInitTimer(); });
         TimerInit->SetEnabled(true);
@@ -462,8 +462,8 @@ void TListControl::AdjustLayout() {
     ListView1->setGeometry(rect());
     // The main window's client width, once the list is docked into it.
     const int clientWidth = window() != this ? window()->width() : 0;
-    ListView1->setColumnWidth(TRecordingModel::ColumnEvent, 80);
-    ListView1->setColumnWidth(TRecordingModel::ColumnDate,
+    ListView1->setColumnWidth(RecordingModel::ColumnEvent, 80);
+    ListView1->setColumnWidth(RecordingModel::ColumnDate,
                               std::max(0, width() - (clientWidth <= 800 ? 42 : 62)));
 }
 
@@ -614,7 +614,7 @@ bool TListControl::PlaySelListFiles() {
         if (id < 0 || id >= recordingList.Count()) return;
         TFindData* record = recordingList.Get(id);
         currentPath = record->FullPath;
-        record->MarkImage = TRecordingModel::ImagePlayed;
+        record->MarkImage = RecordingModel::ImagePlayed;
         emit playFileRequested(currentPath, record->NativePath);
     });
     return result;
@@ -623,7 +623,7 @@ bool TListControl::PlaySelListFiles() {
 void TListControl::PlayNextFile() {
     Guarded("TListControl::PlayNextFile", [this] {
         if (SelectedRow() < 0) return;
-        Model->SetMarkImage(currentRow, TRecordingModel::ImagePlayed);
+        Model->SetMarkImage(currentRow, RecordingModel::ImagePlayed);
         int next = currentRow + 1;
         if (next >= Model->RowCount()) next = 0;
         SelectFromCode(next);
@@ -636,7 +636,7 @@ void TListControl::PlayNextFile() {
 void TListControl::PlayPrevFile() {
     Guarded("TListControl::PlayPrevFile", [this] {
         if (SelectedRow() < 0) return;
-        Model->SetMarkImage(currentRow, TRecordingModel::ImagePlayed);
+        Model->SetMarkImage(currentRow, RecordingModel::ImagePlayed);
         int previous = currentRow <= 0 ? Model->RowCount() : currentRow;
         --previous;
         SelectFromCode(previous);
@@ -730,7 +730,7 @@ void TListControl::ListView1SelectItem(int row, bool selected) {
             KeepFocus& operator=(const KeepFocus&) = delete;
         } keepFocus(keepFocusWhileOpening_);
         if (!secondWindow) ListView1->setEnabled(false);
-        if (currentRow != -1) Model->SetMarkImage(currentRow, TRecordingModel::ImagePlayed);
+        if (currentRow != -1) Model->SetMarkImage(currentRow, RecordingModel::ImagePlayed);
         currentRow = row;
         Model->SetMarkImage(row, -1);
         PlaySelListFiles();
@@ -741,11 +741,11 @@ void TListControl::ListView1SelectItem(int row, bool selected) {
 void TListControl::ListView1ColumnClick(int column) {
     Guarded("TListControl::ListView1ColumnClick", [this, column] {
         if (LongJobRunning()) return;
-        if (column == TRecordingModel::ColumnCheck) {
+        if (column == RecordingModel::ColumnCheck) {
             checkAll = !checkAll;
             Model->SetAllChecked(checkAll);
             if (Model->RowCount() > 0) ListView1->scrollToBottom();
-        } else if (column == TRecordingModel::ColumnEventMark) {
+        } else if (column == RecordingModel::ColumnEventMark) {
             const int keepIndex =
                 (currentRow >= 0 && Model->RowCount() > 0) ? Model->FileId(currentRow) : 0;
             FillListView(keepIndex);

@@ -22,7 +22,7 @@ class QTableView;
 // list order. Columns: 0 check box, 1 mark image, 2 event image, 3 event text, 4 date text,
 // 5 length text, 6 frame length ("0"), 7 file id (the record's index in the file list); 5 to 7
 // are hidden. Rows of a record whose play duration is 0 are red.
-class TRecordingModel final : public QAbstractTableModel {
+class RecordingModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int ColumnCheck = 0;
@@ -40,7 +40,7 @@ public:
     static constexpr int ImagePlayed = 1;
     static constexpr int ImageEventOnlyHeader = 4;
 
-    explicit TRecordingModel(const TFileList& list, QObject* parent = nullptr);
+    explicit RecordingModel(const TFileList& list, QObject* parent = nullptr);
 
     // Replaces every row (one model reset): fileIds in row order; eventOnly makes column 2 show
     // the event mark on every row and its header the event-only mark. Column 1 of a row starts
@@ -95,7 +95,7 @@ class TListControl;
 // Null while the form does not exist.
 extern TListControl* ListControl;
 
-class TListControl final : public QWidget, public TRecordingRows {
+class TListControl final : public QWidget, public RecordingRows {
     Q_OBJECT
 public:
     static constexpr int TimerInitInterval = 100;
@@ -129,8 +129,8 @@ public:
     TFileList recordingList;
 
     QTableView* ListView1 = nullptr;
-    TRecordingModel* Model = nullptr;
-    kestrova::platform::TTimer* TimerInit = nullptr;
+    RecordingModel* Model = nullptr;
+    kestrova::platform::Timer* TimerInit = nullptr;
 
     void FormCreate();
     void FormShow();
@@ -160,7 +160,7 @@ public:
     void ListView1SelectItem(int row, bool selected);
     void ListView1ColumnClick(int column);
 
-    // TRecordingRows for the period dialog.
+    // RecordingRows for the period dialog.
     [[nodiscard]] int RecordCount() const override;
     [[nodiscard]] QString RecordDateText(int fileId) const override;
     [[nodiscard]] QString RecordFullPath(int fileId) const override;
@@ -210,7 +210,7 @@ private:
     // Set while a selected row opens with the rows disabled: the focus stays in the list.
     bool keepFocusWhileOpening_ = false;
 
-    TProgFormScanProgress scanProgress_;
+    ProgFormScanProgress scanProgress_;
 
 private:
     const kestrova::FormReference<TListControl> reference_{ListControl, this};

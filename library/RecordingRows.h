@@ -5,9 +5,9 @@
 // The recording list as the period dialog reads it: every record of the list form's file list,
 // in its order (by date text, then full path), deleted records included. A record's index is
 // its "file_id". The list form implements this.
-class TRecordingRows {
+class RecordingRows {
 public:
-    virtual ~TRecordingRows() = default;
+    virtual ~RecordingRows() = default;
 
     [[nodiscard]] virtual int RecordCount() const = 0;
     // The recording's start "YYYY/MM/DD hh:mm:ss" for fileId 0 .. RecordCount() - 1.

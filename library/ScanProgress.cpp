@@ -2,17 +2,17 @@
 
 #include "frame/ProgBar.h"
 
-void TProgFormScanProgress::SetProgress(int position, int maximum, int kind) {
+void ProgFormScanProgress::SetProgress(int position, int maximum, int kind) {
     if (ProgForm != nullptr) {
         ProgForm->SetProgress(position, maximum, kind);
     }
 }
 
-bool TProgFormScanProgress::StopRequested() const {
+bool ProgFormScanProgress::StopRequested() const {
     return ProgForm != nullptr && ProgForm->StopRequested;
 }
 
-void TProgFormScanProgress::Hide() {
+void ProgFormScanProgress::Hide() {
     if (ProgForm != nullptr) {
         ProgForm->hide();
     }

@@ -117,7 +117,7 @@ void TGraphControl::BuildControls() {
     SetColours(*PanelForm, clWhite, clBlack);
     PanelForm->setAutoFillBackground(true);
     formLayout->addWidget(PanelForm);
-    ImageFormBack = new TSkinImage(PanelForm, 0);
+    ImageFormBack = new SkinImage(PanelForm, 0);
     auto* backLayout = new QVBoxLayout(PanelForm);
     backLayout->setContentsMargins(0, 0, 0, 0);
     backLayout->addWidget(ImageFormBack);
@@ -172,11 +172,11 @@ void TGraphControl::BuildControls() {
     connect(ChkBoxGX, &QCheckBox::toggled, this, [this] { ChkBoxGXClick(); });
 }
 
-TSkinImage* TGraphControl::ImageButton(QWidget* parent, int tag, void (TGraphControl::*click)()) {
-    auto* button = new TSkinImage(parent, tag);
-    button->OnMouseDown = [this](TSkinImage& image, const QPoint&) { ImageBtnMouseDown(image); };
-    button->OnMouseUp = [this](TSkinImage& image, const QPoint&) { ImageBtnMouseUp(image); };
-    button->OnClick = [this, click](TSkinImage&) { (this->*click)(); };
+SkinImage* TGraphControl::ImageButton(QWidget* parent, int tag, void (TGraphControl::*click)()) {
+    auto* button = new SkinImage(parent, tag);
+    button->OnMouseDown = [this](SkinImage& image, const QPoint&) { ImageBtnMouseDown(image); };
+    button->OnMouseUp = [this](SkinImage& image, const QPoint&) { ImageBtnMouseUp(image); };
+    button->OnClick = [this, click](SkinImage&) { (this->*click)(); };
     return button;
 }
 
@@ -207,7 +207,7 @@ void TGraphControl::BuildChart() {
 
 void TGraphControl::FormCreate() {
     Guarded("TGraphControl::FormCreate", [this] {
-        for (TSkinImage* button :
+        for (SkinImage* button :
              {ImageXSmall, ImageXNone, ImageXBig, ImageYSmall, ImageYNone, ImageYBig}) {
             button->SetPicture(LoadSkinPicture(PictureName(false, button->Tag())));
         }
@@ -466,11 +466,11 @@ void TGraphControl::ImageYNoneClick() {
     });
 }
 
-void TGraphControl::ImageBtnMouseDown(TSkinImage& sender) {
+void TGraphControl::ImageBtnMouseDown(SkinImage& sender) {
     if (!sender.isEnabled()) return;
     sender.SetPicture(LoadSkinPicture(PictureName(true, sender.Tag())));
 }
 
-void TGraphControl::ImageBtnMouseUp(TSkinImage& sender) {
+void TGraphControl::ImageBtnMouseUp(SkinImage& sender) {
     sender.SetPicture(LoadSkinPicture(PictureName(false, sender.Tag())));
 }

@@ -13,7 +13,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class TAsfFileInfo;
-class TSkinImage;
+class SkinImage;
 
 namespace kestrova::platform {
 class LineChartView;
@@ -69,8 +69,8 @@ public:
     void BitBtnYBigClick();
     void BitBtnYSmallClick();
     void ImageYNoneClick();
-    void ImageBtnMouseDown(TSkinImage& sender);
-    void ImageBtnMouseUp(TSkinImage& sender);
+    void ImageBtnMouseDown(SkinImage& sender);
+    void ImageBtnMouseUp(SkinImage& sender);
 
     std::int32_t m_nXLevel = 3;
     QRgb m_clSpeed = clLime;
@@ -83,19 +83,19 @@ public:
 
     // Controls (owned by Qt parents).
     QFrame* PanelForm = nullptr;
-    TSkinImage* ImageFormBack = nullptr;
+    SkinImage* ImageFormBack = nullptr;
     QWidget* ImageXZoom = nullptr;
-    TSkinImage* ImageXSmall = nullptr;
-    TSkinImage* ImageXNone = nullptr;
-    TSkinImage* ImageXBig = nullptr;
+    SkinImage* ImageXSmall = nullptr;
+    SkinImage* ImageXNone = nullptr;
+    SkinImage* ImageXBig = nullptr;
     kestrova::platform::LineChartView* ChartSD = nullptr;
     QFrame* PanelRight = nullptr;
     QWidget* ImageYZoom = nullptr;
     QLabel* IdxSpeedVal = nullptr;
     QLabel* Label1 = nullptr;
-    TSkinImage* ImageYBig = nullptr;
-    TSkinImage* ImageYNone = nullptr;
-    TSkinImage* ImageYSmall = nullptr;
+    SkinImage* ImageYBig = nullptr;
+    SkinImage* ImageYNone = nullptr;
+    SkinImage* ImageYSmall = nullptr;
     QLabel* IdxLabelSpeed = nullptr;
     QLabel* IdxLabelGZ = nullptr;
     QLabel* IdxLabelGY = nullptr;
@@ -108,7 +108,7 @@ public:
 private:
     void BuildControls();
     void BuildChart();
-    TSkinImage* ImageButton(QWidget* parent, int tag, void (TGraphControl::*click)());
+    SkinImage* ImageButton(QWidget* parent, int tag, void (TGraphControl::*click)());
     void SetTimeWindow(std::int32_t startMs);
     void SetSeriesActive(int position, const QCheckBox& box);
 

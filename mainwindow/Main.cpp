@@ -49,7 +49,7 @@ constexpr const char* VersionSection = "VIEWER_VER";
 QString SettingsPath() { return AppPath + QStringLiteral("/Icon/view"); }
 
 void TerminateApplication() {
-    if (auto* application = platform::TApplication::instance()) application->Terminate();
+    if (auto* application = platform::Application::instance()) application->Terminate();
 }
 
 // An error line that is also shown in an "Error" box.
@@ -152,7 +152,7 @@ void TMainForm::BuildControls() {
     SetTextColour(*this, 0xFFFFFFFF);
 
     PanelMain = new QFrame(this);
-    ImageBase = new TSkinImage(PanelMain, 0);
+    ImageBase = new SkinImage(PanelMain, 0);
     ImageBase->setEnabled(false);
     ImageBase->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -167,11 +167,11 @@ void TMainForm::BuildControls() {
     PanelGraph = panel();
 
     for (int k = 0; k < IconCount; ++k) {
-        auto* icon = new TSkinImage(PanelMain, k + 1);
-        icon->OnMouseEnter = [this](TSkinImage& image) { ImageIconMouseEnter(image); };
-        icon->OnMouseDown = [this](TSkinImage& image, const QPoint&) { ImageIconMouseDown(image); };
-        icon->OnMouseUp = [this](TSkinImage& image, const QPoint&) { ImageIconMouseUp(image); };
-        icon->OnMouseLeave = [this](TSkinImage& image) { ImageIconMouseLeave(image); };
+        auto* icon = new SkinImage(PanelMain, k + 1);
+        icon->OnMouseEnter = [this](SkinImage& image) { ImageIconMouseEnter(image); };
+        icon->OnMouseDown = [this](SkinImage& image, const QPoint&) { ImageIconMouseDown(image); };
+        icon->OnMouseUp = [this](SkinImage& image, const QPoint&) { ImageIconMouseUp(image); };
+        icon->OnMouseLeave = [this](SkinImage& image) { ImageIconMouseLeave(image); };
         Icons[static_cast<std::size_t>(k)] = icon;
     }
     Image2Screen = Icons[0];
@@ -201,23 +201,21 @@ void TMainForm::BuildControls() {
         EditPath->setPalette(editPalette);
     }
 
-    ImageTrackRect = new TSkinImage(PanelMain, 0);
-    ImageTrack = new TSkinImage(PanelMain, 0);
+    ImageTrackRect = new SkinImage(PanelMain, 0);
+    ImageTrack = new SkinImage(PanelMain, 0);
     ImageTrackRect->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinTrackBarName)));
     ImageTrack->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinTrackKnobName)));
     LabelPlayTime = new QLabel(PanelMain);
     LabelPlayTime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ImageVolumeRect = new TSkinImage(PanelMain, 0);
-    ImageVolume = new TSkinImage(PanelMain, 0);
+    ImageVolumeRect = new SkinImage(PanelMain, 0);
+    ImageVolume = new SkinImage(PanelMain, 0);
     ImageVolume->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinVolumeKnobName)));
     SetUpPositionBar();
 
     for (int tag = 1; tag <= ButtonCount; ++tag) {
-        auto* button = new TSkinImage(PanelMain, tag);
-        button->OnMouseDown = [this](TSkinImage& image, const QPoint&) {
-            ImageBtnMouseDown(image);
-        };
-        button->OnMouseUp = [this](TSkinImage& image, const QPoint&) { ImageBtnMouseUp(image); };
+        auto* button = new SkinImage(PanelMain, tag);
+        button->OnMouseDown = [this](SkinImage& image, const QPoint&) { ImageBtnMouseDown(image); };
+        button->OnMouseUp = [this](SkinImage& image, const QPoint&) { ImageBtnMouseUp(image); };
         Buttons[static_cast<std::size_t>(tag - 1)] = button;
     }
     ImageComaPre = Buttons[0];
@@ -249,25 +247,25 @@ void TMainForm::BuildControls() {
     LabelSpeedUp = transportLabel(layout::LabelSpeedUp);
     LabelZoom = transportLabel(layout::LabelZoom);
 
-    ImageFormTitle = new TSkinImage(PanelMain, 0);
+    ImageFormTitle = new SkinImage(PanelMain, 0);
     ImageFormTitle->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinTitleName)));
     ImageFormTitle->setGeometry(layout::TitleLeft, layout::TitleTop, layout::TitleWidth,
                                 layout::TitleHeight);
-    ImageFormTitle->OnMouseDown = [this](TSkinImage&, const QPoint& at) {
+    ImageFormTitle->OnMouseDown = [this](SkinImage&, const QPoint& at) {
         ImageFormTitleMouseDown(at);
     };
-    ImageFormTitle->OnMouseMove = [this](TSkinImage&, const QPoint& at) {
+    ImageFormTitle->OnMouseMove = [this](SkinImage&, const QPoint& at) {
         ImageFormTitleMouseMove(at);
     };
-    ImageFormTitle->OnMouseUp = [this](TSkinImage&, const QPoint&) { ImageFormTitleMouseUp(); };
+    ImageFormTitle->OnMouseUp = [this](SkinImage&, const QPoint&) { ImageFormTitleMouseUp(); };
 
-    Timer1 = new platform::TTimer(this);
+    Timer1 = new platform::Timer(this);
     Timer1->SetInterval(100);
     Timer1->SetEnabled(false);
-    TimerGps = new platform::TTimer(this);
+    TimerGps = new platform::Timer(this);
     TimerGps->SetInterval(100);
     TimerGps->SetEnabled(false);
-    TimerFocus = new platform::TTimer(this);
+    TimerFocus = new platform::Timer(this);
     TimerFocus->SetInterval(2500);
     TimerFocus->SetEnabled(true);
 
@@ -469,12 +467,12 @@ void TMainForm::FormResize() {
 
 // ---- Buttons, icons and the title ----
 
-void TMainForm::ImageBtnMouseDown(TSkinImage& button) {
+void TMainForm::ImageBtnMouseDown(SkinImage& button) {
     if (!button.isEnabled()) return;
     button.SetPicture(LoadSkinPicture(ButtonPictureName(true, button.Tag())));
 }
 
-void TMainForm::ImageBtnMouseUp(TSkinImage& button) {
+void TMainForm::ImageBtnMouseUp(SkinImage& button) {
     button.SetPicture(LoadSkinPicture(ButtonPictureName(false, button.Tag())));
 }
 
@@ -487,29 +485,29 @@ void TMainForm::SetCaptionFont(QLabel& label, int height, QRgb colour) const {
 }
 
 namespace {
-QLabel& CaptionOf(const std::array<QLabel*, TMainForm::IconCount>& labels, const TSkinImage& icon) {
+QLabel& CaptionOf(const std::array<QLabel*, TMainForm::IconCount>& labels, const SkinImage& icon) {
     return *labels.at(static_cast<std::size_t>(icon.Tag() - 1));
 }
 int Enlarged(int height) { return static_cast<int>(std::trunc(height * 1.15)); }
 }  // namespace
 
-void TMainForm::ImageIconMouseEnter(TSkinImage& icon) {
+void TMainForm::ImageIconMouseEnter(SkinImage& icon) {
     if (!icon.isEnabled()) return;
     SetCaptionFont(CaptionOf(LabelIcon, icon), Enlarged(IconFontHeight), Cream);
 }
 
-void TMainForm::ImageIconMouseDown(TSkinImage& icon) {
+void TMainForm::ImageIconMouseDown(SkinImage& icon) {
     if (!icon.isEnabled()) return;
     SetCaptionFont(CaptionOf(LabelIcon, icon), Enlarged(IconFontHeight), Silver);
 }
 
-void TMainForm::ImageIconMouseUp(TSkinImage& icon) {
+void TMainForm::ImageIconMouseUp(SkinImage& icon) {
     if (!icon.isEnabled()) return;
     QLabel& label = CaptionOf(LabelIcon, icon);
     SetCaptionFont(label, label.font().pixelSize(), Cream);
 }
 
-void TMainForm::ImageIconMouseLeave(TSkinImage& icon) {
+void TMainForm::ImageIconMouseLeave(SkinImage& icon) {
     SetCaptionFont(CaptionOf(LabelIcon, icon), IconFontHeight, Cream);
 }
 
@@ -635,7 +633,7 @@ void TMainForm::SetUpCaptions() {
         label.setText(captions[static_cast<std::size_t>(k)]);
         SetTextColour(label, Cream);
     }
-    for (TSkinImage* button : Buttons) {
+    for (SkinImage* button : Buttons) {
         button->SetPicture(LoadSkinPicture(ButtonPictureName(false, button->Tag())));
     }
     setWindowTitle(QStringLiteral("Kestrova  "));

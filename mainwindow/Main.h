@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 
 namespace kestrova::platform {
-class TTimer;
+class Timer;
 }
 
 // The chosen layout: 0 (largest) to 3 (smallest); -1 before the choice and when none fits.
@@ -54,12 +54,12 @@ public:
     void SetUpCaptions();
 
     // Mouse events of the image buttons, the icons and the title image.
-    void ImageBtnMouseDown(TSkinImage& button);
-    void ImageBtnMouseUp(TSkinImage& button);
-    void ImageIconMouseEnter(TSkinImage& icon);
-    void ImageIconMouseDown(TSkinImage& icon);
-    void ImageIconMouseUp(TSkinImage& icon);
-    void ImageIconMouseLeave(TSkinImage& icon);
+    void ImageBtnMouseDown(SkinImage& button);
+    void ImageBtnMouseUp(SkinImage& button);
+    void ImageIconMouseEnter(SkinImage& icon);
+    void ImageIconMouseDown(SkinImage& icon);
+    void ImageIconMouseUp(SkinImage& icon);
+    void ImageIconMouseLeave(SkinImage& icon);
     void ImageFormTitleMouseDown(const QPoint& position);
     void ImageFormTitleMouseMove(const QPoint& position);
     void ImageFormTitleMouseUp();
@@ -120,42 +120,42 @@ public:
 
     // Controls (owned by Qt parents).
     QFrame* PanelMain = nullptr;
-    TSkinImage* ImageBase = nullptr;
+    SkinImage* ImageBase = nullptr;
     QFrame* PanelVideo = nullptr;
     QFrame* PanelMap = nullptr;
     QFrame* PanelList = nullptr;
     QFrame* PanelGraph = nullptr;
-    TSkinImage* Image2Screen = nullptr;
-    TSkinImage* Image4Screen = nullptr;
-    TSkinImage* ImagePassword = nullptr;
-    TSkinImage* ImageScreenShot = nullptr;
-    TSkinImage* ImagePrint = nullptr;
-    TSkinImage* ImageTime = nullptr;
-    TSkinImage* ImageFind = nullptr;
-    TSkinImage* ImageDL = nullptr;
-    TSkinImage* ImageDel = nullptr;
-    TSkinImage* ImageFolderSel = nullptr;
-    std::array<TSkinImage*, IconCount> Icons{};  // by Tag - 1
+    SkinImage* Image2Screen = nullptr;
+    SkinImage* Image4Screen = nullptr;
+    SkinImage* ImagePassword = nullptr;
+    SkinImage* ImageScreenShot = nullptr;
+    SkinImage* ImagePrint = nullptr;
+    SkinImage* ImageTime = nullptr;
+    SkinImage* ImageFind = nullptr;
+    SkinImage* ImageDL = nullptr;
+    SkinImage* ImageDel = nullptr;
+    SkinImage* ImageFolderSel = nullptr;
+    std::array<SkinImage*, IconCount> Icons{};   // by Tag - 1
     std::array<QLabel*, IconCount> LabelIcon{};  // LabelIcon_1 .. LabelIcon_10
     QLineEdit* EditPath = nullptr;
-    TSkinImage* ImageTrackRect = nullptr;
-    TSkinImage* ImageTrack = nullptr;
+    SkinImage* ImageTrackRect = nullptr;
+    SkinImage* ImageTrack = nullptr;
     QLabel* LabelPlayTime = nullptr;
-    TSkinImage* ImageVolumeRect = nullptr;
-    TSkinImage* ImageVolume = nullptr;
-    TSkinImage* ImageComaPre = nullptr;
-    TSkinImage* ImagePlay = nullptr;
-    TSkinImage* ImageComaNext = nullptr;
-    TSkinImage* ImageStop = nullptr;
-    TSkinImage* ImageSpeedDown = nullptr;
-    TSkinImage* ImageSpeedNone = nullptr;
-    TSkinImage* ImageSpeedUp = nullptr;
-    TSkinImage* ImageZoom1 = nullptr;
-    TSkinImage* ImageZoom2 = nullptr;
-    TSkinImage* ImageZoom3 = nullptr;
-    TSkinImage* ImageZoom4 = nullptr;
-    TSkinImage* ImageZoom0 = nullptr;
-    std::array<TSkinImage*, ButtonCount> Buttons{};  // by Tag - 1
+    SkinImage* ImageVolumeRect = nullptr;
+    SkinImage* ImageVolume = nullptr;
+    SkinImage* ImageComaPre = nullptr;
+    SkinImage* ImagePlay = nullptr;
+    SkinImage* ImageComaNext = nullptr;
+    SkinImage* ImageStop = nullptr;
+    SkinImage* ImageSpeedDown = nullptr;
+    SkinImage* ImageSpeedNone = nullptr;
+    SkinImage* ImageSpeedUp = nullptr;
+    SkinImage* ImageZoom1 = nullptr;
+    SkinImage* ImageZoom2 = nullptr;
+    SkinImage* ImageZoom3 = nullptr;
+    SkinImage* ImageZoom4 = nullptr;
+    SkinImage* ImageZoom0 = nullptr;
+    std::array<SkinImage*, ButtonCount> Buttons{};  // by Tag - 1
     QLabel* LabelComaPre = nullptr;
     QLabel* LabelPlay = nullptr;
     QLabel* LabelComaNext = nullptr;
@@ -164,10 +164,10 @@ public:
     QLabel* LabelSpeed = nullptr;
     QLabel* LabelSpeedUp = nullptr;
     QLabel* LabelZoom = nullptr;
-    TSkinImage* ImageFormTitle = nullptr;
-    kestrova::platform::TTimer* Timer1 = nullptr;
-    kestrova::platform::TTimer* TimerGps = nullptr;
-    kestrova::platform::TTimer* TimerFocus = nullptr;
+    SkinImage* ImageFormTitle = nullptr;
+    kestrova::platform::Timer* Timer1 = nullptr;
+    kestrova::platform::Timer* TimerGps = nullptr;
+    kestrova::platform::Timer* TimerFocus = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

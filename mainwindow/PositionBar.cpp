@@ -93,22 +93,20 @@ void TMainForm::SetUpPositionBar() {
     // The knobs let the mouse through to their areas, which keep the grab of a drag.
     ImageTrack->setAttribute(Qt::WA_TransparentForMouseEvents);
     ImageVolume->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ImageTrackRect->OnMouseDown = [this](TSkinImage&, const QPoint& at) {
+    ImageTrackRect->OnMouseDown = [this](SkinImage&, const QPoint& at) {
         ImageTrackRectMouseDown(at);
     };
-    ImageTrackRect->OnMouseMove = [this](TSkinImage&, const QPoint& at) {
+    ImageTrackRect->OnMouseMove = [this](SkinImage&, const QPoint& at) {
         ImageTrackRectMouseMove(at);
     };
-    ImageTrackRect->OnMouseUp = [this](TSkinImage&, const QPoint& at) {
-        ImageTrackRectMouseUp(at);
-    };
-    ImageVolumeRect->OnMouseDown = [this](TSkinImage&, const QPoint& at) {
+    ImageTrackRect->OnMouseUp = [this](SkinImage&, const QPoint& at) { ImageTrackRectMouseUp(at); };
+    ImageVolumeRect->OnMouseDown = [this](SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseDown(at);
     };
-    ImageVolumeRect->OnMouseMove = [this](TSkinImage&, const QPoint& at) {
+    ImageVolumeRect->OnMouseMove = [this](SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseMove(at);
     };
-    ImageVolumeRect->OnMouseUp = [this](TSkinImage&, const QPoint& at) {
+    ImageVolumeRect->OnMouseUp = [this](SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseUp(at);
     };
     kestrova::platform::ClickActivation::instance();

@@ -9,21 +9,21 @@ class QEnterEvent;
 
 // An image control of the skin: it stretches its picture (if any) to its bounds and hands its
 // mouse events to the main window. Without a picture it is a transparent click area.
-class TSkinImage : public QWidget {
+class SkinImage : public QWidget {
 public:
-    TSkinImage(QWidget* parent, int tag);
+    SkinImage(QWidget* parent, int tag);
 
     void SetPicture(QImage picture);
     [[nodiscard]] const QImage& Picture() const { return picture_; }
     [[nodiscard]] int Tag() const { return tag_; }
 
-    std::function<void(TSkinImage&, const QPoint&)> OnMouseDown;
-    std::function<void(TSkinImage&, const QPoint&)> OnMouseMove;
-    std::function<void(TSkinImage&, const QPoint&)> OnMouseUp;
-    std::function<void(TSkinImage&)> OnMouseEnter;
-    std::function<void(TSkinImage&)> OnMouseLeave;
+    std::function<void(SkinImage&, const QPoint&)> OnMouseDown;
+    std::function<void(SkinImage&, const QPoint&)> OnMouseMove;
+    std::function<void(SkinImage&, const QPoint&)> OnMouseUp;
+    std::function<void(SkinImage&)> OnMouseEnter;
+    std::function<void(SkinImage&)> OnMouseLeave;
     // A left-button press and release both inside the control.
-    std::function<void(TSkinImage&)> OnClick;
+    std::function<void(SkinImage&)> OnClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

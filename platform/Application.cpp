@@ -36,12 +36,12 @@ std::string withFinalPeriod(std::string message) {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Only the main form's close ends the program; hiding or closing other windows never does.
     setQuitOnLastWindowClosed(false);
 }
 
-TApplication::~TApplication() {
+Application::~Application() {
     DestroyForms();
     if (signalPipe_[1] >= 0) {
         signalWriteFd = -1;
@@ -56,17 +56,17 @@ TApplication::~TApplication() {
     }
 }
 
-TApplication* TApplication::instance() {
-    return qobject_cast<TApplication*>(QCoreApplication::instance());
+Application* Application::instance() {
+    return qobject_cast<Application*>(QCoreApplication::instance());
 }
 
-void TApplication::Adopt(std::unique_ptr<QObject> object, std::function<void()> clearReference) {
+void Application::Adopt(std::unique_ptr<QObject> object, std::function<void()> clearReference) {
     auto* widget = qobject_cast<QWidget*>(object.get());
     if (mainForm_.isNull() && widget != nullptr) mainForm_ = widget;
     owned_.push_back(Owned{std::move(object), std::move(clearReference)});
 }
 
-void TApplication::Run() {
+void Application::Run() {
     // A termination signal that came while no loop ran (a start-up still busy) ends the run
     // before any window shows.
     TakePendingTerminationSignal();
@@ -78,7 +78,7 @@ void TApplication::Run() {
     running_ = false;
 }
 
-void TApplication::Terminate() {
+void Application::Terminate() {
     terminated_ = true;
     // exit() ends every running loop of this thread, nested modal loops included. Outside Run()
     // a loop runs only for a box or dialog of the start-up; it ends as well, so that a
@@ -88,7 +88,7 @@ void TApplication::Terminate() {
     if (running_ || (guiThread && thread()->loopLevel() > 0)) QCoreApplication::exit(0);
 }
 
-void TApplication::DestroyForms() {
+void Application::DestroyForms() {
     while (!owned_.empty()) {
         Owned entry = std::move(owned_.back());
         owned_.pop_back();
@@ -99,7 +99,7 @@ void TApplication::DestroyForms() {
     terminated_ = false;
 }
 
-void TApplication::ShowException(const std::string& message) {
+void Application::ShowException(const std::string& message) {
     try {
         if (exceptionLogger_) exceptionLogger_(message);
     } catch (...) {
@@ -110,7 +110,7 @@ void TApplication::ShowException(const std::string& message) {
     }
 }
 
-void TApplication::HandleException() {
+void Application::HandleException() {
     try {
         throw;
     } catch (const std::exception& error) {
@@ -120,10 +120,10 @@ void TApplication::HandleException() {
     }
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+bool Application::notify(QObject* receiver, QEvent* event) {
     try {
-        if (event->type() == TWindowMessage::Type() &&
-            !static_cast<TWindowMessage*>(event)->BeginHandling()) {
+        if (event->type() == WindowMessage::Type() &&
+            !static_cast<WindowMessage*>(event)->BeginHandling()) {
             return true;  // its sender gave up waiting; nobody expects the answer any more
         }
         const bool handled = QApplication::notify(receiver, event);
@@ -138,7 +138,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-void TApplication::InstallTerminationSignals() {
+void Application::InstallTerminationSignals() {
     if (signalPipe_[0] >= 0) return;
     if (::pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         signalPipe_[0] = signalPipe_[1] = -1;
@@ -157,9 +157,9 @@ void TApplication::InstallTerminationSignals() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-void TApplication::OnTerminationSignal() { TakePendingTerminationSignal(); }
+void Application::OnTerminationSignal() { TakePendingTerminationSignal(); }
 
-void TApplication::TakePendingTerminationSignal() {
+void Application::TakePendingTerminationSignal() {
     if (signalPipe_[0] < 0) return;
     bool signalled = false;
     char buffer[16];
@@ -169,7 +169,7 @@ void TApplication::TakePendingTerminationSignal() {
 
 void HandleCurrentException() noexcept {
     try {
-        if (TApplication* application = TApplication::instance()) {
+        if (Application* application = Application::instance()) {
             application->HandleException();
             return;
         }

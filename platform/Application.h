@@ -23,14 +23,14 @@ namespace kestrova::platform {
 //   exception box, so no exception crosses Qt's event loop.
 // Its title is kept here and read by the forms; Qt's application display name is left alone
 // (Qt would append it to every window title).
-class TApplication : public QApplication {
+class Application : public QApplication {
     Q_OBJECT
 public:
-    TApplication(int& argc, char** argv);
-    ~TApplication() override;
+    Application(int& argc, char** argv);
+    ~Application() override;
 
     // The running application object, or null when the QApplication is not one of ours.
-    static TApplication* instance();
+    static Application* instance();
 
     [[nodiscard]] const QString& Title() const { return title_; }
     void SetTitle(const QString& title) { title_ = title; }

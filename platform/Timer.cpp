@@ -4,35 +4,35 @@
 
 namespace kestrova::platform {
 
-TTimer::TTimer(QObject* owner) : QObject(owner) {
+Timer::Timer(QObject* owner) : QObject(owner) {
     timer_.setSingleShot(false);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { Fire(); });
 }
 
-void TTimer::SetEnabled(bool enabled) {
+void Timer::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     UpdateTimer();
 }
 
-void TTimer::SetInterval(int milliseconds) {
+void Timer::SetInterval(int milliseconds) {
     if (milliseconds == interval_) return;
     interval_ = milliseconds;
     UpdateTimer();
 }
 
-void TTimer::SetOnTimer(std::function<void()> handler) {
+void Timer::SetOnTimer(std::function<void()> handler) {
     onTimer_ = std::move(handler);
     UpdateTimer();
 }
 
-void TTimer::UpdateTimer() {
+void Timer::UpdateTimer() {
     timer_.stop();
     if (enabled_ && interval_ > 0 && onTimer_) timer_.start(interval_);
 }
 
-void TTimer::Fire() {
+void Timer::Fire() {
     try {
         // A copy, so the handler may replace itself.
         const std::function<void()> handler = onTimer_;

@@ -11,9 +11,9 @@ namespace kestrova::platform {
 // (Qt's start() would restart it); a new interval, a new handler or enabling a stopped timer
 // starts the count afresh. Enabled is true and Interval 1000 ms when created.
 // The handler runs guarded: an exception goes to the standard exception box.
-class TTimer : public QObject {
+class Timer : public QObject {
 public:
-    explicit TTimer(QObject* owner = nullptr);
+    explicit Timer(QObject* owner = nullptr);
 
     [[nodiscard]] bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

@@ -26,15 +26,15 @@ std::condition_variable sendChanged;
 
 }  // namespace
 
-QEvent::Type TWindowMessage::Type() {
+QEvent::Type WindowMessage::Type() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-TWindowMessage::TWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam)
+WindowMessage::WindowMessage(unsigned message, WPARAM wParam, LPARAM lParam)
     : QEvent(Type()), Msg(message), WParam(wParam), LParam(lParam) {}
 
-TWindowMessage::~TWindowMessage() {
+WindowMessage::~WindowMessage() {
     if (!sendState_) return;
     {
         const std::lock_guard lock(sendMutex);
@@ -44,7 +44,7 @@ TWindowMessage::~TWindowMessage() {
     sendChanged.notify_all();
 }
 
-bool TWindowMessage::BeginHandling() {
+bool WindowMessage::BeginHandling() {
     if (!sendState_) return true;
     const std::lock_guard lock(sendMutex);
     if (sendState_->abandoned) return false;
@@ -64,21 +64,21 @@ bool SendCancellation::Cancelled() const { return cancelled_; }
 
 void PostMessage(QObject* receiver, unsigned message, WPARAM wParam, LPARAM lParam) {
     if (receiver == nullptr) return;
-    QCoreApplication::postEvent(receiver, new TWindowMessage(message, wParam, lParam));
+    QCoreApplication::postEvent(receiver, new WindowMessage(message, wParam, lParam));
 }
 
 LRESULT SendMessage(QObject* receiver, unsigned message, WPARAM wParam, LPARAM lParam,
                     const SendCancellation* cancellation) {
     if (receiver == nullptr) return 0;
     if (receiver->thread() == QThread::currentThread()) {
-        TWindowMessage direct(message, wParam, lParam);
+        WindowMessage direct(message, wParam, lParam);
         QCoreApplication::sendEvent(receiver, &direct);
         return direct.Result;
     }
     if (cancellation != nullptr && cancellation->cancelled_) return 0;
 
     auto state = std::make_shared<detail::SendState>();
-    auto event = std::make_unique<TWindowMessage>(message, wParam, lParam);
+    auto event = std::make_unique<WindowMessage>(message, wParam, lParam);
     event->sendState_ = state;
     QCoreApplication::postEvent(receiver, event.release());
 

@@ -40,15 +40,15 @@ LRESULT SendMessage(QObject* receiver, unsigned message, WPARAM wParam = 0, LPAR
                     const SendCancellation* cancellation = nullptr);
 
 // A window message as one Qt event type: message number, wParam, lParam and a result the
-// receiver may set. Receivers override event() and look for TWindowMessage::Type().
-class TWindowMessage final : public QEvent {
+// receiver may set. Receivers override event() and look for WindowMessage::Type().
+class WindowMessage final : public QEvent {
 public:
     static QEvent::Type Type();
 
-    TWindowMessage(unsigned message, WPARAM wParam, LPARAM lParam);
-    ~TWindowMessage() override;
-    TWindowMessage(const TWindowMessage&) = delete;
-    TWindowMessage& operator=(const TWindowMessage&) = delete;
+    WindowMessage(unsigned message, WPARAM wParam, LPARAM lParam);
+    ~WindowMessage() override;
+    WindowMessage(const WindowMessage&) = delete;
+    WindowMessage& operator=(const WindowMessage&) = delete;
 
     const unsigned Msg;
     const WPARAM WParam;

@@ -17,14 +17,14 @@ bool IsScreenMode(int mode) {
            (mode >= ScreenModeTopLeft && mode <= ScreenModeBottomRight);
 }
 
-TCameraView CameraViewOf(int mode, int viewWidth, int viewHeight, int nativeWidth,
-                         int nativeHeight) {
+CameraView CameraViewOf(int mode, int viewWidth, int viewHeight, int nativeWidth,
+                        int nativeHeight) {
     const int w = viewWidth;
     const int h = viewHeight;
     // The top cameras are scaled as if the frame were 2.02 times the area high, so that the thin
     // strip at the bottom of each top camera stays out of view.
     const int topHeight = static_cast<int>(2.02 * h);
-    TCameraView view;
+    CameraView view;
     view.Source = {0, 0, nativeWidth, nativeHeight};
     view.Panel = QRect(2, 2, w - 4, h - 4);
     switch (mode) {
@@ -51,7 +51,7 @@ TCameraView CameraViewOf(int mode, int viewWidth, int viewHeight, int nativeWidt
     return view;
 }
 
-TStillCut StillCutOf(int mode, int w, int h) {
+StillCut StillCutOf(int mode, int w, int h) {
     const int hw = w / 2;
     const int hh = h / 2;
     switch (mode) {
@@ -72,21 +72,21 @@ TStillCut StillCutOf(int mode, int w, int h) {
 
 QImage CutStillImage(const QImage& frame, int mode) {
     if (frame.isNull()) return {};
-    const TStillCut cut = StillCutOf(mode, frame.width(), frame.height());
+    const StillCut cut = StillCutOf(mode, frame.width(), frame.height());
     const QImage part = frame.copy(cut.Source).convertToFormat(QImage::Format_RGB888);
     if (part.size() == cut.Target) return part;
     return part.scaled(cut.Target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QRect TPrintBox::DrawRect() const {
+QRect PrintBox::DrawRect() const {
     // The picture is drawn one pixel inside the box on every side.
     return QRect(QPoint(Left + 1, 1), QPoint(Left + BoxWidth - 2, PrintedHeight - 2));
 }
 
-TPrintBox PrintBoxOf(int pageWidth, int pageHeight, int mode) {
+PrintBox PrintBoxOf(int pageWidth, int pageHeight, int mode) {
     // Nine threes, as the printed pictures have always been laid out; not exactly 4/3.
     constexpr double k = 1.333333333;
-    TPrintBox box;
+    PrintBox box;
     if (pageWidth >= 5120 && pageHeight >= 3840) {
         box.BoxWidth = 5120;
         box.BoxHeight = 3840;
@@ -125,7 +125,7 @@ bool PrintStill(const QImage& still, int mode, const QString& fileName) {
 
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("the printer cannot be started");
-    const TPrintBox box = PrintBoxOf(printer.width(), printer.height(), mode);
+    const PrintBox box = PrintBoxOf(printer.width(), printer.height(), mode);
     painter.drawImage(box.DrawRect(), still);
     if (!painter.end()) throw std::runtime_error("the printer failed");
     QCoreApplication::processEvents();

@@ -25,56 +25,56 @@ inline constexpr int ScreenModeBottomRight = 14;
 
 // A rectangle as the renderer takes it: left, top, right, bottom (right and bottom exclusive).
 // Edges may be negative or beyond the panel: the frame is scaled into it and the panel clips.
-struct TViewRect {
+struct ViewRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
     [[nodiscard]] int Width() const { return Right - Left; }
     [[nodiscard]] int Height() const { return Bottom - Top; }
-    friend bool operator==(const TViewRect&, const TViewRect&) = default;
+    friend bool operator==(const ViewRect&, const ViewRect&) = default;
 };
 
 // Where the picture goes for one camera view of a video area of W x H pixels.
-struct TCameraView {
+struct CameraView {
     // The whole frame in its own pixels (0, 0, native width, native height): the renderer always
     // scales the whole frame; the view only moves and enlarges it.
-    TViewRect Source;
+    ViewRect Source;
     // The frame's place in the picture panel's client pixels.
-    TViewRect Destination;
+    ViewRect Destination;
     // The picture panel (the clipping window) inside the video area: left, top, width, height.
     QRect Panel;
 };
 
 // The camera view of mode for a video area of viewWidth x viewHeight and a frame of
 // nativeWidth x nativeHeight. An unknown mode gives the four-camera view.
-[[nodiscard]] TCameraView CameraViewOf(int mode, int viewWidth, int viewHeight, int nativeWidth,
-                                       int nativeHeight);
+[[nodiscard]] CameraView CameraViewOf(int mode, int viewWidth, int viewHeight, int nativeWidth,
+                                      int nativeHeight);
 
 // The part of a frame of w x h that a still image of mode takes, and the still image's size:
 // mode 2 the top half at its own size, mode 4 the whole frame, 11..14 one quadrant scaled up to
 // w x h. Halves are integer halves.
-struct TStillCut {
+struct StillCut {
     QRect Source;
     QSize Target;
 };
-[[nodiscard]] TStillCut StillCutOf(int mode, int w, int h);
+[[nodiscard]] StillCut StillCutOf(int mode, int w, int h);
 
 // The still image of the frame in mode: StillCutOf applied, stretched without smoothing (each
 // target pixel takes the nearest source pixel), 24-bit RGB. Null for a null frame.
 [[nodiscard]] QImage CutStillImage(const QImage& frame, int mode);
 
 // The picture box on a printed page, in printer pixels.
-struct TPrintBox {
+struct PrintBox {
     int BoxWidth = 0;
     int BoxHeight = 0;
     int PrintedHeight = 0;  // half the box height in mode 2
     int Left = 0;           // left margin, at least 0
     // Where the picture is drawn: from (Left + 1, 1) to (Left + BoxWidth - 1, PrintedHeight - 1).
     [[nodiscard]] QRect DrawRect() const;
-    friend bool operator==(const TPrintBox&, const TPrintBox&) = default;
+    friend bool operator==(const PrintBox&, const PrintBox&) = default;
 };
-[[nodiscard]] TPrintBox PrintBoxOf(int pageWidth, int pageHeight, int mode);
+[[nodiscard]] PrintBox PrintBoxOf(int pageWidth, int pageHeight, int mode);
 
 // Saving and printing the still image.
 

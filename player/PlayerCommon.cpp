@@ -36,12 +36,12 @@ std::function<void(const std::string&)>& debugOutput() {
     static std::function<void(const std::string&)> output;
     return output;
 }
-std::function<std::shared_ptr<TFilterGraph>()>& graphFactory() {
-    static std::function<std::shared_ptr<TFilterGraph>()> factory;
+std::function<std::shared_ptr<FilterGraph>()>& graphFactory() {
+    static std::function<std::shared_ptr<FilterGraph>()> factory;
     return factory;
 }
-TGInfoReader& telemetryReader() {
-    static TGInfoReader reader;
+GInfoReader& telemetryReader() {
+    static GInfoReader reader;
     return reader;
 }
 
@@ -68,7 +68,7 @@ std::string fill(const std::string& text, std::initializer_list<std::string> arg
 
 // The application is asked to end; start-up runs on and the loop ends as soon as it starts.
 void endProgram() {
-    if (platform::TApplication* application = platform::TApplication::instance())
+    if (platform::Application* application = platform::Application::instance())
         application->Terminate();
 }
 
@@ -100,7 +100,7 @@ void runRegistrationTool() {
     process.waitForFinished(-1);
 }
 
-std::vector<TypeTexts> typeTexts(const TMediaPin& pin) {
+std::vector<TypeTexts> typeTexts(const MediaPin& pin) {
     std::vector<TypeTexts> texts;
     for (const std::string& caps : pin.MediaTypes()) {
         const auto comma = caps.find(',');
@@ -113,7 +113,7 @@ std::vector<TypeTexts> typeTexts(const TMediaPin& pin) {
     return texts;
 }
 
-void dumpTypes(const TMediaPin& pin, const char8_t* major, const char8_t* sub,
+void dumpTypes(const MediaPin& pin, const char8_t* major, const char8_t* sub,
                const char8_t* format) {
     int number = 1;
     for (const TypeTexts& t : typeTexts(pin)) {

@@ -21,8 +21,8 @@ inline constexpr media::HRESULT kNoInterface = media::MakeResult(0x80004002u);
 
 // The seams of TPlayControl::SetDebugOutput, SetGraphFactory and SetTelemetryReader.
 std::function<void(const std::string&)>& debugOutput();
-std::function<std::shared_ptr<media::TFilterGraph>()>& graphFactory();
-TGInfoReader& telemetryReader();
+std::function<std::shared_ptr<media::FilterGraph>()>& graphFactory();
+GInfoReader& telemetryReader();
 
 // 8-bit log text of a text.
 std::string ansi(const QString& text);
@@ -42,9 +42,9 @@ void runRegistrationTool();
 struct TypeTexts {
     std::string major, sub, format;
 };
-std::vector<TypeTexts> typeTexts(const media::TMediaPin& pin);
+std::vector<TypeTexts> typeTexts(const media::MediaPin& pin);
 // Writes the pin's media types with the three texts to the debug log.
-void dumpTypes(const media::TMediaPin& pin, const char8_t* major, const char8_t* sub,
+void dumpTypes(const media::MediaPin& pin, const char8_t* major, const char8_t* sub,
                const char8_t* format);
 
 }  // namespace kestrova::player

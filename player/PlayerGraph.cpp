@@ -41,7 +41,7 @@ bool TPlayControl::AddFilterFromFriendlyName(IGraphBuilder* graph, FilterPtr& fi
     if (!DriveReady()) return false;
     try {
         if (!InitialiseMedia()) return false;
-        TFilterRegistry& registry = TFilterRegistry::Instance();
+        FilterRegistry& registry = FilterRegistry::Instance();
         for (const QString& name : registry.FriendlyNames()) {
             if (name != friendlyName) continue;
             if (graph == nullptr) return true;
@@ -58,7 +58,7 @@ bool TPlayControl::AddFilterFromFriendlyName(IGraphBuilder* graph, FilterPtr& fi
 }
 
 HRESULT TPlayControl::InitializeWindowlessVMR(IGraphBuilder* graph, FilterPtr* filter,
-                                              std::shared_ptr<TWindowlessControl>* control,
+                                              std::shared_ptr<WindowlessVideoControl>* control,
                                               QWidget* clippingWindow) {
     const auto fail = [](const char* code, HRESULT r) {
         LogDebugLine(std::string("InitializeWindowlessVMR ErrorCode:") + code);
@@ -69,16 +69,16 @@ HRESULT TPlayControl::InitializeWindowlessVMR(IGraphBuilder* graph, FilterPtr* f
         if (filter == nullptr) return fail("01", E_POINTER);
         if (control == nullptr) return fail("02", E_POINTER);
         filter->reset();
-        FilterPtr made = TFilterRegistry::Instance().Create(kVideoRendererName);
+        FilterPtr made = FilterRegistry::Instance().Create(kVideoRendererName);
         if (!made) return fail("09", E_FAIL);
         HRESULT r = graph->AddFilter(made, kVideoRendererName);
         if (FAILED(r)) return fail("03", r);
-        const auto renderer = std::dynamic_pointer_cast<TVideoRenderer>(made);
+        const auto renderer = std::dynamic_pointer_cast<VideoRenderer>(made);
         if (!renderer) return fail("04", kNoInterface);
         r = renderer->SetRenderingMode(VMR9Mode_Windowless);
         if (FAILED(r)) return fail("05", r);
         control->reset();
-        std::shared_ptr<TWindowlessControl> windowless = renderer->WindowlessControl(renderer);
+        std::shared_ptr<WindowlessVideoControl> windowless = renderer->WindowlessControl(renderer);
         if (!windowless) {
             *filter = made;
             return kNoInterface;
@@ -98,13 +98,13 @@ HRESULT TPlayControl::InitializeWindowlessVMR(IGraphBuilder* graph, FilterPtr* f
     }
 }
 
-HRESULT TPlayControl::GetPinByName(TMediaFilter* filter, const QString& name,
-                                   PIN_DIRECTION direction, TMediaPin*& pin) {
+HRESULT TPlayControl::GetPinByName(MediaFilter* filter, const QString& name,
+                                   PIN_DIRECTION direction, MediaPin*& pin) {
     if (!driveReady()) return 0;
     try {
         pin = nullptr;
         if (filter == nullptr) return E_POINTER;
-        for (TMediaPin* candidate : filter->Pins()) {
+        for (MediaPin* candidate : filter->Pins()) {
             if (candidate == nullptr || candidate->Direction() != direction) continue;
             if (candidate->Name() == name) {
                 pin = candidate;
@@ -118,8 +118,8 @@ HRESULT TPlayControl::GetPinByName(TMediaFilter* filter, const QString& name,
     }
 }
 
-HRESULT ConnectFiltersByName(IGraphBuilder* graph, TMediaFilter* upstream, const QString& outputPin,
-                             TMediaFilter* downstream, const QString& inputPin,
+HRESULT ConnectFiltersByName(IGraphBuilder* graph, MediaFilter* upstream, const QString& outputPin,
+                             MediaFilter* downstream, const QString& inputPin,
                              const GstCaps* mediaType) {
     using namespace player_texts;
     if (!driveReady()) return E_FAIL;
@@ -127,13 +127,13 @@ HRESULT ConnectFiltersByName(IGraphBuilder* graph, TMediaFilter* upstream, const
         LogErrorLine(ansi(kConnect00));
         return E_POINTER;
     }
-    TMediaPin* output = nullptr;
+    MediaPin* output = nullptr;
     HRESULT r = TPlayControl::GetPinByName(upstream, outputPin, PINDIR_OUTPUT, output);
     if (FAILED(r) || output == nullptr) {
         LogErrorLine(ansi(kConnect01));
         return FAILED(r) ? r : E_FAIL;
     }
-    TMediaPin* input = nullptr;
+    MediaPin* input = nullptr;
     r = TPlayControl::GetPinByName(downstream, inputPin, PINDIR_INPUT, input);
     if (FAILED(r) || input == nullptr) {
         LogErrorLine(ansi(kConnect02));
@@ -178,12 +178,10 @@ void TPlayControl::RetailOutput(const char* format, ...) {
 void TPlayControl::SetDebugOutput(std::function<void(const std::string&)> output) {
     debugOutput() = std::move(output);
 }
-void TPlayControl::SetGraphFactory(std::function<std::shared_ptr<TFilterGraph>()> factory) {
+void TPlayControl::SetGraphFactory(std::function<std::shared_ptr<FilterGraph>()> factory) {
     graphFactory() = std::move(factory);
 }
-void TPlayControl::SetTelemetryReader(TGInfoReader reader) {
-    telemetryReader() = std::move(reader);
-}
+void TPlayControl::SetTelemetryReader(GInfoReader reader) { telemetryReader() = std::move(reader); }
 
 // ---------------------------------------------------------------------------------------------
 // Graph construction.
@@ -207,12 +205,12 @@ void TPlayControl::IninGraph() {
         });
 
         if (!InitialiseMedia()) LogBoxLine(ansi(kBox0004), 3);
-        Graph = graphFactory() ? graphFactory()() : TFilterGraph::Create();
+        Graph = graphFactory() ? graphFactory()() : FilterGraph::Create();
         if (Graph) GraphBuilder = Graph->GraphBuilder();
         if (!GraphBuilder) LogBoxLine(ansi(kBox0005), 3);
         LogDebugLine("1) DirectX Initialize --> Executed");
 
-        if (!TFilterRegistry::Instance().Create(kVideoRendererName)) {
+        if (!FilterRegistry::Instance().Create(kVideoRendererName)) {
             LogBoxLine(ansi(kBox0006), 3);
             endProgram();
             return;
@@ -232,7 +230,7 @@ void TPlayControl::IninGraph() {
             LogErrorLine("ffdshow Audio Decoder Initialize Error");
         LogDebugLine("3) ffdshow AudioDecoder Initialize --> Executed");
 
-        SoundRenderer = TFilterRegistry::Instance().Create(kSoundRendererName);
+        SoundRenderer = FilterRegistry::Instance().Create(kSoundRendererName);
         if (!SoundRenderer) LogErrorLine("DirectSound Initialize Error");
         if (!GraphBuilder) throw std::runtime_error("the filter graph manager is missing");
         // Kept when it cannot join: each recording then logs its failed link to it.
@@ -255,7 +253,7 @@ void TPlayControl::IninGraph() {
              "7) Colour Initialize --> Executed"},
         };
         for (const Step& step : steps) {
-            *step.member = TFilterRegistry::Instance().Create(*step.name);
+            *step.member = FilterRegistry::Instance().Create(*step.name);
             if (!*step.member) {
                 LogBoxLine(ansi(step.notCreated), 3);
                 endProgram();

@@ -97,12 +97,12 @@ int TPlayControl::RenderWMFile(const QString& path) {
     }
 }
 
-HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, TMediaFilter* source) {
+HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, MediaFilter* source) {
     if (!DriveReady()) return E_FAIL;
     struct Link {
-        TMediaFilter* from;
+        MediaFilter* from;
         const char* output;
-        TMediaFilter* to;
+        MediaFilter* to;
         const char* input;
         const char* failure;
     };

@@ -477,14 +477,14 @@ void TPlayControl::TimerSpeedTimer(QObject* /*sender*/) {
 // Window messages.
 
 bool TPlayControl::event(QEvent* event) {
-    if (event->type() == platform::TWindowMessage::Type()) {
-        Dispatch(static_cast<platform::TWindowMessage&>(*event));
+    if (event->type() == platform::WindowMessage::Type()) {
+        Dispatch(static_cast<platform::WindowMessage&>(*event));
         return true;
     }
     return QWidget::event(event);
 }
 
-void TPlayControl::Dispatch(platform::TWindowMessage& message) {
+void TPlayControl::Dispatch(platform::WindowMessage& message) {
     try {
         switch (message.Msg) {
             case WM_GRAPH_NOTIFY:
@@ -499,7 +499,7 @@ void TPlayControl::Dispatch(platform::TWindowMessage& message) {
             case WM_GINFO_LOAD_ERROR: {
                 // The current recording's failed load is not asked again; another's answer
                 // leaves this one still to be asked for.
-                const auto* answer = reinterpret_cast<const TGInfoLoadAnswer*>(message.LParam);
+                const auto* answer = reinterpret_cast<const GInfoLoadAnswer*>(message.LParam);
                 telemetryWanted_ = answer != nullptr && answer->FileName != currentFile_;
                 break;
             }
@@ -536,9 +536,9 @@ void TPlayControl::OnGraphNotify() {
     }
 }
 
-void TPlayControl::OnGInfoLoadEnd(platform::TWindowMessage& message) {
+void TPlayControl::OnGInfoLoadEnd(platform::WindowMessage& message) {
     try {
-        const auto* answer = reinterpret_cast<const TGInfoLoadAnswer*>(message.LParam);
+        const auto* answer = reinterpret_cast<const GInfoLoadAnswer*>(message.LParam);
         if (answer != nullptr && answer->FileName != currentFile_) {
             // Another recording's telemetry: the views keep waiting for this one's.
             telemetryWanted_ = true;

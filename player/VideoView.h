@@ -64,10 +64,10 @@ public:
     bool AddFilterFromFriendlyName(km::IGraphBuilder* graph, km::FilterPtr& filter,
                                    const QString& friendlyName);
     km::HRESULT InitializeWindowlessVMR(km::IGraphBuilder* graph, km::FilterPtr* filter,
-                                        std::shared_ptr<km::TWindowlessControl>* control,
+                                        std::shared_ptr<km::WindowlessVideoControl>* control,
                                         QWidget* clippingWindow);
-    static km::HRESULT GetPinByName(km::TMediaFilter* filter, const QString& name,
-                                    km::PIN_DIRECTION direction, km::TMediaPin*& pin);
+    static km::HRESULT GetPinByName(km::MediaFilter* filter, const QString& name,
+                                    km::PIN_DIRECTION direction, km::MediaPin*& pin);
     // printf-style text to the debugger output (at most 1023 bytes).
     static void RetailOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -78,7 +78,7 @@ public:
 
     // ---- Rendering ----
     int RenderWMFile(const QString& path);
-    km::HRESULT RenderOutputPins(km::IGraphBuilder* graph, km::TMediaFilter* source);
+    km::HRESULT RenderOutputPins(km::IGraphBuilder* graph, km::MediaFilter* source);
     km::HRESULT RenderDummyFile(const QString& path);
     km::HRESULT PrepareDummyMedia();
     int PrepareMedia(const QString& path);
@@ -156,23 +156,23 @@ public:
     std::int64_t VolumeMax = 0;
 
     // ---- Window messages ----
-    void Dispatch(kestrova::platform::TWindowMessage& message);
+    void Dispatch(kestrova::platform::WindowMessage& message);
     // WM_VIDEO_REPAINT: the picture is drawn again while the card is there and the list exists.
     void OnVideoRepaint();
     // Once a second: the picture is drawn again while the card is there.
     void TimerRefreshTimer();
-    void OnGInfoLoadEnd(kestrova::platform::TWindowMessage& message);
+    void OnGInfoLoadEnd(kestrova::platform::WindowMessage& message);
     // Ends the telemetry loader; a later answer can no longer reach any view. Runs on its own
     // when the application's message loop ends, before any form is destroyed.
     void EndLoader();
 
     // ---- Graph members ----
-    std::shared_ptr<km::TFilterGraph> Graph;  // owner of the graph interfaces below
+    std::shared_ptr<km::FilterGraph> Graph;  // owner of the graph interfaces below
     std::shared_ptr<km::IGraphBuilder> GraphBuilder;
     std::shared_ptr<km::IMediaSeeking> MediaSeeking;
     std::shared_ptr<km::IMediaControl> MediaControl;
     std::shared_ptr<km::IMediaEventEx> MediaEventEx;
-    std::shared_ptr<km::TWindowlessControl> WindowlessControl;
+    std::shared_ptr<km::WindowlessVideoControl> WindowlessControl;
     km::FilterPtr VmrFilter;
     km::FilterPtr SourceFilter;
     std::shared_ptr<km::IBasicAudio> BasicAudio;
@@ -198,9 +198,9 @@ public:
     std::unique_ptr<TDataLoad> Loader;
     std::unique_ptr<TAsfFileInfo> FileInfo;
 
-    kestrova::platform::TTimer Timer1;
-    kestrova::platform::TTimer TimerSpeed;
-    kestrova::platform::TTimer TimerRefresh;
+    kestrova::platform::Timer Timer1;
+    kestrova::platform::Timer TimerSpeed;
+    kestrova::platform::Timer TimerRefresh;
     // The picture panel: the renderer's clipping window.
     QWidget* Panel9 = nullptr;
 
@@ -210,10 +210,10 @@ public:
     // ---- Seams for tests ----
     // Where RetailOutput's text goes (stderr when empty).
     static void SetDebugOutput(std::function<void(const std::string&)> output);
-    // Makes the graph (TFilterGraph::Create when empty).
-    static void SetGraphFactory(std::function<std::shared_ptr<km::TFilterGraph>()> factory);
+    // Makes the graph (FilterGraph::Create when empty).
+    static void SetGraphFactory(std::function<std::shared_ptr<km::FilterGraph>()> factory);
     // The telemetry reader the loader uses (the real one when empty).
-    static void SetTelemetryReader(TGInfoReader reader);
+    static void SetTelemetryReader(GInfoReader reader);
 
 signals:
     // What the player tells the main window and the graph view; the program connects them.
@@ -268,6 +268,6 @@ private:
 
 // Connects a named output pin directly to a named input pin; passes over a link whose pins are
 // both connected already.
-km::HRESULT ConnectFiltersByName(km::IGraphBuilder* graph, km::TMediaFilter* upstream,
-                                 const QString& outputPin, km::TMediaFilter* downstream,
+km::HRESULT ConnectFiltersByName(km::IGraphBuilder* graph, km::MediaFilter* upstream,
+                                 const QString& outputPin, km::MediaFilter* downstream,
                                  const QString& inputPin, const GstCaps* mediaType);

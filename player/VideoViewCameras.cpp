@@ -10,7 +10,7 @@
 
 namespace {
 
-QRect ToQRect(const TViewRect& r) { return {QPoint(r.Left, r.Top), QSize(r.Width(), r.Height())}; }
+QRect ToQRect(const ViewRect& r) { return {QPoint(r.Left, r.Top), QSize(r.Width(), r.Height())}; }
 
 void LogViewError(const char* where, const std::exception& e) {
     LogErrorLine(std::string(where) + e.what());
@@ -25,7 +25,7 @@ void TPlayControl::ShowChanel(std::int32_t mode) {
         long nativeHeight = 0;
         if (WindowlessControl)
             WindowlessControl->GetNativeVideoSize(&nativeWidth, &nativeHeight, nullptr, nullptr);
-        const TCameraView view =
+        const CameraView view =
             CameraViewOf(mode, ViewWidth, ViewHeight, static_cast<int>(nativeWidth),
                          static_cast<int>(nativeHeight));
         Panel9->setGeometry(view.Panel);

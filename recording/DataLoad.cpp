@@ -22,7 +22,7 @@ void logLoadError(const std::string& message) {
 // ---------------------------------------------------------------------------------------------
 // TGInfoLoadThread
 
-TGInfoLoadThread::TGInfoLoadThread(TGInfoReader reader)
+TGInfoLoadThread::TGInfoLoadThread(GInfoReader reader)
     : reader_(std::move(reader)), thread_([this] { Execute(); }) {
     std::unique_lock lock(queueMutex_);
     queueChanged_.wait(lock, [this] { return started_; });
@@ -154,7 +154,7 @@ void TGInfoLoadThread::OnGInfoLoad(const Message& message) {
         const QString fileName = target->FileName;
         const int code =
             reader ? reader->GetGpsInfo(fileName, *target) : reader_(fileName, *target);
-        answer_ = TGInfoLoadAnswer{fileName, target, code};
+        answer_ = GInfoLoadAnswer{fileName, target, code};
         reader.reset();
         if (code != TGetGPSFromASF::Ok) {
             answer(WM_GINFO_LOAD_ERROR, static_cast<WPARAM>(code),
@@ -176,7 +176,7 @@ void TGInfoLoadThread::OnGInfoLoad(const Message& message) {
 // ---------------------------------------------------------------------------------------------
 // TDataLoad
 
-TDataLoad::TDataLoad(TGInfoReader reader)
+TDataLoad::TDataLoad(GInfoReader reader)
     : FileInfoList(std::make_unique<TAsfFileInfoList>()),
       LoadThread(std::make_unique<TGInfoLoadThread>(std::move(reader))),
       watcher_(std::make_unique<QObject>()) {}

@@ -24,7 +24,7 @@
 //    (platform::SendMessage: the loader waits until the GUI thread has handled it)
 //      WM_GINFO_LOAD_END   wParam 0,                 Loaded true, or
 //      WM_GINFO_LOAD_ERROR wParam the reader's code, Loaded false.
-//    For both, lParam points to a TGInfoLoadAnswer, valid while the handler runs.
+//    For both, lParam points to a GInfoLoadAnswer, valid while the handler runs.
 //  - After the answer was handled (also after an exception, which sends no answer) the loader is
 //    idle again and posts WM_GINFO_LOAD_IDLE to the window: the moment to ask again, e.g. when
 //    the answer was for another file than the one now open.
@@ -43,7 +43,7 @@ inline constexpr unsigned WM_GINFO_LOAD_END = 0x8009;
 inline constexpr unsigned WM_GINFO_LOAD_IDLE = 0x8010;
 
 // What lParam of WM_GINFO_LOAD_END and WM_GINFO_LOAD_ERROR points to.
-struct TGInfoLoadAnswer {
+struct GInfoLoadAnswer {
     QString FileName;                // the holder's FileName when the load began
     TAsfFileInfo* Target = nullptr;  // the holder that was filled
     int Code = 0;                    // the reader's result (0 for success)
@@ -51,7 +51,7 @@ struct TGInfoLoadAnswer {
 
 // Reads one recording's telemetry into the holder; returns the reader's code. The loader uses a
 // new TGetGPSFromASF for every load; tests may put another reader in its place.
-using TGInfoReader = std::function<int(const QString& path, TAsfFileInfo& info)>;
+using GInfoReader = std::function<int(const QString& path, TAsfFileInfo& info)>;
 
 // The worker thread with its own message queue.
 class TGInfoLoadThread {
@@ -60,7 +60,7 @@ public:
     static constexpr unsigned WM_QUIT = 0x0012;
 
     // Starts the thread at once; returns when its queue takes messages.
-    explicit TGInfoLoadThread(TGInfoReader reader = {});
+    explicit TGInfoLoadThread(GInfoReader reader = {});
     // Ends the loop if that has not been done (Terminate, WM_QUIT, WaitFor).
     ~TGInfoLoadThread();
     TGInfoLoadThread(const TGInfoLoadThread&) = delete;
@@ -101,7 +101,7 @@ private:
     void answer(unsigned message, kestrova::platform::WPARAM wParam,
                 kestrova::platform::LPARAM lParam, bool post);
 
-    TGInfoReader reader_;
+    GInfoReader reader_;
     std::atomic<bool> terminated_{false};
 
     std::mutex queueMutex_;
@@ -119,14 +119,14 @@ private:
     const QObject* touching_ = nullptr;
     bool terminating_ = false;
 
-    TGInfoLoadAnswer answer_;  // lParam of the last answer; outlives a cancelled send
-    std::thread thread_;       // last: starts after every other member exists
+    GInfoLoadAnswer answer_;  // lParam of the last answer; outlives a cancelled send
+    std::thread thread_;      // last: starts after every other member exists
 };
 
 // Owned by the player; created and destroyed on the GUI thread.
 class TDataLoad {
 public:
-    explicit TDataLoad(TGInfoReader reader = {});
+    explicit TDataLoad(GInfoReader reader = {});
     // Ends the thread (terminate flag, WM_QUIT, wait). A load in progress finishes; its answer is
     // not delivered. Never hangs, and handles no event while waiting.
     ~TDataLoad();

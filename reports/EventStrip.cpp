@@ -3,12 +3,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-TEventStrip::TEventStrip(QWidget* parent, int width, int height) : QWidget(parent) {
+EventStrip::EventStrip(QWidget* parent, int width, int height) : QWidget(parent) {
     resize(width, height);
     setFixedSize(width, height);
 }
 
-void TEventStrip::DrawEventLine(int x) {
+void EventStrip::DrawEventLine(int x) {
     if (picture_.isNull()) {
         picture_ = QImage(width(), height(), QImage::Format_RGB32);
         picture_.fill(Qt::white);
@@ -22,12 +22,12 @@ void TEventStrip::DrawEventLine(int x) {
     update();
 }
 
-void TEventStrip::SetPicture(const QImage& picture) {
+void EventStrip::SetPicture(const QImage& picture) {
     picture_ = picture;
     update();
 }
 
-void TEventStrip::paintEvent(QPaintEvent*) {
+void EventStrip::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter painter(this);
     painter.drawImage(0, 0, picture_);

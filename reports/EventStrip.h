@@ -8,10 +8,10 @@ class QPaintEvent;
 // One event strip of the report: a picture of its own with a blue vertical line at the time of
 // every event of one kind. It holds no picture until the first line is drawn; the first drawing
 // gives it a white picture of the strip's size. Lines are drawn without antialiasing.
-class TEventStrip : public QWidget {
+class EventStrip : public QWidget {
     Q_OBJECT
 public:
-    TEventStrip(QWidget* parent, int width, int height);
+    EventStrip(QWidget* parent, int width, int height);
 
     // A line from (x, 0) to (x, height); an x outside the strip draws nothing on the picture
     // (which is still made white on the first call).

@@ -14,7 +14,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QShowEvent;
-class TRecordingRows;
+class RecordingRows;
 class TTyouhyouDlg;
 
 // The period dialog "日時指定" that starts a driving-event report: either a period of recordings
@@ -35,7 +35,7 @@ public:
     TNitijiSiteiDlg& operator=(const TNitijiSiteiDlg&) = delete;
 
     // The recording list whose records make the period (not owned; null: no recordings).
-    void SetRecordingRows(const TRecordingRows* rows) { rows_ = rows; }
+    void SetRecordingRows(const RecordingRows* rows) { rows_ = rows; }
 
     // Chooses the report file to load; an empty text means the user cancelled. The default runs
     // the file-open dialog with the filter "*.dat"; tests put their own in.
@@ -79,7 +79,7 @@ private:
     // Shows a warning of this dialog (a log line and a "Warning" box).
     static void Warn(const QString& text);
 
-    const TRecordingRows* rows_ = nullptr;
+    const RecordingRows* rows_ = nullptr;
     std::unique_ptr<TTyouhyouDlg> report_;
 
 private:

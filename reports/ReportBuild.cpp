@@ -43,7 +43,7 @@ QString dateHourLabel(const QString& text) {
 // ---- progress ----
 
 // The progress box of the program.
-class ProgressBoxProgress final : public TReportProgress {
+class ProgressBoxProgress final : public ReportProgress {
 public:
     void Start() override {
         if (ProgForm == nullptr) return;
@@ -60,7 +60,7 @@ public:
     }
 };
 
-TReportProgress* installedProgress = nullptr;
+ReportProgress* installedProgress = nullptr;
 
 // ---- build ----
 
@@ -89,10 +89,10 @@ int StripLineX(double timeMs, double offsetMs, int width, double spanMs) {
     return static_cast<int>(x);
 }
 
-TReportPeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime) {
+PeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime) {
     const std::int64_t start = periodMs(startDateTime);
     const std::int64_t end = periodMs(endDateTime);
-    TReportPeriodLabels labels;
+    PeriodLabels labels;
     labels.DateTimeFrom = dateHourLabel(startDateTime);
     labels.DateTimeTo = dateHourLabel(endDateTime);
     labels.TimeFrom = startDateTime.mid(11, 5);
@@ -105,14 +105,14 @@ TReportPeriodLabels ReportPeriodLabels(const QString& startDateTime, const QStri
     return labels;
 }
 
-void SetReportProgress(TReportProgress* progress) { installedProgress = progress; }
+void SetReportProgress(ReportProgress* progress) { installedProgress = progress; }
 
-TReportProgress& CurrentReportProgress() {
+ReportProgress& CurrentReportProgress() {
     static ProgressBoxProgress progressBox;
     return installedProgress != nullptr ? *installedProgress : progressBox;
 }
 
-ReportBuildResult RunReportBuild(const ReportBuildRequest& request, TReportProgress& progress,
+ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgress& progress,
                                  std::unique_ptr<TAsfFileInfo>& asfData,
                                  std::unique_ptr<TGetGPSFromASF>& asfReader) {
     ReportBuildResult result;

@@ -27,7 +27,7 @@ inline constexpr std::string_view ReportErrorPrefix = "TTyouhyouDlg::FormShow ER
 int StripLineX(double timeMs, double offsetMs, int width, double spanMs);
 
 // The period labels of a report from its period texts "YYYY/MM/DD hh:mm:ss".
-struct TReportPeriodLabels {
+struct PeriodLabels {
     QString DateTimeFrom;  // "2012年06月29日 13時"
     QString DateTimeTo;
     QString TimeFrom;  // "13:00"
@@ -35,15 +35,15 @@ struct TReportPeriodLabels {
     QString TimeTo;  // "23:59" becomes "24:00"
 };
 // Throws kestrova::EConvertError when a text is not a date-time of that form.
-TReportPeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime);
+PeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime);
 
 // ---- progress ----
 
 // The progress of a report build, one step per recording. The program's default goes through
 // the progress box ProgForm; tests put their own in with SetReportProgress.
-class TReportProgress {
+class ReportProgress {
 public:
-    virtual ~TReportProgress() = default;
+    virtual ~ReportProgress() = default;
     // Shows the progress with its stop button and the title "読込み中....".
     virtual void Start() = 0;
     // Before recording position (1-based) of count; true when the user asked to stop.
@@ -52,9 +52,9 @@ public:
     virtual void Finish() = 0;
 };
 // Installs the progress of report builds (not owned); nullptr returns to the progress box.
-void SetReportProgress(TReportProgress* progress);
+void SetReportProgress(ReportProgress* progress);
 // The installed progress, or the progress box when none is.
-TReportProgress& CurrentReportProgress();
+ReportProgress& CurrentReportProgress();
 
 // ---- build ----
 
@@ -94,6 +94,6 @@ struct ReportBuildResult {
 // recording is done (and when the build ends); whatever samples were read are used, also after
 // a read failure. The detector runs when some threshold is on and the recording has G-sensor
 // samples; a recording whose date text cannot be read is logged and contributes nothing.
-ReportBuildResult RunReportBuild(const ReportBuildRequest& request, TReportProgress& progress,
+ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgress& progress,
                                  std::unique_ptr<TAsfFileInfo>& asfData,
                                  std::unique_ptr<TGetGPSFromASF>& asfReader);

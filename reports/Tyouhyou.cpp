@@ -158,9 +158,9 @@ TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     TxtCarNum->setGeometry(335, 31, 112, 21);
     TxtCarNum->setMaxLength(8);
 
-    const auto makeStrip = [this](QFrame*& panel, TEventStrip*& strip, int top, int height) {
+    const auto makeStrip = [this](QFrame*& panel, EventStrip*& strip, int top, int height) {
         panel = makePanel(this, 117, top, 405, 39);
-        strip = new TEventStrip(panel, StripWidth, height);
+        strip = new EventStrip(panel, StripWidth, height);
         strip->move(panel->frameWidth(), panel->frameWidth());
     };
     Label2 = makeLabel(this, QStringLiteral("急加速"), 58, 61, 39, 13);
@@ -218,7 +218,7 @@ TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     };
 
     for (QWidget* child : findChildren<QWidget*>()) {
-        if (qobject_cast<TEventStrip*>(child) == nullptr) child->setFont(controlFont);
+        if (qobject_cast<EventStrip*>(child) == nullptr) child->setFont(controlFont);
     }
     growLabelsToText(*this);
     FormCreate();
@@ -270,8 +270,8 @@ void TTyouhyouDlg::saveFile() {
     if (QFileInfo::exists(path) && showMessage(38) != 1) return;
 
     rf::ReportContents contents;
-    const std::array<const TEventStrip*, rf::ReportStripRecords> strips{Image1, Image2, Image3,
-                                                                        Image4};
+    const std::array<const EventStrip*, rf::ReportStripRecords> strips{Image1, Image2, Image3,
+                                                                       Image4};
     for (std::size_t i = 0; i < strips.size(); ++i) contents.strips[i] = strips[i]->Picture();
     using T = rf::ReportText;
     contents.text(T::Driver) = TxtDrive->text();
@@ -313,7 +313,7 @@ void TTyouhyouDlg::getData() {
         read = {};
         read.failure = error.what();
     }
-    const std::array<TEventStrip*, rf::ReportStripRecords> strips{Image1, Image2, Image3, Image4};
+    const std::array<EventStrip*, rf::ReportStripRecords> strips{Image1, Image2, Image3, Image4};
     for (std::size_t i = 0; i < read.strips.size() && i < strips.size(); ++i) {
         strips[i]->SetPicture(read.strips[i]);
     }
@@ -470,7 +470,7 @@ void TTyouhyouDlg::FormShow() {
     // must not start a second build over the same strips and progress box.
     if (BuildRunning()) return;
     const BuildMark running;
-    TReportProgress& progress = CurrentReportProgress();
+    ReportProgress& progress = CurrentReportProgress();
     bool progressShown = false;
     try {
         emit reportIconEnabledChanged(false);
@@ -491,11 +491,11 @@ void TTyouhyouDlg::FormShow() {
     }
 }
 
-std::optional<std::string> TTyouhyouDlg::BuildReport(TReportProgress& progress) {
+std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
     ReportBuildRequest request;
     request.Thresholds = ReadEventThresholds();
 
-    const TReportPeriodLabels labels = ReportPeriodLabels(startDateTime, endDateTime);
+    const PeriodLabels labels = ReportPeriodLabels(startDateTime, endDateTime);
     LblDateTimeFrom->setText(labels.DateTimeFrom);
     LblDateTimeTo->setText(labels.DateTimeTo);
     LblTimeFrom->setText(labels.TimeFrom);
@@ -503,7 +503,7 @@ std::optional<std::string> TTyouhyouDlg::BuildReport(TReportProgress& progress) 
     LblTimeMiddle->setText(labels.TimeMiddle);
 
     // Indexed by ReportStrip.
-    const std::array<TEventStrip*, ReportStripCount> strips{Image1, Image2, Image3, Image4};
+    const std::array<EventStrip*, ReportStripCount> strips{Image1, Image2, Image3, Image4};
     request.StartDateTime = startDateTime;
     request.EndDateTime = endDateTime;
     request.Paths = fileList;

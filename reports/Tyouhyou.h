@@ -21,7 +21,7 @@ class QPushButton;
 class QShowEvent;
 class TAsfFileInfo;
 class TGetGPSFromASF;
-class TReportProgress;
+class ReportProgress;
 
 // The report dialog "帳票出力画面": for a period of recordings, a blue line on one of four
 // strips at the time of every driving event (sudden acceleration, braking, steering to either
@@ -96,16 +96,16 @@ public:
     QLineEdit* TxtCarNum = nullptr;
     QLabel* Label2 = nullptr;
     QFrame* Panel1 = nullptr;
-    TEventStrip* Image1 = nullptr;  // sudden acceleration
+    EventStrip* Image1 = nullptr;  // sudden acceleration
     QLabel* Label3 = nullptr;
     QFrame* Panel2 = nullptr;
-    TEventStrip* Image2 = nullptr;  // sudden braking
+    EventStrip* Image2 = nullptr;  // sudden braking
     QLabel* Label4 = nullptr;
     QFrame* Panel3 = nullptr;
-    TEventStrip* Image3 = nullptr;  // sudden steering, both sides
+    EventStrip* Image3 = nullptr;  // sudden steering, both sides
     QLabel* Label5 = nullptr;
     QFrame* Panel4 = nullptr;
-    TEventStrip* Image4 = nullptr;  // speeding
+    EventStrip* Image4 = nullptr;  // speeding
     QLabel* LblTimeFrom = nullptr;
     QLabel* LblTimeMiddle = nullptr;
     QLabel* LblTimeTo = nullptr;
@@ -139,7 +139,7 @@ protected:
 private:
     // Sets the period labels, runs the build over the recordings and puts its lines on the
     // strips and, unless it failed part-way, its counts on the labels; the failure's message.
-    std::optional<std::string> BuildReport(TReportProgress& progress);
+    std::optional<std::string> BuildReport(ReportProgress& progress);
 
 private:
     const kestrova::FormReference<TTyouhyouDlg> reference_{TyouhyouDlg, this};

@@ -35,7 +35,7 @@ bool InitialiseMedia() {
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<std::string> TMediaPin::MediaTypes() const {
+std::vector<std::string> MediaPin::MediaTypes() const {
     std::vector<std::string> types;
     const CapsRef caps = owner_.PinCaps(*this);
     if (!caps || gst_caps_is_any(caps.get())) {
@@ -49,58 +49,58 @@ std::vector<std::string> TMediaPin::MediaTypes() const {
     return types;
 }
 
-TMediaFilter::~TMediaFilter() = default;
+MediaFilter::~MediaFilter() = default;
 
-std::vector<TMediaPin*> TMediaFilter::Pins() const {
-    std::vector<TMediaPin*> pins;
+std::vector<MediaPin*> MediaFilter::Pins() const {
+    std::vector<MediaPin*> pins;
     pins.reserve(pins_.size());
     for (const auto& pin : pins_) pins.push_back(pin.get());
     return pins;
 }
 
-TMediaPin* TMediaFilter::FindPin(const QString& name, PIN_DIRECTION direction) const {
+MediaPin* MediaFilter::FindPin(const QString& name, PIN_DIRECTION direction) const {
     for (const auto& pin : pins_)
         if (pin->Direction() == direction && pin->Name() == name) return pin.get();
     return nullptr;
 }
 
-TMediaPin& TMediaFilter::AddPin(const QString& name, PIN_DIRECTION direction) {
-    pins_.push_back(std::make_unique<TMediaPin>(*this, name, direction));
+MediaPin& MediaFilter::AddPin(const QString& name, PIN_DIRECTION direction) {
+    pins_.push_back(std::make_unique<MediaPin>(*this, name, direction));
     return *pins_.back();
 }
 
-HRESULT TMediaFilter::AcceptInput(TMediaPin& input, const GstCaps& offered) {
+HRESULT MediaFilter::AcceptInput(MediaPin& input, const GstCaps& offered) {
     const CapsRef accepted = PinCaps(input);
     if (!accepted) return VFW_E_TYPE_NOT_ACCEPTED;
     return gst_caps_can_intersect(accepted.get(), &offered) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-std::unique_lock<std::recursive_mutex> TMediaFilter::LockStructure() const {
+std::unique_lock<std::recursive_mutex> MediaFilter::LockStructure() const {
     if (graph_ == nullptr) return {};
     return std::unique_lock(graph_->structureMutex_);
 }
 
-bool TMediaFilter::RealiseOutput(TMediaPin& pin, GstPad& pad) {
+bool MediaFilter::RealiseOutput(MediaPin& pin, GstPad& pad) {
     return graph_ != nullptr && graph_->Realise(pin, pad);
 }
 
-void TMediaFilter::OutputsAnnounced() {
+void MediaFilter::OutputsAnnounced() {
     if (graph_ != nullptr) graph_->SourceAnnounced();
 }
 
 // ---------------------------------------------------------------------------------------------
 
-std::shared_ptr<TFilterGraph> TFilterGraph::Create() {
+std::shared_ptr<FilterGraph> FilterGraph::Create() {
     if (!InitialiseMedia()) return nullptr;
-    std::shared_ptr<TFilterGraph> graph(new TFilterGraph());
+    std::shared_ptr<FilterGraph> graph(new FilterGraph());
     graph->pipeline_ = Adopt(gst_pipeline_new(nullptr));
     if (!graph->pipeline_) return nullptr;
     const GstRef<GstBus> bus(gst_element_get_bus(graph->pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), &TFilterGraph::OnBusMessage, graph.get(), nullptr);
+    gst_bus_set_sync_handler(bus.get(), &FilterGraph::OnBusMessage, graph.get(), nullptr);
     return graph;
 }
 
-TFilterGraph::~TFilterGraph() {
+FilterGraph::~FilterGraph() {
     if (!pipeline_) return;
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     const GstRef<GstBus> bus(gst_element_get_bus(pipeline_.get()));
@@ -115,18 +115,18 @@ TFilterGraph::~TFilterGraph() {
     }
 }
 
-FilterPtr TFilterGraph::FindFilterByName(const QString& name) const {
+FilterPtr FilterGraph::FindFilterByName(const QString& name) const {
     for (const FilterPtr& filter : filters_)
         if (filter->nameInGraph_ == name) return filter;
     return nullptr;
 }
 
-bool TFilterGraph::HasSource() const {
+bool FilterGraph::HasSource() const {
     return std::any_of(filters_.begin(), filters_.end(),
                        [](const FilterPtr& f) { return f->IsSource(); });
 }
 
-HRESULT TFilterGraph::AddFilter(const FilterPtr& filter, const QString& name) {
+HRESULT FilterGraph::AddFilter(const FilterPtr& filter, const QString& name) {
     if (!filter) return E_POINTER;
     if (filter->graph_ != nullptr) return VFW_E_WRONG_STATE;
     GstBin& bin = *GST_BIN(pipeline_.get());
@@ -150,7 +150,7 @@ HRESULT TFilterGraph::AddFilter(const FilterPtr& filter, const QString& name) {
     return S_OK;
 }
 
-HRESULT TFilterGraph::RemoveFilter(TMediaFilter* filter) {
+HRESULT FilterGraph::RemoveFilter(MediaFilter* filter) {
     if (filter == nullptr) return E_POINTER;
     const auto found = std::find_if(filters_.begin(), filters_.end(),
                                     [&](const FilterPtr& f) { return f.get() == filter; });
@@ -161,7 +161,7 @@ HRESULT TFilterGraph::RemoveFilter(TMediaFilter* filter) {
         const std::lock_guard lock(structureMutex_);
         for (const auto& pin : filter->pins_) {
             if (pin->peer_ != nullptr) {
-                TMediaPin* peer = pin->peer_;
+                MediaPin* peer = pin->peer_;
                 peer->peer_ = nullptr;
                 pin->peer_ = nullptr;
                 peer->Filter().PinChanged(*peer);
@@ -184,7 +184,7 @@ HRESULT TFilterGraph::RemoveFilter(TMediaFilter* filter) {
     return S_OK;
 }
 
-HRESULT TFilterGraph::ConnectDirect(TMediaPin* output, TMediaPin* input, const GstCaps* mediaType) {
+HRESULT FilterGraph::ConnectDirect(MediaPin* output, MediaPin* input, const GstCaps* mediaType) {
     if (output == nullptr || input == nullptr) return E_POINTER;
     if (output->Direction() != PINDIR_OUTPUT || input->Direction() != PINDIR_INPUT)
         return E_INVALIDARG;
@@ -209,14 +209,14 @@ HRESULT TFilterGraph::ConnectDirect(TMediaPin* output, TMediaPin* input, const G
     return S_OK;
 }
 
-HRESULT TFilterGraph::Disconnect(TMediaPin* pin) {
+HRESULT FilterGraph::Disconnect(MediaPin* pin) {
     if (pin == nullptr) return E_POINTER;
     if (pin->Filter().graph_ != this) return VFW_E_NOT_IN_GRAPH;
     if (pin->peer_ == nullptr) return S_FALSE;
     if (state_ == State_Running) return VFW_E_NOT_STOPPED;
     EnsureNotStreaming();
     const std::lock_guard lock(structureMutex_);
-    TMediaPin* peer = pin->peer_;
+    MediaPin* peer = pin->peer_;
     pin->peer_ = nullptr;
     peer->peer_ = nullptr;
     pin->Filter().PinChanged(*pin);
@@ -224,12 +224,12 @@ HRESULT TFilterGraph::Disconnect(TMediaPin* pin) {
     return S_OK;
 }
 
-HRESULT TFilterGraph::AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) {
+HRESULT FilterGraph::AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) {
     return AddNativeSourceFilter(QFile::encodeName(path).toStdString(), name, filter);
 }
 
-HRESULT TFilterGraph::AddNativeSourceFilter(const std::string& nativePath, const QString& name,
-                                            FilterPtr& filter) {
+HRESULT FilterGraph::AddNativeSourceFilter(const std::string& nativePath, const QString& name,
+                                           FilterPtr& filter) {
     filter.reset();
     FilterPtr source;
     const HRESULT made = MakeAsfReader(nativePath, source);
@@ -243,7 +243,7 @@ HRESULT TFilterGraph::AddNativeSourceFilter(const std::string& nativePath, const
 // ---------------------------------------------------------------------------------------------
 // Joining and leaving the pipeline.
 
-void TFilterGraph::EnsureNotStreaming() {
+void FilterGraph::EnsureNotStreaming() {
     GstState current = GST_STATE_NULL;
     GstState pending = GST_STATE_VOID_PENDING;
     gst_element_get_state(pipeline_.get(), &current, &pending, 0);
@@ -255,7 +255,7 @@ void TFilterGraph::EnsureNotStreaming() {
     }
 }
 
-void TFilterGraph::Unrealise() {
+void FilterGraph::Unrealise() {
     const std::lock_guard lock(structureMutex_);
     GstBin& bin = *GST_BIN(pipeline_.get());
     for (const FilterPtr& filter : filters_) {
@@ -268,15 +268,15 @@ void TFilterGraph::Unrealise() {
     }
 }
 
-bool TFilterGraph::Realise(TMediaPin& output, GstPad& pad) {
+bool FilterGraph::Realise(MediaPin& output, GstPad& pad) {
     const std::lock_guard lock(structureMutex_);
     return JoinDownstream(output, pad);
 }
 
-bool TFilterGraph::JoinDownstream(TMediaPin& output, GstPad& pad) {
-    TMediaPin* input = output.peer_;
+bool FilterGraph::JoinDownstream(MediaPin& output, GstPad& pad) {
+    MediaPin* input = output.peer_;
     if (input == nullptr) return false;
-    TMediaFilter& next = input->Filter();
+    MediaFilter& next = input->Filter();
     GstBin& bin = *GST_BIN(pipeline_.get());
     if (!next.joined_) {
         if (!next.Join(bin)) return false;
@@ -296,30 +296,30 @@ bool TFilterGraph::JoinDownstream(TMediaPin& output, GstPad& pad) {
 // ---------------------------------------------------------------------------------------------
 // Media control. Stopped and paused are both PAUSED in the pipeline, so the frame stays shown.
 
-HRESULT TFilterGraph::ChangeState(GstState state) {
+HRESULT FilterGraph::ChangeState(GstState state) {
     const GstStateChangeReturn r = gst_element_set_state(pipeline_.get(), state);
     if (r == GST_STATE_CHANGE_FAILURE) return E_FAIL;
     return r == GST_STATE_CHANGE_ASYNC ? S_FALSE : S_OK;
 }
 
-void TFilterGraph::WaitForPreroll() {
+void FilterGraph::WaitForPreroll() {
     const auto deadline = Clock::now() + std::chrono::nanoseconds(kPrerollWait);
     WaitForAnnouncement(deadline);
     gst_element_get_state(pipeline_.get(), nullptr, nullptr, TimeLeft(deadline));
 }
 
-void TFilterGraph::SourceAnnounced() {
+void FilterGraph::SourceAnnounced() {
     const std::lock_guard lock(announceMutex_);
     announced_ = true;
     announceArrived_.notify_all();
 }
 
-void TFilterGraph::ForgetAnnouncement() {
+void FilterGraph::ForgetAnnouncement() {
     const std::lock_guard lock(announceMutex_);
     announced_ = false;
 }
 
-bool TFilterGraph::WaitForAnnouncement(std::optional<Clock::time_point> deadline) {
+bool FilterGraph::WaitForAnnouncement(std::optional<Clock::time_point> deadline) {
     // Only a run of a source announces pads: a graph without one, or not going to pause or run,
     // has nothing to wait for.
     GstState current = GST_STATE_NULL;
@@ -334,7 +334,7 @@ bool TFilterGraph::WaitForAnnouncement(std::optional<Clock::time_point> deadline
     return announceArrived_.wait_until(lock, *deadline, [&] { return announced_; });
 }
 
-HRESULT TFilterGraph::Run() {
+HRESULT FilterGraph::Run() {
     if (pendingSeek_) {
         const HRESULT paused = ChangeState(GST_STATE_PAUSED);
         if (FAILED(paused)) return paused;
@@ -346,7 +346,7 @@ HRESULT TFilterGraph::Run() {
     return r;
 }
 
-HRESULT TFilterGraph::Pause() {
+HRESULT FilterGraph::Pause() {
     REFERENCE_TIME position = 0;
     if (state_ == State_Running) GetCurrentPosition(&position);
     const HRESULT r = ChangeState(GST_STATE_PAUSED);
@@ -359,7 +359,7 @@ HRESULT TFilterGraph::Pause() {
     return r;
 }
 
-HRESULT TFilterGraph::Stop() {
+HRESULT FilterGraph::Stop() {
     if (state_ == State_Running) {
         REFERENCE_TIME position = 0;
         GetCurrentPosition(&position);
@@ -370,14 +370,14 @@ HRESULT TFilterGraph::Stop() {
     return S_OK;
 }
 
-HRESULT TFilterGraph::StopWhenReady() {
+HRESULT FilterGraph::StopWhenReady() {
     const HRESULT r = Pause();
     if (FAILED(r)) return r;
     state_ = State_Stopped;
     return S_OK;
 }
 
-HRESULT TFilterGraph::GetState(long timeoutMs, FILTER_STATE* state) {
+HRESULT FilterGraph::GetState(long timeoutMs, FILTER_STATE* state) {
     if (state == nullptr) return E_POINTER;
     *state = state_;
     GstClockTime wait = GST_CLOCK_TIME_NONE;
@@ -401,10 +401,10 @@ HRESULT TFilterGraph::GetState(long timeoutMs, FILTER_STATE* state) {
 // ---------------------------------------------------------------------------------------------
 // Seeking. Positions are the layer's own outside play: the last seek target.
 
-HRESULT TFilterGraph::GetDuration(REFERENCE_TIME* duration) {
+HRESULT FilterGraph::GetDuration(REFERENCE_TIME* duration) {
     if (duration == nullptr) return E_POINTER;
     for (const FilterPtr& filter : filters_) {
-        if (const auto* reader = dynamic_cast<const TAsfReader*>(filter.get())) {
+        if (const auto* reader = dynamic_cast<const AsfReader*>(filter.get())) {
             *duration = reader->Duration();
             return S_OK;
         }
@@ -418,7 +418,7 @@ HRESULT TFilterGraph::GetDuration(REFERENCE_TIME* duration) {
     return S_OK;
 }
 
-HRESULT TFilterGraph::GetCurrentPosition(REFERENCE_TIME* position) {
+HRESULT FilterGraph::GetCurrentPosition(REFERENCE_TIME* position) {
     if (position == nullptr) return E_POINTER;
     if (state_ == State_Running) {
         gint64 ns = 0;
@@ -429,8 +429,8 @@ HRESULT TFilterGraph::GetCurrentPosition(REFERENCE_TIME* position) {
     return S_OK;
 }
 
-HRESULT TFilterGraph::SetPositions(REFERENCE_TIME* current, std::uint32_t currentFlags,
-                                   REFERENCE_TIME* /*stop*/, std::uint32_t /*stopFlags*/) {
+HRESULT FilterGraph::SetPositions(REFERENCE_TIME* current, std::uint32_t currentFlags,
+                                  REFERENCE_TIME* /*stop*/, std::uint32_t /*stopFlags*/) {
     if ((currentFlags & 0x3) == AM_SEEKING_NoPositioning) return S_OK;
     if (current == nullptr) return E_POINTER;
     if ((currentFlags & 0x3) != AM_SEEKING_AbsolutePositioning) return E_INVALIDARG;
@@ -455,8 +455,8 @@ HRESULT TFilterGraph::SetPositions(REFERENCE_TIME* current, std::uint32_t curren
 // ---------------------------------------------------------------------------------------------
 // Events.
 
-GstBusSyncReply TFilterGraph::OnBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
-    auto& graph = *static_cast<TFilterGraph*>(self);
+GstBusSyncReply FilterGraph::OnBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
+    auto& graph = *static_cast<FilterGraph*>(self);
     const std::uint64_t generation = graph.generation_.load();
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
         graph.Queue(EC_COMPLETE, S_OK, generation);
@@ -476,14 +476,14 @@ GstBusSyncReply TFilterGraph::OnBusMessage(GstBus* /*bus*/, GstMessage* message,
     return GST_BUS_DROP;
 }
 
-void TFilterGraph::Queue(long code, std::intptr_t param1, std::uint64_t generation) {
+void FilterGraph::Queue(long code, std::intptr_t param1, std::uint64_t generation) {
     const std::lock_guard lock(eventMutex_);
     events_.push_back({code, param1, generation});
     eventArrived_.notify_all();
     if (notifySink_) notifySink_(notifyMessage_, notifyParam_);
 }
 
-HRESULT TFilterGraph::SetNotifyWindow(GraphNotifySink sink, unsigned message, std::intptr_t param) {
+HRESULT FilterGraph::SetNotifyWindow(GraphNotifySink sink, unsigned message, std::intptr_t param) {
     const std::lock_guard lock(eventMutex_);
     notifySink_ = std::move(sink);
     notifyMessage_ = message;
@@ -492,8 +492,8 @@ HRESULT TFilterGraph::SetNotifyWindow(GraphNotifySink sink, unsigned message, st
     return S_OK;
 }
 
-HRESULT TFilterGraph::GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2,
-                               long timeoutMs) {
+HRESULT FilterGraph::GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2,
+                              long timeoutMs) {
     if (code == nullptr || param1 == nullptr || param2 == nullptr) return E_POINTER;
     std::unique_lock lock(eventMutex_);
     const auto current = [&] {
@@ -514,32 +514,32 @@ HRESULT TFilterGraph::GetEvent(long* code, std::intptr_t* param1, std::intptr_t*
     return S_OK;
 }
 
-HRESULT TFilterGraph::FreeEventParams(long, std::intptr_t, std::intptr_t) { return S_OK; }
+HRESULT FilterGraph::FreeEventParams(long, std::intptr_t, std::intptr_t) { return S_OK; }
 
-std::string TFilterGraph::LastError() const {
+std::string FilterGraph::LastError() const {
     const std::lock_guard lock(eventMutex_);
     return lastError_;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-HRESULT TFilterGraph::put_Volume(long volume) {
+HRESULT FilterGraph::put_Volume(long volume) {
     if (volume > 0 || volume < -10000) return E_INVALIDARG;
     volume_ = volume;
     ApplyVolume();
     return S_OK;
 }
 
-HRESULT TFilterGraph::get_Volume(long* volume) {
+HRESULT FilterGraph::get_Volume(long* volume) {
     if (volume == nullptr) return E_POINTER;
     *volume = volume_;
     return S_OK;
 }
 
-void TFilterGraph::ApplyVolume() {
+void FilterGraph::ApplyVolume() {
     const double linear = volume_ <= -10000 ? 0.0 : std::pow(10.0, volume_ / 2000.0);
     for (const FilterPtr& filter : filters_)
-        if (auto* renderer = dynamic_cast<TSoundRenderer*>(filter.get()))
+        if (auto* renderer = dynamic_cast<SoundRendererFilter*>(filter.get()))
             renderer->SetVolume(linear);
 }
 

@@ -24,57 +24,57 @@
 // that the demuxer has announced, so a branch without data never holds up preroll.
 namespace kestrova::media {
 
-class TFilterGraph;
-class TMediaFilter;
+class FilterGraph;
+class MediaFilter;
 
-class TMediaPin {
+class MediaPin {
 public:
-    TMediaPin(TMediaFilter& owner, QString name, PIN_DIRECTION direction)
+    MediaPin(MediaFilter& owner, QString name, PIN_DIRECTION direction)
         : owner_(owner), name_(std::move(name)), direction_(direction) {}
-    TMediaPin(const TMediaPin&) = delete;
-    TMediaPin& operator=(const TMediaPin&) = delete;
+    MediaPin(const MediaPin&) = delete;
+    MediaPin& operator=(const MediaPin&) = delete;
 
     [[nodiscard]] const QString& Name() const { return name_; }
     [[nodiscard]] PIN_DIRECTION Direction() const { return direction_; }
-    [[nodiscard]] TMediaFilter& Filter() const { return owner_; }
+    [[nodiscard]] MediaFilter& Filter() const { return owner_; }
     // The pin it is connected to, or null.
-    [[nodiscard]] TMediaPin* ConnectedTo() const { return peer_; }
+    [[nodiscard]] MediaPin* ConnectedTo() const { return peer_; }
     // The media types it offers (output) or accepts (input), one caps text each.
     [[nodiscard]] std::vector<std::string> MediaTypes() const;
 
 private:
-    friend class TFilterGraph;
-    TMediaFilter& owner_;
+    friend class FilterGraph;
+    MediaFilter& owner_;
     const QString name_;
     const PIN_DIRECTION direction_;
-    TMediaPin* peer_ = nullptr;
+    MediaPin* peer_ = nullptr;
 };
 
-class TMediaFilter {
+class MediaFilter {
 public:
-    virtual ~TMediaFilter();
-    TMediaFilter(const TMediaFilter&) = delete;
-    TMediaFilter& operator=(const TMediaFilter&) = delete;
+    virtual ~MediaFilter();
+    MediaFilter(const MediaFilter&) = delete;
+    MediaFilter& operator=(const MediaFilter&) = delete;
 
     [[nodiscard]] const QString& FriendlyName() const { return friendlyName_; }
     // The name it was added to its graph under; empty while in no graph.
     [[nodiscard]] const QString& NameInGraph() const { return nameInGraph_; }
-    [[nodiscard]] TFilterGraph* Graph() const { return graph_; }
-    [[nodiscard]] std::vector<TMediaPin*> Pins() const;
+    [[nodiscard]] FilterGraph* Graph() const { return graph_; }
+    [[nodiscard]] std::vector<MediaPin*> Pins() const;
     // Exact, case-sensitive lookup; null when there is no such pin.
-    [[nodiscard]] TMediaPin* FindPin(const QString& name, PIN_DIRECTION direction) const;
+    [[nodiscard]] MediaPin* FindPin(const QString& name, PIN_DIRECTION direction) const;
 
     // The caps a pin offers or accepts.
-    [[nodiscard]] virtual CapsRef PinCaps(const TMediaPin& pin) const = 0;
+    [[nodiscard]] virtual CapsRef PinCaps(const MediaPin& pin) const = 0;
 
 protected:
-    explicit TMediaFilter(QString friendlyName) : friendlyName_(std::move(friendlyName)) {}
-    TMediaPin& AddPin(const QString& name, PIN_DIRECTION direction);
+    explicit MediaFilter(QString friendlyName) : friendlyName_(std::move(friendlyName)) {}
+    MediaPin& AddPin(const QString& name, PIN_DIRECTION direction);
 
     // Whether the input pin takes the offered caps; a filter may prepare itself for them.
-    virtual HRESULT AcceptInput(TMediaPin& input, const GstCaps& offered);
+    virtual HRESULT AcceptInput(MediaPin& input, const GstCaps& offered);
     // After a pin of this filter was connected or disconnected.
-    virtual void PinChanged(TMediaPin& /*pin*/) {}
+    virtual void PinChanged(MediaPin& /*pin*/) {}
     // Sources join the pipeline as soon as they are added and follow its state.
     [[nodiscard]] virtual bool IsSource() const { return false; }
     // Puts the elements into the pipeline and links them among themselves (state NULL).
@@ -84,27 +84,27 @@ protected:
     // Brings the joined elements to the pipeline's state, the most downstream first.
     virtual void SyncWithPipeline() = 0;
     // The pad behind a pin while joined (owned by the element).
-    virtual GstPad* JoinedPad(TMediaPin& pin) = 0;
+    virtual GstPad* JoinedPad(MediaPin& pin) = 0;
     // The pipeline went down to READY or below: forget what the last run realised.
     virtual void Unrealise(GstBin& /*pipeline*/) {}
 
     // For sources: a demuxer pad appeared for this output pin; joins what is connected to it.
-    bool RealiseOutput(TMediaPin& pin, GstPad& pad);
+    bool RealiseOutput(MediaPin& pin, GstPad& pad);
     // For sources: every pad of this run has appeared (what the graph's preroll waits for).
     void OutputsAnnounced();
     // Holds the graph's structure still (streaming threads that realise pins take it).
     [[nodiscard]] std::unique_lock<std::recursive_mutex> LockStructure() const;
 
 private:
-    friend class TFilterGraph;
+    friend class FilterGraph;
     const QString friendlyName_;
     QString nameInGraph_;
-    TFilterGraph* graph_ = nullptr;
+    FilterGraph* graph_ = nullptr;
     bool joined_ = false;
-    std::vector<std::unique_ptr<TMediaPin>> pins_;
+    std::vector<std::unique_ptr<MediaPin>> pins_;
 };
 
-using FilterPtr = std::shared_ptr<TMediaFilter>;
+using FilterPtr = std::shared_ptr<MediaFilter>;
 
 // Receives graph notifications: called from any thread with the message number and the
 // instance parameter given to SetNotifyWindow. It must only post (never call into the graph).
@@ -113,12 +113,11 @@ using GraphNotifySink = std::function<void(unsigned message, std::intptr_t param
 class IGraphBuilder {
 public:
     virtual HRESULT AddFilter(const FilterPtr& filter, const QString& name) = 0;
-    virtual HRESULT RemoveFilter(TMediaFilter* filter) = 0;
+    virtual HRESULT RemoveFilter(MediaFilter* filter) = 0;
     // Connects an output pin directly to an input pin, with the given caps or the output's own.
-    virtual HRESULT ConnectDirect(TMediaPin* output, TMediaPin* input,
-                                  const GstCaps* mediaType) = 0;
+    virtual HRESULT ConnectDirect(MediaPin* output, MediaPin* input, const GstCaps* mediaType) = 0;
     // Frees a pin and its peer.
-    virtual HRESULT Disconnect(TMediaPin* pin) = 0;
+    virtual HRESULT Disconnect(MediaPin* pin) = 0;
     // Adds the "ASF Reader" source on a file (path as text, taken in the bytes of
     // QFile::encodeName).
     virtual HRESULT AddSourceFilter(const QString& path, const QString& name,
@@ -178,18 +177,18 @@ protected:
     virtual ~IBasicAudio() = default;
 };
 
-class TFilterGraph final : public IGraphBuilder,
-                           public IMediaControl,
-                           public IMediaSeeking,
-                           public IMediaEventEx,
-                           public IBasicAudio,
-                           public std::enable_shared_from_this<TFilterGraph> {
+class FilterGraph final : public IGraphBuilder,
+                          public IMediaControl,
+                          public IMediaSeeking,
+                          public IMediaEventEx,
+                          public IBasicAudio,
+                          public std::enable_shared_from_this<FilterGraph> {
 public:
     // Null when GStreamer or the pipeline cannot be set up.
-    static std::shared_ptr<TFilterGraph> Create();
-    ~TFilterGraph() override;
-    TFilterGraph(const TFilterGraph&) = delete;
-    TFilterGraph& operator=(const TFilterGraph&) = delete;
+    static std::shared_ptr<FilterGraph> Create();
+    ~FilterGraph() override;
+    FilterGraph(const FilterGraph&) = delete;
+    FilterGraph& operator=(const FilterGraph&) = delete;
 
     // The graph under each of its interfaces; each shares the graph's lifetime.
     std::shared_ptr<IGraphBuilder> GraphBuilder() { return Share<IGraphBuilder>(); }
@@ -199,9 +198,9 @@ public:
     std::shared_ptr<IBasicAudio> BasicAudio() { return Share<IBasicAudio>(); }
 
     HRESULT AddFilter(const FilterPtr& filter, const QString& name) override;
-    HRESULT RemoveFilter(TMediaFilter* filter) override;
-    HRESULT ConnectDirect(TMediaPin* output, TMediaPin* input, const GstCaps* mediaType) override;
-    HRESULT Disconnect(TMediaPin* pin) override;
+    HRESULT RemoveFilter(MediaFilter* filter) override;
+    HRESULT ConnectDirect(MediaPin* output, MediaPin* input, const GstCaps* mediaType) override;
+    HRESULT Disconnect(MediaPin* pin) override;
     HRESULT AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) override;
     HRESULT AddNativeSourceFilter(const std::string& nativePath, const QString& name,
                                   FilterPtr& filter) override;
@@ -233,14 +232,14 @@ public:
     [[nodiscard]] GstElement* Pipeline() const { return pipeline_.get(); }
 
 private:
-    friend class TMediaFilter;
+    friend class MediaFilter;
     struct Event {
         long code;
         std::intptr_t param1;
         std::uint64_t generation;
     };
 
-    TFilterGraph() = default;
+    FilterGraph() = default;
     template <class I>
     std::shared_ptr<I> Share() {
         return std::shared_ptr<I>(shared_from_this(), static_cast<I*>(this));
@@ -251,8 +250,8 @@ private:
     // Takes the pipeline down to READY when it is above (structure changes happen there).
     void EnsureNotStreaming();
     void Unrealise();
-    bool Realise(TMediaPin& output, GstPad& pad);  // under structureMutex_
-    bool JoinDownstream(TMediaPin& output, GstPad& pad);
+    bool Realise(MediaPin& output, GstPad& pad);  // under structureMutex_
+    bool JoinDownstream(MediaPin& output, GstPad& pad);
     bool HasSource() const;
     HRESULT ChangeState(GstState state);
     void WaitForPreroll();

@@ -23,10 +23,10 @@ inline const QString kVideoRendererName = QStringLiteral("Video Mixing Renderer 
 
 using FilterFactory = std::function<FilterPtr()>;
 
-class TFilterRegistry {
+class FilterRegistry {
 public:
     // The registry of the process, with the standard stand-ins.
-    static TFilterRegistry& Instance();
+    static FilterRegistry& Instance();
 
     // The friendly names in registration order (what an enumeration of the category yields).
     [[nodiscard]] std::vector<QString> FriendlyNames() const;
@@ -41,7 +41,7 @@ public:
     void Reset();
 
 private:
-    TFilterRegistry();
+    FilterRegistry();
     std::vector<std::pair<QString, FilterFactory>> entries_;
 };
 

@@ -68,7 +68,7 @@ GstPadProbeReturn TransformKeyFrames(GstPad* /*pad*/, GstPadProbeInfo* info, gpo
 
 void DeleteTransform(gpointer transform) { delete static_cast<KeyFrameTransform*>(transform); }
 
-GstFlowReturn TakeFrame(GstSample* raw, TFrameStore& frames) {
+GstFlowReturn TakeFrame(GstSample* raw, FrameStore& frames) {
     const SampleRef sample(raw);
     if (!sample) return GST_FLOW_OK;
     GstBuffer* buffer = gst_sample_get_buffer(sample.get());
@@ -88,9 +88,9 @@ GstFlowReturn TakeFrame(GstSample* raw, TFrameStore& frames) {
     return GST_FLOW_OK;
 }
 
-TFrameStore& StoreOf(gpointer data) { return **static_cast<std::shared_ptr<TFrameStore>*>(data); }
+FrameStore& StoreOf(gpointer data) { return **static_cast<std::shared_ptr<FrameStore>*>(data); }
 
-void ReleaseStore(gpointer data) { delete static_cast<std::shared_ptr<TFrameStore>*>(data); }
+void ReleaseStore(gpointer data) { delete static_cast<std::shared_ptr<FrameStore>*>(data); }
 
 GstFlowReturn OnPreroll(GstAppSink* sink, gpointer frames) {
     return TakeFrame(gst_app_sink_pull_preroll(sink), StoreOf(frames));
@@ -120,21 +120,21 @@ GstRef<GstElement> MakeElement(const ElementSpec& recipe) {
 
 // ---------------------------------------------------------------------------------------------
 
-TChainFilter::TChainFilter(const QString& friendlyName, const Pins& pins)
-    : TMediaFilter(friendlyName) {
+ChainFilter::ChainFilter(const QString& friendlyName, const Pins& pins)
+    : MediaFilter(friendlyName) {
     if (!pins.input.isEmpty()) AddPin(pins.input, PINDIR_INPUT);
     if (!pins.output.isEmpty()) AddPin(pins.output, PINDIR_OUTPUT);
 }
 
-std::shared_ptr<TChainFilter> TChainFilter::Create(const QString& friendlyName, const Pins& pins,
-                                                   const std::vector<ElementSpec>& chain,
-                                                   const std::string& inputCaps) {
-    std::shared_ptr<TChainFilter> filter(new TChainFilter(friendlyName, pins));
+std::shared_ptr<ChainFilter> ChainFilter::Create(const QString& friendlyName, const Pins& pins,
+                                                 const std::vector<ElementSpec>& chain,
+                                                 const std::string& inputCaps) {
+    std::shared_ptr<ChainFilter> filter(new ChainFilter(friendlyName, pins));
     if (!filter->Build(chain, inputCaps)) return nullptr;
     return filter;
 }
 
-bool TChainFilter::Build(const std::vector<ElementSpec>& chain, const std::string& inputCaps) {
+bool ChainFilter::Build(const std::vector<ElementSpec>& chain, const std::string& inputCaps) {
     std::vector<GstRef<GstElement>> elements;
     for (const ElementSpec& recipe : chain) {
         GstRef<GstElement> element = MakeElement(recipe);
@@ -147,7 +147,7 @@ bool TChainFilter::Build(const std::vector<ElementSpec>& chain, const std::strin
     return true;
 }
 
-void TChainFilter::SetElements(std::vector<GstRef<GstElement>> elements) {
+void ChainFilter::SetElements(std::vector<GstRef<GstElement>> elements) {
     elements_ = std::move(elements);
     inputPad_.reset();
     outputPad_.reset();
@@ -156,11 +156,11 @@ void TChainFilter::SetElements(std::vector<GstRef<GstElement>> elements) {
     outputPad_.reset(gst_element_get_static_pad(elements_.back().get(), "src"));
 }
 
-GstElement* TChainFilter::Element(std::size_t index) const {
+GstElement* ChainFilter::Element(std::size_t index) const {
     return index < elements_.size() ? elements_[index].get() : nullptr;
 }
 
-CapsRef TChainFilter::PinCaps(const TMediaPin& pin) const {
+CapsRef ChainFilter::PinCaps(const MediaPin& pin) const {
     if (pin.Direction() == PINDIR_INPUT && inputCaps_)
         return AdoptCaps(gst_caps_ref(inputCaps_.get()));
     GstPad* pad = pin.Direction() == PINDIR_INPUT ? inputPad_.get() : outputPad_.get();
@@ -168,7 +168,7 @@ CapsRef TChainFilter::PinCaps(const TMediaPin& pin) const {
     return AdoptCaps(gst_pad_query_caps(pad, nullptr));
 }
 
-bool TChainFilter::Join(GstBin& pipeline) {
+bool ChainFilter::Join(GstBin& pipeline) {
     for (const auto& element : elements_) gst_bin_add(&pipeline, element.get());
     for (std::size_t i = 1; i < elements_.size(); ++i) {
         if (!gst_element_link(elements_[i - 1].get(), elements_[i].get())) {
@@ -179,7 +179,7 @@ bool TChainFilter::Join(GstBin& pipeline) {
     return true;
 }
 
-void TChainFilter::Leave(GstBin& pipeline) {
+void ChainFilter::Leave(GstBin& pipeline) {
     for (const auto& element : elements_) {
         if (GST_OBJECT_PARENT(element.get()) != GST_OBJECT(&pipeline)) continue;
         gst_element_set_state(element.get(), GST_STATE_NULL);
@@ -187,22 +187,22 @@ void TChainFilter::Leave(GstBin& pipeline) {
     }
 }
 
-void TChainFilter::SyncWithPipeline() {
+void ChainFilter::SyncWithPipeline() {
     for (auto it = elements_.rbegin(); it != elements_.rend(); ++it)
         gst_element_sync_state_with_parent(it->get());
 }
 
-GstPad* TChainFilter::JoinedPad(TMediaPin& pin) {
+GstPad* ChainFilter::JoinedPad(MediaPin& pin) {
     return pin.Direction() == PINDIR_INPUT ? inputPad_.get() : outputPad_.get();
 }
 
 // ---------------------------------------------------------------------------------------------
 
-TVideoDecoder::TVideoDecoder(const QString& friendlyName)
-    : TChainFilter(friendlyName, {"In", "Out"}) {}
+VideoDecoderFilter::VideoDecoderFilter(const QString& friendlyName)
+    : ChainFilter(friendlyName, {"In", "Out"}) {}
 
-std::shared_ptr<TVideoDecoder> TVideoDecoder::Create(const QString& friendlyName) {
-    std::shared_ptr<TVideoDecoder> filter(new TVideoDecoder(friendlyName));
+std::shared_ptr<VideoDecoderFilter> VideoDecoderFilter::Create(const QString& friendlyName) {
+    std::shared_ptr<VideoDecoderFilter> filter(new VideoDecoderFilter(friendlyName));
     // The parser is needed: the demuxer's H.264 does not negotiate with the decoder directly.
     if (!filter->Build({{"h264parse", {}}, {"avdec_h264", {}}}, "video/x-h264")) return nullptr;
     if (const KeyFrameTransform& transform = InstalledKeyFrameTransform()) {
@@ -214,16 +214,16 @@ std::shared_ptr<TVideoDecoder> TVideoDecoder::Create(const QString& friendlyName
 
 // ---------------------------------------------------------------------------------------------
 
-TAudioDecoder::TAudioDecoder(const QString& friendlyName)
-    : TChainFilter(friendlyName, {"In", "Out"}) {}
+AudioDecoderFilter::AudioDecoderFilter(const QString& friendlyName)
+    : ChainFilter(friendlyName, {"In", "Out"}) {}
 
-std::shared_ptr<TAudioDecoder> TAudioDecoder::Create(const QString& friendlyName) {
-    std::shared_ptr<TAudioDecoder> filter(new TAudioDecoder(friendlyName));
+std::shared_ptr<AudioDecoderFilter> AudioDecoderFilter::Create(const QString& friendlyName) {
+    std::shared_ptr<AudioDecoderFilter> filter(new AudioDecoderFilter(friendlyName));
     if (!filter->Build({{"audioconvert", {}}, {"audioresample", {}}}, {})) return nullptr;
     return filter;
 }
 
-CapsRef TAudioDecoder::PinCaps(const TMediaPin& pin) const {
+CapsRef AudioDecoderFilter::PinCaps(const MediaPin& pin) const {
     if (pin.Direction() == PINDIR_OUTPUT) return AdoptCaps(gst_caps_from_string("audio/x-raw"));
     CapsRef all = AdoptCaps(gst_caps_new_empty());
     for (const AllowedDecoder& allowed : kAudioDecoders)
@@ -232,7 +232,7 @@ CapsRef TAudioDecoder::PinCaps(const TMediaPin& pin) const {
     return all;
 }
 
-HRESULT TAudioDecoder::AcceptInput(TMediaPin& /*input*/, const GstCaps& offered) {
+HRESULT AudioDecoderFilter::AcceptInput(MediaPin& /*input*/, const GstCaps& offered) {
     for (const AllowedDecoder& allowed : kAudioDecoders) {
         const CapsRef caps = AdoptCaps(gst_caps_from_string(allowed.caps));
         if (!gst_caps_can_intersect(caps.get(), &offered)) continue;
@@ -247,34 +247,36 @@ HRESULT TAudioDecoder::AcceptInput(TMediaPin& /*input*/, const GstCaps& offered)
 
 // ---------------------------------------------------------------------------------------------
 
-TTeeFilter::TTeeFilter(const QString& friendlyName) : TMediaFilter(friendlyName) {
+InfiniteTeeFilter::InfiniteTeeFilter(const QString& friendlyName) : MediaFilter(friendlyName) {
     AddPin("Input", PINDIR_INPUT);
     AddPin("Output1", PINDIR_OUTPUT);
 }
 
-std::shared_ptr<TTeeFilter> TTeeFilter::Create(const QString& friendlyName) {
-    std::shared_ptr<TTeeFilter> filter(new TTeeFilter(friendlyName));
+std::shared_ptr<InfiniteTeeFilter> InfiniteTeeFilter::Create(const QString& friendlyName) {
+    std::shared_ptr<InfiniteTeeFilter> filter(new InfiniteTeeFilter(friendlyName));
     filter->tee_ = MakeElement({"tee", {{"allow-not-linked", "true"}}});
     if (!filter->tee_) return nullptr;
     return filter;
 }
 
-CapsRef TTeeFilter::PinCaps(const TMediaPin& /*pin*/) const {
+CapsRef InfiniteTeeFilter::PinCaps(const MediaPin& /*pin*/) const {
     return AdoptCaps(gst_caps_new_any());
 }
 
-void TTeeFilter::PinChanged(TMediaPin& /*pin*/) {
+void InfiniteTeeFilter::PinChanged(MediaPin& /*pin*/) {
     // Keep exactly one free output pin.
-    const std::vector<TMediaPin*> pins = Pins();
-    const bool free = std::any_of(pins.begin(), pins.end(), [](TMediaPin* p) {
+    const std::vector<MediaPin*> pins = Pins();
+    const bool free = std::any_of(pins.begin(), pins.end(), [](MediaPin* p) {
         return p->Direction() == PINDIR_OUTPUT && p->ConnectedTo() == nullptr;
     });
     if (!free) AddPin(QStringLiteral("Output%1").arg(pins.size()), PINDIR_OUTPUT);
 }
 
-bool TTeeFilter::Join(GstBin& pipeline) { return gst_bin_add(&pipeline, tee_.get()) == TRUE; }
+bool InfiniteTeeFilter::Join(GstBin& pipeline) {
+    return gst_bin_add(&pipeline, tee_.get()) == TRUE;
+}
 
-void TTeeFilter::Leave(GstBin& pipeline) {
+void InfiniteTeeFilter::Leave(GstBin& pipeline) {
     if (GST_OBJECT_PARENT(tee_.get()) != GST_OBJECT(&pipeline)) return;
     gst_element_set_state(tee_.get(), GST_STATE_NULL);
     for (const auto& [pin, pad] : requested_)
@@ -283,9 +285,9 @@ void TTeeFilter::Leave(GstBin& pipeline) {
     gst_bin_remove(&pipeline, tee_.get());
 }
 
-void TTeeFilter::SyncWithPipeline() { gst_element_sync_state_with_parent(tee_.get()); }
+void InfiniteTeeFilter::SyncWithPipeline() { gst_element_sync_state_with_parent(tee_.get()); }
 
-GstPad* TTeeFilter::JoinedPad(TMediaPin& pin) {
+GstPad* InfiniteTeeFilter::JoinedPad(MediaPin& pin) {
     if (pin.Direction() == PINDIR_INPUT) {
         GstRef<GstPad> sink(gst_element_get_static_pad(tee_.get(), "sink"));
         return sink.get();  // the element keeps its own reference
@@ -300,28 +302,28 @@ GstPad* TTeeFilter::JoinedPad(TMediaPin& pin) {
 
 // ---------------------------------------------------------------------------------------------
 
-TSoundRenderer::TSoundRenderer(const QString& friendlyName)
-    : TChainFilter(friendlyName, {"Audio Input pin (rendered)", {}}) {}
+SoundRendererFilter::SoundRendererFilter(const QString& friendlyName)
+    : ChainFilter(friendlyName, {"Audio Input pin (rendered)", {}}) {}
 
-std::shared_ptr<TSoundRenderer> TSoundRenderer::Create(const QString& friendlyName,
-                                                       const ElementSpec& sink) {
-    std::shared_ptr<TSoundRenderer> filter(new TSoundRenderer(friendlyName));
+std::shared_ptr<SoundRendererFilter> SoundRendererFilter::Create(const QString& friendlyName,
+                                                                 const ElementSpec& sink) {
+    std::shared_ptr<SoundRendererFilter> filter(new SoundRendererFilter(friendlyName));
     if (!filter->Build({{"volume", {}}, sink}, "audio/x-raw")) return nullptr;
     return filter;
 }
 
-void TSoundRenderer::SetVolume(double linear) {
+void SoundRendererFilter::SetVolume(double linear) {
     g_object_set(elements_.front().get(), "volume", linear, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-TWindowlessControl::TWindowlessControl(std::shared_ptr<TFrameStore> frames)
+WindowlessVideoControl::WindowlessVideoControl(std::shared_ptr<FrameStore> frames)
     : frames_(std::move(frames)) {}
 
-TWindowlessControl::~TWindowlessControl() = default;
+WindowlessVideoControl::~WindowlessVideoControl() = default;
 
-HRESULT TWindowlessControl::SetVideoClippingWindow(QWidget* window) {
+HRESULT WindowlessVideoControl::SetVideoClippingWindow(QWidget* window) {
     if (surface_) {
         // The old surface belongs to its window; it only stops showing our frames.
         surface_->hide();
@@ -329,32 +331,32 @@ HRESULT TWindowlessControl::SetVideoClippingWindow(QWidget* window) {
         surface_.clear();
     }
     if (window == nullptr) return S_OK;
-    surface_ = new TVideoSurface(frames_, window);  // owned by the window
+    surface_ = new VideoSurface(frames_, window);  // owned by the window
     surface_->show();
     Apply();
     return S_OK;
 }
 
-HRESULT TWindowlessControl::SetBorderColor(std::uint32_t colorRef) {
+HRESULT WindowlessVideoControl::SetBorderColor(std::uint32_t colorRef) {
     border_ = colorRef;
     Apply();
     return S_OK;
 }
 
-HRESULT TWindowlessControl::SetAspectRatioMode(int mode) {
+HRESULT WindowlessVideoControl::SetAspectRatioMode(int mode) {
     if (mode != VMR9ARMode_None && mode != VMR9ARMode_LetterBox) return E_INVALIDARG;
     aspectMode_ = mode;
     Apply();
     return S_OK;
 }
 
-HRESULT TWindowlessControl::GetAspectRatioMode(int* mode) const {
+HRESULT WindowlessVideoControl::GetAspectRatioMode(int* mode) const {
     if (mode == nullptr) return E_POINTER;
     *mode = aspectMode_;
     return S_OK;
 }
 
-HRESULT TWindowlessControl::SetVideoPosition(const QRect* source, const QRect* destination) {
+HRESULT WindowlessVideoControl::SetVideoPosition(const QRect* source, const QRect* destination) {
     if (source == nullptr && destination == nullptr) return E_POINTER;
     if (source != nullptr) source_ = *source;
     if (destination != nullptr) destination_ = *destination;
@@ -362,15 +364,15 @@ HRESULT TWindowlessControl::SetVideoPosition(const QRect* source, const QRect* d
     return S_OK;
 }
 
-HRESULT TWindowlessControl::GetVideoPosition(QRect* source, QRect* destination) const {
+HRESULT WindowlessVideoControl::GetVideoPosition(QRect* source, QRect* destination) const {
     if (source == nullptr || destination == nullptr) return E_POINTER;
     *source = surface_ ? surface_->EffectiveSource() : source_;
     *destination = surface_ ? surface_->EffectiveDestination() : destination_;
     return S_OK;
 }
 
-HRESULT TWindowlessControl::GetNativeVideoSize(long* width, long* height, long* arWidth,
-                                               long* arHeight) const {
+HRESULT WindowlessVideoControl::GetNativeVideoSize(long* width, long* height, long* arWidth,
+                                                   long* arHeight) const {
     if (width == nullptr || height == nullptr) return E_POINTER;
     const QImage frame = frames_->Current();
     *width = frame.width();
@@ -380,32 +382,32 @@ HRESULT TWindowlessControl::GetNativeVideoSize(long* width, long* height, long* 
     return frame.isNull() ? E_FAIL : S_OK;
 }
 
-HRESULT TWindowlessControl::GetCurrentImage(QImage& image) const {
+HRESULT WindowlessVideoControl::GetCurrentImage(QImage& image) const {
     image = frames_->Current().copy();
     return image.isNull() ? E_FAIL : S_OK;
 }
 
-HRESULT TWindowlessControl::RepaintVideo() {
+HRESULT WindowlessVideoControl::RepaintVideo() {
     if (surface_) surface_->update();
     return S_OK;
 }
 
-TVideoSurface* TWindowlessControl::Surface() const { return surface_.data(); }
+VideoSurface* WindowlessVideoControl::Surface() const { return surface_.data(); }
 
-void TWindowlessControl::Apply() {
+void WindowlessVideoControl::Apply() {
     if (!surface_) return;
     const QColor border(static_cast<int>(border_ & 0xFF), static_cast<int>((border_ >> 8) & 0xFF),
                         static_cast<int>((border_ >> 16) & 0xFF));
     surface_->SetPresentation(source_, destination_, aspectMode_, border);
 }
 
-TVideoRenderer::TVideoRenderer(const QString& friendlyName)
-    : TChainFilter(friendlyName, {"VMR Input0", {}}), frames_(std::make_shared<TFrameStore>()) {}
+VideoRenderer::VideoRenderer(const QString& friendlyName)
+    : ChainFilter(friendlyName, {"VMR Input0", {}}), frames_(std::make_shared<FrameStore>()) {}
 
-TVideoRenderer::~TVideoRenderer() = default;
+VideoRenderer::~VideoRenderer() = default;
 
-std::shared_ptr<TVideoRenderer> TVideoRenderer::Create(const QString& friendlyName) {
-    std::shared_ptr<TVideoRenderer> filter(new TVideoRenderer(friendlyName));
+std::shared_ptr<VideoRenderer> VideoRenderer::Create(const QString& friendlyName) {
+    std::shared_ptr<VideoRenderer> filter(new VideoRenderer(friendlyName));
     // Every sample is pulled at once, and end of stream is not held back for unpulled ones.
     if (!filter->Build({{"appsink",
                          {{"sync", "true"},
@@ -421,22 +423,22 @@ std::shared_ptr<TVideoRenderer> TVideoRenderer::Create(const QString& friendlyNa
     callbacks.new_preroll = &OnPreroll;
     callbacks.new_sample = &OnSample;
     // The sink shares the store, whichever of the two goes last.
-    gst_app_sink_set_callbacks(sink, &callbacks, new std::shared_ptr<TFrameStore>(filter->frames_),
+    gst_app_sink_set_callbacks(sink, &callbacks, new std::shared_ptr<FrameStore>(filter->frames_),
                                &ReleaseStore);
     return filter;
 }
 
-HRESULT TVideoRenderer::SetRenderingMode(int mode) {
+HRESULT VideoRenderer::SetRenderingMode(int mode) {
     if (mode != VMR9Mode_Windowless) return E_INVALIDARG;
     mode_ = mode;
-    if (!control_) control_ = std::make_unique<TWindowlessControl>(frames_);
+    if (!control_) control_ = std::make_unique<WindowlessVideoControl>(frames_);
     return S_OK;
 }
 
-std::shared_ptr<TWindowlessControl> TVideoRenderer::WindowlessControl(
-    const std::shared_ptr<TVideoRenderer>& self) {
+std::shared_ptr<WindowlessVideoControl> VideoRenderer::WindowlessControl(
+    const std::shared_ptr<VideoRenderer>& self) {
     if (!self || self.get() != this || !control_) return nullptr;
-    return std::shared_ptr<TWindowlessControl>(self, control_.get());
+    return std::shared_ptr<WindowlessVideoControl>(self, control_.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,7 +450,7 @@ HRESULT MakeAsfReader(const std::string& nativePath, FilterPtr& filter) {
         return E_FILE_NOT_FOUND;
     std::optional<AsfHeaderFacts> header = ReadAsfHeader(nativePath);
     if (!header) return VFW_E_UNKNOWN_FILE_TYPE;
-    std::shared_ptr<TAsfReader> reader(new TAsfReader(nativePath, std::move(*header)));
+    std::shared_ptr<AsfReader> reader(new AsfReader(nativePath, std::move(*header)));
     reader->fileSource_ = MakeElement({"filesrc", {}});
     reader->demux_ = MakeElement({"asfdemux", {}});
     if (!reader->fileSource_ || !reader->demux_) return E_FAIL;
@@ -462,15 +464,15 @@ HRESULT MakeAsfReader(const QString& path, FilterPtr& filter) {
     return MakeAsfReader(QFile::encodeName(path).toStdString(), filter);
 }
 
-TAsfReader::TAsfReader(std::string path, AsfHeaderFacts header)
-    : TMediaFilter(QStringLiteral("ASF Reader")),
+AsfReader::AsfReader(std::string path, AsfHeaderFacts header)
+    : MediaFilter(QStringLiteral("ASF Reader")),
       path_(std::move(path)),
       header_(std::move(header)) {
     for (const AsfStream& stream : header_.streams) {
         const bool video = stream.kind == AsfStreamKind::Video;
         const QString name =
             QStringLiteral("Raw %1 %2").arg(video ? "Video" : "Audio").arg(stream.outputNumber);
-        TMediaPin& pin = AddPin(name, PINDIR_OUTPUT);
+        MediaPin& pin = AddPin(name, PINDIR_OUTPUT);
         // The demuxer numbers its pads per kind in header order.
         outputs_.push_back({&pin, stream,
                             (video ? "video_" : "audio_") + std::to_string(stream.indexOfKind),
@@ -478,15 +480,15 @@ TAsfReader::TAsfReader(std::string path, AsfHeaderFacts header)
     }
 }
 
-TAsfReader::~TAsfReader() = default;
+AsfReader::~AsfReader() = default;
 
-CapsRef TAsfReader::PinCaps(const TMediaPin& pin) const {
+CapsRef AsfReader::PinCaps(const MediaPin& pin) const {
     for (const Output& output : outputs_)
         if (output.pin == &pin) return CapsFromText(StreamCapsText(output.stream));
     return nullptr;
 }
 
-bool TAsfReader::Join(GstBin& pipeline) {
+bool AsfReader::Join(GstBin& pipeline) {
     gst_bin_add_many(&pipeline, fileSource_.get(), demux_.get(), nullptr);
     if (!gst_element_link(fileSource_.get(), demux_.get())) {
         Leave(pipeline);
@@ -494,13 +496,13 @@ bool TAsfReader::Join(GstBin& pipeline) {
     }
     pipeline_ = &pipeline;
     padAdded_ =
-        g_signal_connect(demux_.get(), "pad-added", G_CALLBACK(&TAsfReader::OnPadAdded), this);
+        g_signal_connect(demux_.get(), "pad-added", G_CALLBACK(&AsfReader::OnPadAdded), this);
     noMorePads_ =
-        g_signal_connect(demux_.get(), "no-more-pads", G_CALLBACK(&TAsfReader::OnNoMorePads), this);
+        g_signal_connect(demux_.get(), "no-more-pads", G_CALLBACK(&AsfReader::OnNoMorePads), this);
     return true;
 }
 
-void TAsfReader::Leave(GstBin& pipeline) {
+void AsfReader::Leave(GstBin& pipeline) {
     for (gulong* handler : {&padAdded_, &noMorePads_}) {
         if (*handler != 0) g_signal_handler_disconnect(demux_.get(), *handler);
         *handler = 0;
@@ -514,12 +516,12 @@ void TAsfReader::Leave(GstBin& pipeline) {
     pipeline_ = nullptr;
 }
 
-void TAsfReader::SyncWithPipeline() {
+void AsfReader::SyncWithPipeline() {
     gst_element_sync_state_with_parent(demux_.get());
     gst_element_sync_state_with_parent(fileSource_.get());
 }
 
-GstPad* TAsfReader::JoinedPad(TMediaPin& pin) {
+GstPad* AsfReader::JoinedPad(MediaPin& pin) {
     for (Output& output : outputs_) {
         if (output.pin != &pin || !output.queue) continue;
         GstRef<GstPad> pad(gst_element_get_static_pad(output.queue.get(), "src"));
@@ -528,7 +530,7 @@ GstPad* TAsfReader::JoinedPad(TMediaPin& pin) {
     return nullptr;
 }
 
-void TAsfReader::Unrealise(GstBin& pipeline) {
+void AsfReader::Unrealise(GstBin& pipeline) {
     for (Output& output : outputs_) {
         if (!output.queue) continue;
         g_signal_handlers_disconnect_by_data(output.queue.get(), this);
@@ -540,8 +542,8 @@ void TAsfReader::Unrealise(GstBin& pipeline) {
     }
 }
 
-void TAsfReader::OnPadAdded(GstElement* /*demux*/, GstPad* pad, gpointer self) {
-    auto& reader = *static_cast<TAsfReader*>(self);
+void AsfReader::OnPadAdded(GstElement* /*demux*/, GstPad* pad, gpointer self) {
+    auto& reader = *static_cast<AsfReader*>(self);
     const auto lock = reader.LockStructure();
     const GCharRef name(gst_pad_get_name(pad));
     for (Output& output : reader.outputs_) {
@@ -552,9 +554,9 @@ void TAsfReader::OnPadAdded(GstElement* /*demux*/, GstPad* pad, gpointer self) {
         if (!output.queue) return;
         g_object_set(output.queue.get(), "max-size-time", kFirstReadAhead, "max-size-buffers", 0u,
                      "max-size-bytes", kMostQueuedBytes, nullptr);
-        g_signal_connect(output.queue.get(), "overrun", G_CALLBACK(&TAsfReader::OnQueueLevel),
+        g_signal_connect(output.queue.get(), "overrun", G_CALLBACK(&AsfReader::OnQueueLevel),
                          &reader);
-        g_signal_connect(output.queue.get(), "underrun", G_CALLBACK(&TAsfReader::OnQueueLevel),
+        g_signal_connect(output.queue.get(), "underrun", G_CALLBACK(&AsfReader::OnQueueLevel),
                          &reader);
         gst_bin_add(reader.pipeline_, output.queue.get());
         GstRef<GstPad> queueSource(gst_element_get_static_pad(output.queue.get(), "src"));
@@ -571,8 +573,8 @@ void TAsfReader::OnPadAdded(GstElement* /*demux*/, GstPad* pad, gpointer self) {
     }
 }
 
-void TAsfReader::OnNoMorePads(GstElement* /*demux*/, gpointer self) {
-    auto& reader = *static_cast<TAsfReader*>(self);
+void AsfReader::OnNoMorePads(GstElement* /*demux*/, gpointer self) {
+    auto& reader = *static_cast<AsfReader*>(self);
     const auto lock = reader.LockStructure();
     reader.OutputsAnnounced();
 }
@@ -580,11 +582,11 @@ void TAsfReader::OnNoMorePads(GstElement* /*demux*/, gpointer self) {
 // A queue ran full or empty (on a streaming thread, the queue's lock not held). The demuxer
 // feeds every queue from one thread, so a full queue stops the others' data too: while one is
 // empty, each full one may grow.
-void TAsfReader::OnQueueLevel(GstElement* /*queue*/, gpointer self) {
-    static_cast<TAsfReader*>(self)->LetFullQueuesGrow();
+void AsfReader::OnQueueLevel(GstElement* /*queue*/, gpointer self) {
+    static_cast<AsfReader*>(self)->LetFullQueuesGrow();
 }
 
-void TAsfReader::LetFullQueuesGrow() {
+void AsfReader::LetFullQueuesGrow() {
     const auto lock = LockStructure();
     const auto property = [](const GstRef<GstElement>& queue, const char* name, auto value) {
         g_object_get(queue.get(), name, &value, nullptr);

@@ -20,8 +20,8 @@ class QWidget;
 // pin names of the filters they replace.
 namespace kestrova::media {
 
-class TFrameStore;
-class TVideoSurface;
+class FrameStore;
+class VideoSurface;
 
 // One element to make: factory name and properties as text ("sync" = "true").
 struct ElementSpec {
@@ -34,29 +34,29 @@ GstRef<GstElement> MakeElement(const ElementSpec& recipe);
 
 // Elements in series: the input pin is the first element's "sink" pad, the output pin the last
 // one's "src" pad. Input caps, when given, narrow what the input pin accepts.
-class TChainFilter : public TMediaFilter {
+class ChainFilter : public MediaFilter {
 public:
     struct Pins {
         QString input;   // empty: no input pin
         QString output;  // empty: no output pin
     };
     // Null when an element cannot be made.
-    static std::shared_ptr<TChainFilter> Create(const QString& friendlyName, const Pins& pins,
-                                                const std::vector<ElementSpec>& chain,
-                                                const std::string& inputCaps = {});
+    static std::shared_ptr<ChainFilter> Create(const QString& friendlyName, const Pins& pins,
+                                               const std::vector<ElementSpec>& chain,
+                                               const std::string& inputCaps = {});
 
-    [[nodiscard]] CapsRef PinCaps(const TMediaPin& pin) const override;
+    [[nodiscard]] CapsRef PinCaps(const MediaPin& pin) const override;
     // The elements, first to last (for tests that attach to a sink).
     [[nodiscard]] GstElement* Element(std::size_t index) const;
 
 protected:
-    TChainFilter(const QString& friendlyName, const Pins& pins);
+    ChainFilter(const QString& friendlyName, const Pins& pins);
     bool Build(const std::vector<ElementSpec>& chain, const std::string& inputCaps);
     void SetElements(std::vector<GstRef<GstElement>> elements);
     bool Join(GstBin& pipeline) override;
     void Leave(GstBin& pipeline) override;
     void SyncWithPipeline() override;
-    GstPad* JoinedPad(TMediaPin& pin) override;
+    GstPad* JoinedPad(MediaPin& pin) override;
 
     std::vector<GstRef<GstElement>> elements_;
     CapsRef inputCaps_;
@@ -71,62 +71,62 @@ void SetKeyFrameTransform(KeyFrameTransform transform);
 
 // "ffdshow Video Decoder": passes key frames through the installed transform (taken when the
 // decoder is created), then parses and decodes H.264.
-class TVideoDecoder final : public TChainFilter {
+class VideoDecoderFilter final : public ChainFilter {
 public:
-    static std::shared_ptr<TVideoDecoder> Create(const QString& friendlyName);
+    static std::shared_ptr<VideoDecoderFilter> Create(const QString& friendlyName);
 
 private:
-    explicit TVideoDecoder(const QString& friendlyName);
+    explicit VideoDecoderFilter(const QString& friendlyName);
 };
 
 // "ffdshow Audio Decoder": the decoder for the offered caps from a fixed allow-list, chosen when
 // the input pin is connected, then converted to raw sound.
-class TAudioDecoder final : public TChainFilter {
+class AudioDecoderFilter final : public ChainFilter {
 public:
-    static std::shared_ptr<TAudioDecoder> Create(const QString& friendlyName);
-    [[nodiscard]] CapsRef PinCaps(const TMediaPin& pin) const override;
+    static std::shared_ptr<AudioDecoderFilter> Create(const QString& friendlyName);
+    [[nodiscard]] CapsRef PinCaps(const MediaPin& pin) const override;
 
 private:
-    explicit TAudioDecoder(const QString& friendlyName);
-    HRESULT AcceptInput(TMediaPin& input, const GstCaps& offered) override;
+    explicit AudioDecoderFilter(const QString& friendlyName);
+    HRESULT AcceptInput(MediaPin& input, const GstCaps& offered) override;
 };
 
 // "Infinite Pin Tee Filter": one output pin more than are connected ("Output1", "Output2", ...).
-class TTeeFilter final : public TMediaFilter {
+class InfiniteTeeFilter final : public MediaFilter {
 public:
-    static std::shared_ptr<TTeeFilter> Create(const QString& friendlyName);
-    [[nodiscard]] CapsRef PinCaps(const TMediaPin& pin) const override;
+    static std::shared_ptr<InfiniteTeeFilter> Create(const QString& friendlyName);
+    [[nodiscard]] CapsRef PinCaps(const MediaPin& pin) const override;
 
 private:
-    explicit TTeeFilter(const QString& friendlyName);
-    void PinChanged(TMediaPin& pin) override;
+    explicit InfiniteTeeFilter(const QString& friendlyName);
+    void PinChanged(MediaPin& pin) override;
     bool Join(GstBin& pipeline) override;
     void Leave(GstBin& pipeline) override;
     void SyncWithPipeline() override;
-    GstPad* JoinedPad(TMediaPin& pin) override;
+    GstPad* JoinedPad(MediaPin& pin) override;
 
     GstRef<GstElement> tee_;
-    std::vector<std::pair<TMediaPin*, GstRef<GstPad>>> requested_;
+    std::vector<std::pair<MediaPin*, GstRef<GstPad>>> requested_;
 };
 
 // The sound renderer: a volume stage and the sink ("autoaudiosink", or what tests inject).
-class TSoundRenderer final : public TChainFilter {
+class SoundRendererFilter final : public ChainFilter {
 public:
-    static std::shared_ptr<TSoundRenderer> Create(const QString& friendlyName,
-                                                  const ElementSpec& sink);
+    static std::shared_ptr<SoundRendererFilter> Create(const QString& friendlyName,
+                                                       const ElementSpec& sink);
     void SetVolume(double linear);
 
 private:
-    explicit TSoundRenderer(const QString& friendlyName);
+    explicit SoundRendererFilter(const QString& friendlyName);
 };
 
 // The picture renderer's windowless control: where and how the picture is painted.
-class TWindowlessControl {
+class WindowlessVideoControl {
 public:
-    explicit TWindowlessControl(std::shared_ptr<TFrameStore> frames);
-    ~TWindowlessControl();
-    TWindowlessControl(const TWindowlessControl&) = delete;
-    TWindowlessControl& operator=(const TWindowlessControl&) = delete;
+    explicit WindowlessVideoControl(std::shared_ptr<FrameStore> frames);
+    ~WindowlessVideoControl();
+    WindowlessVideoControl(const WindowlessVideoControl&) = delete;
+    WindowlessVideoControl& operator=(const WindowlessVideoControl&) = delete;
 
     // Creates the surface as a child filling the window (owned by it); null detaches.
     HRESULT SetVideoClippingWindow(QWidget* window);
@@ -140,13 +140,13 @@ public:
     // A copy of the frame now shown (native size).
     HRESULT GetCurrentImage(QImage& image) const;
     HRESULT RepaintVideo();
-    [[nodiscard]] TVideoSurface* Surface() const;
-    [[nodiscard]] const std::shared_ptr<TFrameStore>& Frames() const { return frames_; }
+    [[nodiscard]] VideoSurface* Surface() const;
+    [[nodiscard]] const std::shared_ptr<FrameStore>& Frames() const { return frames_; }
 
 private:
     void Apply();
-    std::shared_ptr<TFrameStore> frames_;
-    QPointer<TVideoSurface> surface_;
+    std::shared_ptr<FrameStore> frames_;
+    QPointer<VideoSurface> surface_;
     QRect source_;       // empty: the whole picture
     QRect destination_;  // empty: the whole window
     int aspectMode_ = VMR9ARMode_LetterBox;
@@ -154,20 +154,20 @@ private:
 };
 
 // "Video Mixing Renderer 9": an appsink taking RGB frames into the frame store.
-class TVideoRenderer final : public TChainFilter {
+class VideoRenderer final : public ChainFilter {
 public:
-    static std::shared_ptr<TVideoRenderer> Create(const QString& friendlyName);
-    ~TVideoRenderer() override;
+    static std::shared_ptr<VideoRenderer> Create(const QString& friendlyName);
+    ~VideoRenderer() override;
 
     HRESULT SetRenderingMode(int mode);
     // The control, sharing the renderer's lifetime; null before windowless mode was set.
-    std::shared_ptr<TWindowlessControl> WindowlessControl(
-        const std::shared_ptr<TVideoRenderer>& self);
+    std::shared_ptr<WindowlessVideoControl> WindowlessControl(
+        const std::shared_ptr<VideoRenderer>& self);
 
 private:
-    explicit TVideoRenderer(const QString& friendlyName);
-    std::shared_ptr<TFrameStore> frames_;
-    std::unique_ptr<TWindowlessControl> control_;
+    explicit VideoRenderer(const QString& friendlyName);
+    std::shared_ptr<FrameStore> frames_;
+    std::unique_ptr<WindowlessVideoControl> control_;
     int mode_ = 0;
 };
 
@@ -175,10 +175,10 @@ private:
 // ("Raw Video 0", "Raw Audio 1": kind and position among the header's streams by stream number,
 // so the order in which the header describes them does not matter) and are realised on the
 // demuxer's pads, each behind a queue of its own, when they appear.
-class TAsfReader final : public TMediaFilter {
+class AsfReader final : public MediaFilter {
 public:
-    ~TAsfReader() override;
-    [[nodiscard]] CapsRef PinCaps(const TMediaPin& pin) const override;
+    ~AsfReader() override;
+    [[nodiscard]] CapsRef PinCaps(const MediaPin& pin) const override;
     [[nodiscard]] REFERENCE_TIME Duration() const { return header_.playDuration100ns; }
     [[nodiscard]] const AsfHeaderFacts& Header() const { return header_; }
     // The file's path in the file system's own bytes.
@@ -186,12 +186,12 @@ public:
 
 private:
     friend HRESULT MakeAsfReader(const std::string& nativePath, FilterPtr& filter);
-    TAsfReader(std::string path, AsfHeaderFacts header);
+    AsfReader(std::string path, AsfHeaderFacts header);
     bool IsSource() const override { return true; }
     bool Join(GstBin& pipeline) override;
     void Leave(GstBin& pipeline) override;
     void SyncWithPipeline() override;
-    GstPad* JoinedPad(TMediaPin& pin) override;
+    GstPad* JoinedPad(MediaPin& pin) override;
     void Unrealise(GstBin& pipeline) override;
     static void OnPadAdded(GstElement* demux, GstPad* pad, gpointer self);
     static void OnNoMorePads(GstElement* demux, gpointer self);
@@ -199,7 +199,7 @@ private:
     void LetFullQueuesGrow();
 
     struct Output {
-        TMediaPin* pin;
+        MediaPin* pin;
         AsfStream stream;
         std::string demuxPad;  // "video_0", "audio_0", ...
         GstRef<GstElement> queue;

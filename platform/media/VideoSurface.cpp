@@ -7,7 +7,7 @@
 
 namespace kestrova::media {
 
-void TFrameStore::Put(QImage frame, REFERENCE_TIME time) {
+void FrameStore::Put(QImage frame, REFERENCE_TIME time) {
     const std::lock_guard lock(mutex_);
     frame_ = std::move(frame);
     time_ = time;
@@ -22,27 +22,27 @@ void TFrameStore::Put(QImage frame, REFERENCE_TIME time) {
     }
 }
 
-QImage TFrameStore::Current() const {
+QImage FrameStore::Current() const {
     const std::lock_guard lock(mutex_);
     return frame_;  // implicitly shared: the store only ever replaces it
 }
 
-REFERENCE_TIME TFrameStore::CurrentTime() const {
+REFERENCE_TIME FrameStore::CurrentTime() const {
     const std::lock_guard lock(mutex_);
     return time_;
 }
 
-std::uint64_t TFrameStore::Count() const {
+std::uint64_t FrameStore::Count() const {
     const std::lock_guard lock(mutex_);
     return count_;
 }
 
-bool TFrameStore::WaitBeyond(std::uint64_t seen, std::chrono::milliseconds timeout) const {
+bool FrameStore::WaitBeyond(std::uint64_t seen, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, timeout, [&] { return count_ > seen; });
 }
 
-void TFrameStore::SetReceiver(QWidget* receiver) {
+void FrameStore::SetReceiver(QWidget* receiver) {
     const std::lock_guard lock(mutex_);
     receiver_ = receiver;
 }
@@ -58,7 +58,7 @@ QRectF PictureTarget(const QRect& source, const QRect& destination, int aspectMo
     return {dest.x() + (dest.width() - w) / 2, dest.y() + (dest.height() - h) / 2, w, h};
 }
 
-TVideoSurface::TVideoSurface(std::shared_ptr<TFrameStore> frames, QWidget* parent)
+VideoSurface::VideoSurface(std::shared_ptr<FrameStore> frames, QWidget* parent)
     : QWidget(parent), frames_(std::move(frames)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (parent != nullptr) {
@@ -68,10 +68,10 @@ TVideoSurface::TVideoSurface(std::shared_ptr<TFrameStore> frames, QWidget* paren
     frames_->SetReceiver(this);
 }
 
-TVideoSurface::~TVideoSurface() { frames_->SetReceiver(nullptr); }
+VideoSurface::~VideoSurface() { frames_->SetReceiver(nullptr); }
 
-void TVideoSurface::SetPresentation(const QRect& source, const QRect& destination, int aspectMode,
-                                    const QColor& border) {
+void VideoSurface::SetPresentation(const QRect& source, const QRect& destination, int aspectMode,
+                                   const QColor& border) {
     source_ = source;
     destination_ = destination;
     aspectMode_ = aspectMode;
@@ -79,17 +79,17 @@ void TVideoSurface::SetPresentation(const QRect& source, const QRect& destinatio
     update();
 }
 
-QRect TVideoSurface::EffectiveSource() const {
+QRect VideoSurface::EffectiveSource() const {
     if (!source_.isEmpty()) return source_;
     const QImage frame = frames_->Current();
     return frame.isNull() ? QRect() : frame.rect();
 }
 
-QRect TVideoSurface::EffectiveDestination() const {
+QRect VideoSurface::EffectiveDestination() const {
     return destination_.isEmpty() ? rect() : destination_;
 }
 
-void TVideoSurface::paintEvent(QPaintEvent* /*event*/) {
+void VideoSurface::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.fillRect(rect(), border_);
     const QImage frame = frames_->Current();
@@ -100,7 +100,7 @@ void TVideoSurface::paintEvent(QPaintEvent* /*event*/) {
                       QRectF(source));
 }
 
-bool TVideoSurface::eventFilter(QObject* watched, QEvent* event) {
+bool VideoSurface::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }

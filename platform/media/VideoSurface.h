@@ -17,7 +17,7 @@ namespace kestrova::media {
 
 // The last frame the picture renderer received, shared between its streaming thread and the
 // surface on the GUI thread. It survives seeks and flushes: only a new frame replaces it.
-class TFrameStore {
+class FrameStore {
 public:
     // From the streaming thread.
     void Put(QImage frame, REFERENCE_TIME time);
@@ -44,11 +44,11 @@ private:
 QRectF PictureTarget(const QRect& source, const QRect& destination, int aspectMode);
 
 // The picture in the player's panel: black (the border colour) wherever the picture is not.
-class TVideoSurface final : public QWidget {
+class VideoSurface final : public QWidget {
     Q_OBJECT
 public:
-    TVideoSurface(std::shared_ptr<TFrameStore> frames, QWidget* parent);
-    ~TVideoSurface() override;
+    VideoSurface(std::shared_ptr<FrameStore> frames, QWidget* parent);
+    ~VideoSurface() override;
 
     // Empty rectangles mean the whole picture and the whole widget.
     void SetPresentation(const QRect& source, const QRect& destination, int aspectMode,
@@ -61,7 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::shared_ptr<TFrameStore> frames_;
+    std::shared_ptr<FrameStore> frames_;
     QRect source_;
     QRect destination_;
     int aspectMode_ = VMR9ARMode_LetterBox;

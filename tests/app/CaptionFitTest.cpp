@@ -331,9 +331,9 @@ TEST_F(CaptionFit, ListInEveryLayout) {
         // with an ellipsis, as the view is meant to, so only its caption is measured.
         for (int row = 0; row < list.Model->RowCount(); ++row) {
             check(QStringLiteral("date cell"), list.Model->DateText(row), view.font(),
-                  view.columnWidth(TRecordingModel::ColumnDate));
+                  view.columnWidth(RecordingModel::ColumnDate));
         }
-        for (const int column : {TRecordingModel::ColumnEvent, TRecordingModel::ColumnDate}) {
+        for (const int column : {RecordingModel::ColumnEvent, RecordingModel::ColumnDate}) {
             check(QStringLiteral("caption"),
                   list.Model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
                   view.horizontalHeader()->font(), view.columnWidth(column));
@@ -347,7 +347,7 @@ TEST_F(CaptionFit, ListInEveryLayout) {
 }
 
 // Builds nothing: the report's steps only count.
-class QuietProgress final : public TReportProgress {
+class QuietProgress final : public ReportProgress {
 public:
     void Start() override {}
     bool StepStopRequested(int, int) override { return false; }

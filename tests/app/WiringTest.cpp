@@ -76,7 +76,7 @@ protected:
                    player->WindowlessControl->GetCurrentImage(shown) == media::S_OK;
         });
     }
-    static void Click(TSkinImage* image) { image->OnClick(*image); }
+    static void Click(SkinImage* image) { image->OnClick(*image); }
 
     std::unique_ptr<TMainForm> main;
     std::unique_ptr<TListControl> listForm;
@@ -172,7 +172,7 @@ TEST_F(WiringTest, ZoomButtonsChooseTheCameraView) {
     ASSERT_TRUE(OpenedFirstRow());
     const struct {
         const char* name;
-        TSkinImage* TMainForm::*button;
+        SkinImage* TMainForm::*button;
         int mode;
     } cases[] = {{"zoom 1", &TMainForm::ImageZoom1, ScreenModeTopLeft},
                  {"zoom 2", &TMainForm::ImageZoom2, ScreenModeTopRight},

@@ -201,7 +201,7 @@ TEST_F(DriveCheckTest, RestartCountReadsTheStoredText) {
 }
 
 TEST_F(DriveCheckTest, RelaunchAllowsThreeInARow) {
-    platform::TApplication& application = kestrova::testing::testApplication();
+    platform::Application& application = kestrova::testing::testApplication();
     application.CreateForm(MyLogModule);
 
     struct Case {
@@ -246,7 +246,7 @@ TEST_F(DriveCheckTest, RelaunchAllowsThreeInARow) {
 }
 
 TEST_F(DriveCheckTest, RelaunchesInARowStopAfterThreeWhateverWasStored) {
-    platform::TApplication& application = kestrova::testing::testApplication();
+    platform::Application& application = kestrova::testing::testApplication();
     for (const char* stored : {"0", "-1", "-1000", "$FFFFFFF0"}) {
         ASSERT_TRUE(platform::writeUserValue("restart_cnt", stored));
         int inARow = 0;

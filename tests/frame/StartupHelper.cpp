@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     options.lockFolder = QString::fromLocal8Bit(argv[2]);
     options.ReadTestEnvironment();
 
-    platform::TApplication application(argc, argv);
+    platform::Application application(argc, argv);
     application.InstallTerminationSignals();
     AnnouncingPresenter presenter;
     platform::setMessageBoxPresenter(&presenter);

@@ -58,17 +58,17 @@ protected:
         options.lockFolder = lockFolder;
         options.lockAttempts = 2;
         options.lockInterval = std::chrono::milliseconds(1);
-        options.createMainForm = [this](platform::TApplication& app) -> QWidget* {
+        options.createMainForm = [this](platform::Application& app) -> QWidget* {
             creation.push_back("main");
             return app.CreateForm(FakeMain);
         };
         // Whatever the running program is to do, it ends the loop when it is done.
-        options.createLaterForms = [this](platform::TApplication& app) {
+        options.createLaterForms = [this](platform::Application& app) {
             creation.push_back("later");
             QTimer::singleShot(0, &app, [this] {
                 if (whileRunning) whileRunning();
                 if (MainFormWindow != nullptr) MainFormWindow->close();
-                platform::TApplication::instance()->Terminate();
+                platform::Application::instance()->Terminate();
             });
         };
     }
@@ -91,7 +91,7 @@ protected:
         return tag == std::string::npos ? line : line.substr(tag + 10);
     }
 
-    platform::TApplication& app = kestrova::testing::testApplication();
+    platform::Application& app = kestrova::testing::testApplication();
     RecordingPresenter presenter;
     QTemporaryDir dir;
     QString root;
@@ -268,7 +268,7 @@ TEST_F(StartupTest, FifosInPlaceOfItsFilesNeverHoldUpTheStart) {
 }
 
 TEST_F(StartupTest, FailureWhileFormsAreCreatedShowsTheStandardBoxAndEndsInOrder) {
-    options.createLaterForms = [](platform::TApplication&) {
+    options.createLaterForms = [](platform::Application&) {
         throw std::runtime_error("form failed");
     };
     EXPECT_EQ(RunProgram(app, options), 0);
@@ -287,7 +287,7 @@ TEST_F(StartupTest, FailureWhileFormsAreCreatedShowsTheStandardBoxAndEndsInOrder
 
 TEST_F(StartupTest, RelaunchAskedForDuringCreationKeepsTheLoopFromRunning) {
     bool ran = false;
-    options.createLaterForms = [&](platform::TApplication& app) {
+    options.createLaterForms = [&](platform::Application& app) {
         QTimer::singleShot(0, &app, [&] { ran = true; });
         app.Terminate();  // as the player does when it relaunches
     };

@@ -32,7 +32,7 @@ protected:
 
     QTemporaryDir dir_;
     EventThresholds limits_;  // what the classifier under test reads
-    TEventClassifier classifier_{[this] { return limits_; }};
+    EventClassifier classifier_{[this] { return limits_; }};
 };
 
 // Counts of 0.063 G: 8 is 0.504 G, above the default 0.45; 7 is 0.441 G, below it.
@@ -60,7 +60,7 @@ TEST_F(Classifier, RecordingsAndDamagedFiles) {
         const QString p = path(c.name);
         ASSERT_TRUE(writeBytes(p, c.bytes));
         EXPECT_EQ(classifier_.GetEvent(p), QString::fromUtf16(c.text)) << c.name;
-        EXPECT_EQ(TEventClassifier::Classify(p, limits_), QString::fromUtf16(c.text)) << c.name;
+        EXPECT_EQ(EventClassifier::Classify(p, limits_), QString::fromUtf16(c.text)) << c.name;
     }
     EXPECT_EQ(classifier_.GetEvent(path("missing.asf")), QString());
 }
@@ -99,7 +99,7 @@ TEST_F(Classifier, CacheAnswersUnchangedFilesOnly) {
 
 TEST(ClassifierFailure, ExceptionIsLoggedAndGivesTheEmptyText) {
     const LogCapture log;
-    TEventClassifier classifier(
+    EventClassifier classifier(
         []() -> EventThresholds { throw std::runtime_error("no settings"); });
     EXPECT_EQ(classifier.GetEvent(QStringLiteral("/nowhere/x_SAVE.asf")), QString());
     EXPECT_TRUE(log.contains("TListControl::GetEvent ERROR:no settings"));
@@ -110,7 +110,7 @@ TEST(ClassifierSettings, ThresholdsAreReadAfreshAtEveryCall) {
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("x_SAVE.asf"));
     ASSERT_TRUE(writeBytes(p, recording({{150, 0, 8}}).bytes));
-    TEventClassifier classifier;
+    EventClassifier classifier;
     EXPECT_EQ(classifier.GetEvent(p), QStringLiteral(u"急ブレーキ"));
     {
         QFile file(EventSettingsPath());

@@ -105,7 +105,7 @@ class Scan : public ::testing::Test {
 protected:
     Scan() {
         ScanFileCount = 0;
-        list_.Classifier = TEventClassifier([] { return EventThresholds{}; });
+        list_.Classifier = EventClassifier([] { return EventThresholds{}; });
         list_.Progress = &progress_;
         list_.OnStopped = [this] { ++repaints_; };
     }

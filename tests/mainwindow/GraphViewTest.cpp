@@ -103,8 +103,8 @@ TEST_F(GraphViewTest, StartsDockedWithTheDesignRangesAndTheLongestWindow) {
     EXPECT_EQ(graph->m_nPosMs, 0);
     EXPECT_EQ(graph->m_fMaxSpeed, 125.0F);
     EXPECT_FALSE(graph->ImageXSmall->isEnabled());
-    for (TSkinImage* button : {graph->ImageXNone, graph->ImageXBig, graph->ImageYBig,
-                               graph->ImageYNone, graph->ImageYSmall}) {
+    for (SkinImage* button : {graph->ImageXNone, graph->ImageXBig, graph->ImageYBig,
+                              graph->ImageYNone, graph->ImageYSmall}) {
         EXPECT_TRUE(button->isEnabled()) << button->Tag();
     }
     // Series by position: the two white dummies, speed, GX, GY, GZ, the cursor.

@@ -105,9 +105,9 @@ public:
     }
     // A date column width that no layout gives.
     static constexpr int Unlaid = 33;
-    void markUnlaid() { list.ListView1->setColumnWidth(TRecordingModel::ColumnDate, Unlaid); }
+    void markUnlaid() { list.ListView1->setColumnWidth(RecordingModel::ColumnDate, Unlaid); }
     [[nodiscard]] bool laidOut() const {
-        return list.ListView1->columnWidth(TRecordingModel::ColumnDate) != Unlaid;
+        return list.ListView1->columnWidth(RecordingModel::ColumnDate) != Unlaid;
     }
     TListControl list;
 };
@@ -147,7 +147,7 @@ TEST_F(MainFormTest, DockedFormsThatDoNotExistYetAreLeftOutOfARelayout) {
 TEST_F(MainFormTest, ButtonsShowTheirPressedPictureOnlyWhileEnabledAndPressed) {
     TMainForm& window = create(1080, 1920);
     for (int tag = 1; tag <= TMainForm::ButtonCount; ++tag) {
-        TSkinImage& button = *window.Buttons[static_cast<std::size_t>(tag - 1)];
+        SkinImage& button = *window.Buttons[static_cast<std::size_t>(tag - 1)];
         const QString normal = QStringLiteral("BTN_A_") + QString::number(tag);
         const QString pressed = QStringLiteral("BTN_B_") + QString::number(tag);
         EXPECT_EQ(button.Tag(), tag);
@@ -184,7 +184,7 @@ TEST_F(MainFormTest, IconCaptionsLightUpUnderTheMouse) {
         SCOPED_TRACE(c.normal);
         TMainForm& window = create(c.height, c.width);
         for (int k = 0; k < TMainForm::IconCount; ++k) {
-            TSkinImage& icon = *window.Icons[static_cast<std::size_t>(k)];
+            SkinImage& icon = *window.Icons[static_cast<std::size_t>(k)];
             const QLabel& caption = *window.LabelIcon[static_cast<std::size_t>(k)];
             const auto state = [&caption] {
                 return std::make_pair(caption.font().pixelSize(),
@@ -461,7 +461,7 @@ TEST_F(MainFormTest, PlayControlsFollowTheListAndTheCameraLayout) {
         SCOPED_TRACE(c.name);
         window.CameraLayout = c.cameraLayout;
         window.EnablePlayControls(c.enable);
-        for (TSkinImage* control :
+        for (SkinImage* control :
              {window.ImageDel, window.ImageDL, window.ImageTrack, window.ImagePrint,
               window.ImageScreenShot, window.Image2Screen, window.Image4Screen, window.ImageFind,
               window.ImageComaPre, window.ImagePlay, window.ImageComaNext, window.ImageStop,
@@ -481,7 +481,7 @@ TEST_F(MainFormTest, PlayControlsFollowTheListAndTheCameraLayout) {
 TEST_F(MainFormTest, AClickIsAPressAndAReleaseInsideTheControl) {
     TMainForm& window = create(1080, 1920);
     int clicks = 0;
-    window.ImagePlay->OnClick = [&clicks](TSkinImage&) { ++clicks; };
+    window.ImagePlay->OnClick = [&clicks](SkinImage&) { ++clicks; };
     const auto send = [&window](QEvent::Type type, QPointF at) {
         QMouseEvent event(type, at, at, Qt::LeftButton,
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,

@@ -13,9 +13,9 @@ namespace kestrova::tests {
 // sets); destroyed when the test run ends, before the exit handlers tear Qt's globals down.
 class MainWindowAppEnvironment : public ::testing::Environment {
 public:
-    platform::TApplication& app() {
+    platform::Application& app() {
         if (!app_) {
-            app_ = std::make_unique<platform::TApplication>(argc_, argv_);
+            app_ = std::make_unique<platform::Application>(argc_, argv_);
             platform::InstallFormFonts();  // the forms' faces, as in the program
         }
         return *app_;
@@ -26,13 +26,13 @@ private:
     int argc_ = 1;
     char name_[17] = "mainwindow_tests";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<platform::TApplication> app_;
+    std::unique_ptr<platform::Application> app_;
 };
 
 inline MainWindowAppEnvironment* const mainWindowAppEnvironment =
     static_cast<MainWindowAppEnvironment*>(
         ::testing::AddGlobalTestEnvironment(new MainWindowAppEnvironment));
 
-inline platform::TApplication& mainWindowApp() { return mainWindowAppEnvironment->app(); }
+inline platform::Application& mainWindowApp() { return mainWindowAppEnvironment->app(); }
 
 }  // namespace kestrova::tests

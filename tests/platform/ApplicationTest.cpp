@@ -53,7 +53,7 @@ protected:
         app.DestroyForms();
         destructionOrder = nullptr;
     }
-    platform::TApplication& app = testApplication();
+    platform::Application& app = testApplication();
     std::vector<std::string> order;
     bool hung = false;
 };

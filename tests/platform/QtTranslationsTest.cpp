@@ -76,7 +76,7 @@ QString Translate(const Key& key) {
 }
 
 TEST(QtTranslations, QtDialogTextsComeInJapaneseAfterTheStartUpStep) {
-    kestrova::platform::TApplication& application = kestrova::testing::testApplication();
+    kestrova::platform::Application& application = kestrova::testing::testApplication();
     for (const Key& key : dialogTexts) EXPECT_EQ(Translate(key), key.second);  // not yet
 
     ASSERT_TRUE(kestrova::platform::InstallQtTranslations(application));

@@ -14,14 +14,14 @@ namespace kestrova::testing {
 
 // The one application object of a test process (every test runs in a process of its own under
 // CTest; run by hand, all tests share it). Offscreen, so no window ever appears.
-inline platform::TApplication& testApplication() {
+inline platform::Application& testApplication() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "kestrova-tests";
     static char* argv[] = {name, nullptr};
     // Left to the end of the process on purpose: destroying a QApplication from the exit
     // handlers, after Qt's own globals are gone, crashes.
-    static platform::TApplication& application = *new platform::TApplication(argc, argv);
+    static platform::Application& application = *new platform::Application(argc, argv);
     return application;
 }
 

@@ -24,14 +24,14 @@ TEST(Timer, TicksWhileEnabledWithIntervalAndHandler) {
     };
     for (const Case& c : {Case{true, 100, true, true}, Case{false, 100, true, false},
                           Case{true, 0, true, false}, Case{true, 100, false, false}}) {
-        platform::TTimer timer;
+        platform::Timer timer;
         timer.SetEnabled(c.enabled);
         timer.SetInterval(c.interval);
         if (c.handler) timer.SetOnTimer([] {});
         EXPECT_EQ(timer.Running(), c.runs) << c.enabled << " " << c.interval << " " << c.handler;
     }
 
-    platform::TTimer timer;
+    platform::Timer timer;
     EXPECT_TRUE(timer.Enabled());
     EXPECT_EQ(timer.Interval(), 1000);
     int ticks = 0;
@@ -45,7 +45,7 @@ TEST(Timer, TicksWhileEnabledWithIntervalAndHandler) {
 
 TEST(Timer, EnablingARunningTimerKeepsItsCountButANewIntervalRestartsIt) {
     testApplication();
-    platform::TTimer timer;
+    platform::Timer timer;
     timer.SetInterval(60000);
     timer.SetOnTimer([] {});
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -68,10 +68,10 @@ TEST(Timer, EnablingARunningTimerKeepsItsCountButANewIntervalRestartsIt) {
 }
 
 TEST(Timer, ExceptionInTheHandlerGoesToTheExceptionBox) {
-    platform::TApplication& application = testApplication();
+    platform::Application& application = testApplication();
     application.SetTitle(QStringLiteral("Kestrova  Z1UZ01"));
     RecordingPresenter presenter;
-    platform::TTimer timer;
+    platform::Timer timer;
     timer.SetInterval(1);
     timer.SetOnTimer([&] {
         timer.SetEnabled(false);

@@ -19,8 +19,8 @@ using kestrova::testing::testApplication;
 class Receiver : public QObject {
 public:
     bool event(QEvent* event) override {
-        if (event->type() != platform::TWindowMessage::Type()) return QObject::event(event);
-        auto* message = static_cast<platform::TWindowMessage*>(event);
+        if (event->type() != platform::WindowMessage::Type()) return QObject::event(event);
+        auto* message = static_cast<platform::WindowMessage*>(event);
         received.push_back(message->Msg);
         handledOnThread = QThread::currentThread();
         senderDoneWhenHandled = senderDone != nullptr && senderDone->load();

@@ -75,7 +75,7 @@ TEST(CameraViews, OnlyTheSixViewsAreModes) {
 TEST(CameraViews, RectanglesByModeAndArea) {
     struct Case {
         int mode, w, h;
-        TViewRect destination;
+        ViewRect destination;
         QRect panel;
     };
     const std::vector<Case> cases = {
@@ -92,9 +92,9 @@ TEST(CameraViews, RectanglesByModeAndArea) {
         {14, 801, 451, {-801, -451, 801, 451}, QRect(2, 2, 797, 447)},
     };
     for (const Case& c : cases) {
-        const TCameraView view = CameraViewOf(c.mode, c.w, c.h, 1280, 960);
-        EXPECT_EQ(view.Source, (TViewRect{0, 0, 1280, 960})) << c.mode << " " << c.w;
-        const TViewRect& d = view.Destination;
+        const CameraView view = CameraViewOf(c.mode, c.w, c.h, 1280, 960);
+        EXPECT_EQ(view.Source, (ViewRect{0, 0, 1280, 960})) << c.mode << " " << c.w;
+        const ViewRect& d = view.Destination;
         EXPECT_EQ(d, c.destination) << c.mode << " " << c.w << ": " << d.Left << "," << d.Top << ","
                                     << d.Right << "," << d.Bottom;
         EXPECT_EQ(view.Panel, c.panel) << c.mode << " " << c.w;
@@ -130,13 +130,13 @@ TEST(CameraViews, PanelShowsTheCamerasOfTheView) {
         {14, {{0.02, 0.02, BottomRight}, {0.98, 0.98, BottomRight}}},
     };
     for (const Case& c : cases) {
-        const TCameraView view = CameraViewOf(c.mode, w, h, frame.width(), frame.height());
+        const CameraView view = CameraViewOf(c.mode, w, h, frame.width(), frame.height());
         QImage panel(view.Panel.size(), QImage::Format_RGB888);
         panel.fill(Qt::black);
         {
             QPainter painter(&panel);
-            const TViewRect& d = view.Destination;
-            const TViewRect& s = view.Source;
+            const ViewRect& d = view.Destination;
+            const ViewRect& s = view.Source;
             painter.drawImage(QRect(d.Left, d.Top, d.Width(), d.Height()), frame,
                               QRect(s.Left, s.Top, s.Width(), s.Height()));
         }
@@ -167,7 +167,7 @@ TEST(CameraViews, StillCutByMode) {
         {14, 721, 481, QRect(360, 240, 360, 240), QSize(721, 481)},
     };
     for (const Case& c : cases) {
-        const TStillCut cut = StillCutOf(c.mode, c.w, c.h);
+        const StillCut cut = StillCutOf(c.mode, c.w, c.h);
         EXPECT_EQ(cut.Source, c.source) << c.mode << " " << c.w;
         EXPECT_EQ(cut.Target, c.target) << c.mode << " " << c.w;
     }
@@ -214,7 +214,7 @@ TEST(CameraViews, StillImageOfTheFourColourFrame) {
 TEST(CameraViews, PrintBoxByPage) {
     struct Case {
         int pageWidth, pageHeight, mode;
-        TPrintBox box;
+        PrintBox box;
     };
     const std::vector<Case> cases = {
         {7016, 4961, 4, {5120, 3840, 3840, 948}},
@@ -231,7 +231,7 @@ TEST(CameraViews, PrintBoxByPage) {
         {2400, 3300, 2, {2400, 1800, 900, 0}},
     };
     for (const Case& c : cases) {
-        const TPrintBox box = PrintBoxOf(c.pageWidth, c.pageHeight, c.mode);
+        const PrintBox box = PrintBoxOf(c.pageWidth, c.pageHeight, c.mode);
         EXPECT_EQ(box, c.box) << c.pageWidth << "x" << c.pageHeight << " mode " << c.mode << ": "
                               << box.BoxWidth << "x" << box.BoxHeight << " printed "
                               << box.PrintedHeight << " left " << box.Left;

@@ -47,10 +47,10 @@ TEST_F(GraphSetupTest, StartupBuildsTheGraphInOrderAndResetsTheRelaunchCounter) 
 // Registers, in place of the standard entry, one filter made by it that is already in another
 // graph: creating it works, adding it to the player's graph does not.
 void registerInOtherGraph(const QString& name) {
-    static std::vector<std::shared_ptr<TFilterGraph>> keep;
-    TFilterRegistry& registry = TFilterRegistry::Instance();
+    static std::vector<std::shared_ptr<FilterGraph>> keep;
+    FilterRegistry& registry = FilterRegistry::Instance();
     FilterPtr made = registry.Create(name);
-    keep.push_back(TFilterGraph::Create());
+    keep.push_back(FilterGraph::Create());
     keep.back()->AddFilter(made, name);
     registry.Register(name, [made] { return made; });
 }
@@ -73,7 +73,7 @@ TEST_F(GraphSetupTest, EachMissingStandInEndsWithItsBox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " " + c.number);
-        TFilterRegistry& registry = TFilterRegistry::Instance();
+        FilterRegistry& registry = FilterRegistry::Instance();
         registry.Reset();
         registry.Register(kSoundRendererName,
                           SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
@@ -94,8 +94,8 @@ TEST_F(GraphSetupTest, EachMissingStandInEndsWithItsBox) {
 }
 
 TEST_F(GraphSetupTest, MissingSoundPartsOnlyLog) {
-    TFilterRegistry::Instance().Remove(kAudioDecoderName);
-    TFilterRegistry::Instance().Remove(kSoundRendererName);
+    FilterRegistry::Instance().Remove(kAudioDecoderName);
+    FilterRegistry::Instance().Remove(kSoundRendererName);
     MakePlayer();
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_FALSE(App().Terminated());
@@ -111,11 +111,11 @@ TEST_F(GraphSetupTest, MissingSoundPartsOnlyLog) {
 // A sound renderer that exists but cannot join the graph: the start-up logs it and keeps it, so
 // every recording with sound then logs its failed link to the renderer.
 TEST_F(GraphSetupTest, SoundRendererThatCannotBeAddedIsKeptAndItsLinkFailsPerRecording) {
-    const std::shared_ptr<TFilterGraph> elsewhere = TFilterGraph::Create();
+    const std::shared_ptr<FilterGraph> elsewhere = FilterGraph::Create();
     const FilterPtr renderer = SoundRendererFactory({"fakesink", {{"sync", "true"}}})();
     ASSERT_TRUE(renderer);
     ASSERT_EQ(elsewhere->AddFilter(renderer, kSoundRendererName), S_OK);
-    TFilterRegistry::Instance().Register(kSoundRendererName, [renderer] { return renderer; });
+    FilterRegistry::Instance().Register(kSoundRendererName, [renderer] { return renderer; });
     MakePlayer();
     EXPECT_TRUE(HasLine("DirectSound Initialize Error (AddFilter)"));
     EXPECT_FALSE(HasLine("DirectSound Initialize Error"));
@@ -126,7 +126,7 @@ TEST_F(GraphSetupTest, SoundRendererThatCannotBeAddedIsKeptAndItsLinkFailsPerRec
 }
 
 TEST_F(GraphSetupTest, NoGraphManagerEndsWithTheExceptionBox) {
-    TPlayControl::SetGraphFactory([] { return std::shared_ptr<TFilterGraph>(); });
+    TPlayControl::SetGraphFactory([] { return std::shared_ptr<FilterGraph>(); });
     MakePlayer();
     ASSERT_EQ(boxes.texts.size(), 2U);
     EXPECT_TRUE(boxes.texts[0].endsWith(QStringLiteral("【ｴﾗｰ番号：0005】")));
@@ -142,7 +142,7 @@ TEST_F(GraphSetupTest, RefusingVideoDecoderRelaunchesThreeTimesThenShowsItsBox) 
         std::function<void(const QString&)> breakIt;
     };
     const Case cases[] = {
-        {"1003", [](const QString&) { TFilterRegistry::Instance().Remove(kVideoDecoderName); }},
+        {"1003", [](const QString&) { FilterRegistry::Instance().Remove(kVideoDecoderName); }},
         {"1013",
          [](const QString& app) { QFile::remove(app + QStringLiteral("/FFDShow/DummyFile.ASF")); }},
         {"1013",
@@ -175,9 +175,9 @@ TEST_F(GraphSetupTest, RefusingVideoDecoderRelaunchesThreeTimesThenShowsItsBox) 
             player.reset();
             App().DestroyForms();
         }
-        TFilterRegistry::Instance().Reset();
-        TFilterRegistry::Instance().Register(
-            kSoundRendererName, SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
+        FilterRegistry::Instance().Reset();
+        FilterRegistry::Instance().Register(kSoundRendererName,
+                                            SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
         QFile::remove(appPath + QStringLiteral("/FFDShow/DummyFile.ASF"));
         QFile::copy(Path(TestRecordings().dummy),
                     appPath + QStringLiteral("/FFDShow/DummyFile.ASF"));
@@ -216,7 +216,7 @@ TEST_F(GraphSetupTest, RegistrationToolIsLeftAloneForAUserWhoIsNoAdministrator) 
 
 TEST_F(GraphSetupTest, FilterNamesAreCaseSensitive) {
     MakePlayer();
-    const auto graph = TFilterGraph::Create();
+    const auto graph = FilterGraph::Create();
     FilterPtr filter;
     EXPECT_FALSE(player->AddFilterFromFriendlyName(graph.get(), filter, "FFDShow Video Decoder"));
     EXPECT_EQ(filter, nullptr);
@@ -231,8 +231,8 @@ TEST_F(GraphSetupTest, FilterNamesAreCaseSensitive) {
 
 TEST_F(GraphSetupTest, ConnectionTable) {
     MakePlayer();
-    const auto graph = TFilterGraph::Create();
-    TFilterRegistry& registry = TFilterRegistry::Instance();
+    const auto graph = FilterGraph::Create();
+    FilterRegistry& registry = FilterRegistry::Instance();
     const auto add = [&](const QString& name) {
         FilterPtr f = registry.Create(name);
         graph->AddFilter(f, name);
@@ -247,9 +247,9 @@ TEST_F(GraphSetupTest, ConnectionTable) {
 
     struct Case {
         const char* name;
-        TMediaFilter* from;
+        MediaFilter* from;
         QString out;
-        TMediaFilter* to;
+        MediaFilter* to;
         QString in;
         HRESULT result;
         const char* line;  // error line expected, or none
@@ -273,7 +273,7 @@ TEST_F(GraphSetupTest, ConnectionTable) {
         else
             EXPECT_EQ(Lines().size(), before);
     }
-    TMediaPin* teeIn = tee->FindPin("Input", PINDIR_INPUT);
+    MediaPin* teeIn = tee->FindPin("Input", PINDIR_INPUT);
     EXPECT_EQ(teeIn->ConnectedTo(), decoder->FindPin("Out", PINDIR_OUTPUT));
 
     // An input pin connected elsewhere is freed first, then joined to the free output.
@@ -333,11 +333,11 @@ public:
     HRESULT AddFilter(const FilterPtr& filter, const QString& name) override {
         return graph_.AddFilter(filter, name);
     }
-    HRESULT RemoveFilter(TMediaFilter* filter) override { return graph_.RemoveFilter(filter); }
-    HRESULT ConnectDirect(TMediaPin* output, TMediaPin* input, const GstCaps* type) override {
+    HRESULT RemoveFilter(MediaFilter* filter) override { return graph_.RemoveFilter(filter); }
+    HRESULT ConnectDirect(MediaPin* output, MediaPin* input, const GstCaps* type) override {
         return graph_.ConnectDirect(output, input, type);
     }
-    HRESULT Disconnect(TMediaPin*) override { return E_FAIL; }
+    HRESULT Disconnect(MediaPin*) override { return E_FAIL; }
     HRESULT AddSourceFilter(const QString& path, const QString& name, FilterPtr& filter) override {
         return graph_.AddSourceFilter(path, name, filter);
     }
@@ -352,9 +352,9 @@ private:
 
 TEST_F(GraphSetupTest, APinThatCannotBeFreedIsLoggedByItsSide) {
     MakePlayer();
-    const auto graph = TFilterGraph::Create();
+    const auto graph = FilterGraph::Create();
     const auto add = [&](const QString& name) {
-        FilterPtr f = TFilterRegistry::Instance().Create(name);
+        FilterPtr f = FilterRegistry::Instance().Create(name);
         graph->AddFilter(f, name);
         return f;
     };
@@ -368,9 +368,9 @@ TEST_F(GraphSetupTest, APinThatCannotBeFreedIsLoggedByItsSide) {
     RefusingDisconnect refusing(*graph->GraphBuilder());
     struct Case {
         const char* name;
-        TMediaFilter* from;
+        MediaFilter* from;
         QString out;
-        TMediaFilter* to;
+        MediaFilter* to;
         QString in;
         const char* line;
     };
@@ -394,7 +394,7 @@ TEST_F(GraphSetupTest, APinThatCannotBeFreedIsLoggedByItsSide) {
 TEST_F(GraphSetupTest, DriveGoneAtExitStillReleasesTheGraph) {
     MakePlayer();
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
-    const std::weak_ptr<TFilterGraph> graph = player->Graph;
+    const std::weak_ptr<FilterGraph> graph = player->Graph;
     volumes.present = false;
     EXPECT_EQ(player->FreeGraph(), E_FAIL);
     EXPECT_FALSE(graph.expired());

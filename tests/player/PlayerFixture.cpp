@@ -25,7 +25,7 @@ namespace kestrova::test {
 
 // The one application object of the process, shared with the tests that ask for a plain
 // widget application: two would take each other's place as Qt's instance.
-platform::TApplication& App() { return kestrova::testing::testApplication(); }
+platform::Application& App() { return kestrova::testing::testApplication(); }
 
 bool RunUntil(const std::function<bool()>& condition, int limitMs) {
     QElapsedTimer clock;
@@ -140,7 +140,7 @@ void PlayerTest::SetUp() {
     settings.recordingKeyBase = {0x5A, 0xC3, 0x17, 0x9E};
     settings.recordingKeyMask = {0x21, 0x0F, 0xB4, 0x66};
     SetInstallSettings(settings);
-    TFilterRegistry& registry = TFilterRegistry::Instance();
+    FilterRegistry& registry = FilterRegistry::Instance();
     registry.Reset();
     registry.Register(kSoundRendererName, SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
 
@@ -173,7 +173,7 @@ void PlayerTest::TearDown() {
     log.reset();
     TPlayControl::SetGraphFactory({});
     TPlayControl::SetDebugOutput({});
-    TFilterRegistry::Instance().Reset();
+    FilterRegistry::Instance().Reset();
     platform::setMessageBoxPresenter(nullptr);
     platform::setProgramLauncher(nullptr);
     platform::setUserStoreFolder(QString());

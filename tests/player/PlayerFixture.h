@@ -25,7 +25,7 @@
 
 namespace kestrova::test {
 
-platform::TApplication& App();
+platform::Application& App();
 // Runs events until the condition holds; the limit only guards against a hang.
 bool RunUntil(const std::function<bool()>& condition, int limitMs = 30000);
 

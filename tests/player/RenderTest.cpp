@@ -74,8 +74,8 @@ TEST_F(RenderTest, OpenAtEndCuesOneStepBeforeTheEnd) {
 
 TEST_F(RenderTest, SecondRecordingConnectsOnlyTheSourceLinks) {
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
-    TMediaPin* teeIn = player->TeeFilter->FindPin("Input", PINDIR_INPUT);
-    TMediaPin* decoderOut = teeIn->ConnectedTo();
+    MediaPin* teeIn = player->TeeFilter->FindPin("Input", PINDIR_INPUT);
+    MediaPin* decoderOut = teeIn->ConnectedTo();
     ASSERT_NE(decoderOut, nullptr);
     const FilterPtr first = player->SourceFilter;
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().shortA)), 0);

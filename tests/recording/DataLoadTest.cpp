@@ -42,10 +42,10 @@ public:
     explicit AnswerWindow(const TDataLoad* loader = nullptr) : loader_(loader) {}
 
     bool event(QEvent* event) override {
-        if (event->type() != kestrova::platform::TWindowMessage::Type()) {
+        if (event->type() != kestrova::platform::WindowMessage::Type()) {
             return QObject::event(event);
         }
-        const auto& message = static_cast<const kestrova::platform::TWindowMessage&>(*event);
+        const auto& message = static_cast<const kestrova::platform::WindowMessage&>(*event);
         if (message.Msg == WM_GINFO_LOAD_IDLE) {
             ++idles;
             return true;
@@ -53,7 +53,7 @@ public:
         Answer answer;
         answer.message = message.Msg;
         answer.wParam = message.WParam;
-        if (const auto* data = reinterpret_cast<const TGInfoLoadAnswer*>(message.LParam)) {
+        if (const auto* data = reinterpret_cast<const GInfoLoadAnswer*>(message.LParam)) {
             answer.fileName = data->FileName;
             answer.loaded = data->Target->Loaded;
             answer.gpsCount = data->Target->GpsInfoList->Count();
@@ -73,7 +73,7 @@ private:
 // A reader that waits at its start until the test opens the gate, then reads the file.
 class Gate {
 public:
-    TGInfoReader reader() {
+    GInfoReader reader() {
         return [this](const QString& path, TAsfFileInfo& info) {
             {
                 std::unique_lock lock(mutex_);

@@ -25,7 +25,7 @@ namespace {
 using reports_test::Environment;
 
 // The list's records as the list form gives them: sorted by date text, then path.
-class FakeRows final : public TRecordingRows {
+class FakeRows final : public RecordingRows {
 public:
     explicit FakeRows(std::vector<QString> dates) : dates_(std::move(dates)) {}
     int RecordCount() const override { return static_cast<int>(dates_.size()); }
@@ -39,7 +39,7 @@ private:
 };
 
 // Builds reports without reading anything: the recordings of these tests do not exist.
-class QuietProgress final : public TReportProgress {
+class QuietProgress final : public ReportProgress {
 public:
     QuietProgress() { SetReportProgress(this); }
     ~QuietProgress() override { SetReportProgress(nullptr); }

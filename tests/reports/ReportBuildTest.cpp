@@ -54,7 +54,7 @@ TEST(ReportLabels, PeriodTexts) {
          "11:00", "11:58", "12:56"},
     };
     for (const auto& c : cases) {
-        const TReportPeriodLabels labels =
+        const PeriodLabels labels =
             ReportPeriodLabels(QString::fromUtf8(c.start), QString::fromUtf8(c.end));
         EXPECT_EQ(labels.DateTimeFrom, QString::fromUtf8(c.from)) << c.start;
         EXPECT_EQ(labels.DateTimeTo, QString::fromUtf8(c.to)) << c.end;
@@ -94,7 +94,7 @@ TEST(ReportLabels, StripColumnsAreCutTowardZeroAndKeptInRange) {
 }
 
 // Stops before one step and throws before another (0: never).
-class ScriptedProgress final : public TReportProgress {
+class ScriptedProgress final : public ReportProgress {
 public:
     ScriptedProgress(int stopAt, int throwAt) : stopAt_(stopAt), throwAt_(throwAt) {}
     void Start() override {}

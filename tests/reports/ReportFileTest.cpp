@@ -162,7 +162,7 @@ void fillReport(TTyouhyouDlg& report) {
 // What the report dialog shows, record by record in file order.
 std::vector<QString> shown(const TTyouhyouDlg& report) {
     std::vector<QString> out;
-    for (const TEventStrip* strip : {report.Image1, report.Image2, report.Image3, report.Image4}) {
+    for (const EventStrip* strip : {report.Image1, report.Image2, report.Image3, report.Image4}) {
         const QImage& picture = strip->Picture();
         if (picture.isNull()) {
             out.push_back(QStringLiteral("no picture"));

@@ -30,7 +30,7 @@ using reports_test::recordingB;
 using reports_test::recordingC;
 
 // Counts progress steps; stops before the given step (0: never).
-class StepProgress final : public TReportProgress {
+class StepProgress final : public ReportProgress {
 public:
     explicit StepProgress(int stopAt = 0) : stopAt_(stopAt) { SetReportProgress(this); }
     ~StepProgress() override { SetReportProgress(nullptr); }
@@ -127,7 +127,7 @@ TEST(ReportBuild, CountsLabelsAndStripsOfAPeriod) {
     expectCounts(report, {"1回", "3回", "2回", "4回", "10回"});
 
     const struct {
-        const TEventStrip* strip;
+        const EventStrip* strip;
         int height;
         std::set<int> columns;
     } strips[] = {
@@ -203,7 +203,7 @@ TEST(ReportBuild, StopEndsTheBuildWithTheCountsSoFar) {
 }
 
 // A progress whose step before the given recording throws, as any failure inside the build.
-class ThrowingProgress final : public TReportProgress {
+class ThrowingProgress final : public ReportProgress {
 public:
     explicit ThrowingProgress(int throwAt) : throwAt_(throwAt) { SetReportProgress(this); }
     ~ThrowingProgress() override { SetReportProgress(nullptr); }

@@ -10,9 +10,9 @@ namespace {
 using namespace kestrova::media;
 using kestrova::test::TestRecordings;
 
-QStringList PinNames(const TMediaFilter& filter, PIN_DIRECTION direction) {
+QStringList PinNames(const MediaFilter& filter, PIN_DIRECTION direction) {
     QStringList names;
-    for (TMediaPin* pin : filter.Pins())
+    for (MediaPin* pin : filter.Pins())
         if (pin->Direction() == direction) names << pin->Name();
     return names;
 }
@@ -21,21 +21,21 @@ class GraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kestrova::test::InstallTestKey();
-        TFilterRegistry::Instance().Reset();
-        graph_ = TFilterGraph::Create();
+        FilterRegistry::Instance().Reset();
+        graph_ = FilterGraph::Create();
         ASSERT_TRUE(graph_);
     }
-    void TearDown() override { TFilterRegistry::Instance().Reset(); }
+    void TearDown() override { FilterRegistry::Instance().Reset(); }
     FilterPtr Add(const QString& name) {
-        FilterPtr filter = TFilterRegistry::Instance().Create(name);
+        FilterPtr filter = FilterRegistry::Instance().Create(name);
         if (filter) graph_->AddFilter(filter, name);
         return filter;
     }
-    std::shared_ptr<TFilterGraph> graph_;
+    std::shared_ptr<FilterGraph> graph_;
 };
 
 TEST_F(GraphTest, RegistryHoldsTheStandInsByExactName) {
-    TFilterRegistry& registry = TFilterRegistry::Instance();
+    FilterRegistry& registry = FilterRegistry::Instance();
     const std::vector<QString> names = registry.FriendlyNames();
     for (const QString& name : {kVideoDecoderName, kAudioDecoderName, kSoundRendererName, kTeeName,
                                 kAviDecompressorName, kColourConverterName, kVideoRendererName}) {
@@ -66,7 +66,7 @@ TEST_F(GraphTest, PinNamesOfTheLinkTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter.toStdString());
-        const FilterPtr filter = TFilterRegistry::Instance().Create(c.filter);
+        const FilterPtr filter = FilterRegistry::Instance().Create(c.filter);
         ASSERT_TRUE(filter);
         EXPECT_EQ(PinNames(*filter, PINDIR_INPUT), c.inputs);
         EXPECT_EQ(PinNames(*filter, PINDIR_OUTPUT), c.outputs);
@@ -88,8 +88,8 @@ TEST_F(GraphTest, SourcePinsComeFromTheHeader) {
         outputs.sort();
         EXPECT_EQ(outputs, QStringList({"Raw Audio 1", "Raw Video 0"}));
         EXPECT_TRUE(PinNames(*source, PINDIR_INPUT).isEmpty());
-        TMediaPin* videoPin = source->FindPin("Raw Video 0", PINDIR_OUTPUT);
-        TMediaPin* audioPin = source->FindPin("Raw Audio 1", PINDIR_OUTPUT);
+        MediaPin* videoPin = source->FindPin("Raw Video 0", PINDIR_OUTPUT);
+        MediaPin* audioPin = source->FindPin("Raw Audio 1", PINDIR_OUTPUT);
         ASSERT_TRUE(videoPin && audioPin);
         const auto video = videoPin->MediaTypes();
         ASSERT_EQ(video.size(), 1u);
@@ -136,17 +136,17 @@ TEST_F(GraphTest, ConnectDisconnectAndRefusals) {
     ASSERT_EQ(graph_->AddSourceFilter(QString::fromStdString(TestRecordings().plain.string()),
                                       "ASF Reader", source),
               S_OK);
-    TMediaPin* rawVideo = source->FindPin("Raw Video 0", PINDIR_OUTPUT);
-    TMediaPin* rawAudio = source->FindPin("Raw Audio 1", PINDIR_OUTPUT);
-    TMediaPin* decoderIn = decoder->FindPin("In", PINDIR_INPUT);
-    TMediaPin* audioIn = audio->FindPin("In", PINDIR_INPUT);
+    MediaPin* rawVideo = source->FindPin("Raw Video 0", PINDIR_OUTPUT);
+    MediaPin* rawAudio = source->FindPin("Raw Audio 1", PINDIR_OUTPUT);
+    MediaPin* decoderIn = decoder->FindPin("In", PINDIR_INPUT);
+    MediaPin* audioIn = audio->FindPin("In", PINDIR_INPUT);
 
     EXPECT_EQ(graph_->ConnectDirect(nullptr, decoderIn, nullptr), E_POINTER);
     EXPECT_EQ(graph_->ConnectDirect(decoderIn, rawVideo, nullptr), E_INVALIDARG);
     EXPECT_EQ(graph_->ConnectDirect(rawVideo, audioIn, nullptr), VFW_E_TYPE_NOT_ACCEPTED);
     EXPECT_EQ(graph_->ConnectDirect(rawAudio, decoderIn, nullptr), VFW_E_TYPE_NOT_ACCEPTED);
     // A filter outside the graph.
-    const FilterPtr loose = TFilterRegistry::Instance().Create(kVideoDecoderName);
+    const FilterPtr loose = FilterRegistry::Instance().Create(kVideoDecoderName);
     EXPECT_EQ(graph_->ConnectDirect(rawVideo, loose->FindPin("In", PINDIR_INPUT), nullptr),
               VFW_E_NOT_IN_GRAPH);
 

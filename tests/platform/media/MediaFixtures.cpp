@@ -108,11 +108,11 @@ std::vector<std::string> FfmpegFrameHashes(const std::filesystem::path& file,
 
 std::unique_ptr<PlayerChain> PlayerChain::Build() {
     InstallTestKey();
-    TFilterRegistry& registry = TFilterRegistry::Instance();
+    FilterRegistry& registry = FilterRegistry::Instance();
     registry.Reset();
     registry.Register(kSoundRendererName, SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
     auto chain = std::make_unique<PlayerChain>();
-    chain->graph = TFilterGraph::Create();
+    chain->graph = FilterGraph::Create();
     if (!chain->graph) return nullptr;
     const auto add = [&](const QString& name) {
         FilterPtr filter = registry.Create(name);
@@ -125,7 +125,7 @@ std::unique_ptr<PlayerChain> PlayerChain::Build() {
     chain->tee = add(kTeeName);
     chain->aviDecompressor = add(kAviDecompressorName);
     chain->colour = add(kColourConverterName);
-    chain->renderer = std::dynamic_pointer_cast<TVideoRenderer>(add(kVideoRendererName));
+    chain->renderer = std::dynamic_pointer_cast<VideoRenderer>(add(kVideoRendererName));
     if (!chain->videoDecoder || !chain->tee || !chain->aviDecompressor || !chain->colour ||
         !chain->renderer)
         return nullptr;
@@ -138,9 +138,9 @@ std::unique_ptr<PlayerChain> PlayerChain::Build() {
     return chain;
 }
 
-HRESULT PlayerChain::Link(TMediaFilter& from, const char* out, TMediaFilter& to, const char* in) {
-    TMediaPin* output = from.FindPin(out, PINDIR_OUTPUT);
-    TMediaPin* input = to.FindPin(in, PINDIR_INPUT);
+HRESULT PlayerChain::Link(MediaFilter& from, const char* out, MediaFilter& to, const char* in) {
+    MediaPin* output = from.FindPin(out, PINDIR_OUTPUT);
+    MediaPin* input = to.FindPin(in, PINDIR_INPUT);
     if (output == nullptr || input == nullptr) return E_FAIL;
     if (output->ConnectedTo() != nullptr && input->ConnectedTo() != nullptr) return S_OK;
     if (input->ConnectedTo() != nullptr) graph->Disconnect(input);

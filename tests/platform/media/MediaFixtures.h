@@ -39,10 +39,10 @@ std::vector<std::string> FfmpegFrameHashes(const std::filesystem::path& file,
 
 // The player's graph: every stand-in added, chains connected link by link.
 struct PlayerChain {
-    std::shared_ptr<media::TFilterGraph> graph;
+    std::shared_ptr<media::FilterGraph> graph;
     media::FilterPtr videoDecoder, audioDecoder, soundRenderer, tee, aviDecompressor, colour;
-    std::shared_ptr<media::TVideoRenderer> renderer;
-    std::shared_ptr<media::TWindowlessControl> windowless;
+    std::shared_ptr<media::VideoRenderer> renderer;
+    std::shared_ptr<media::WindowlessVideoControl> windowless;
     media::FilterPtr source;
     std::unique_ptr<QWidget> window;
 
@@ -52,7 +52,7 @@ struct PlayerChain {
     // failing video link.
     media::HRESULT Open(const std::filesystem::path& file);
     // Connects output pin to input pin by name.
-    media::HRESULT Link(media::TMediaFilter& from, const char* out, media::TMediaFilter& to,
+    media::HRESULT Link(media::MediaFilter& from, const char* out, media::MediaFilter& to,
                         const char* in);
     // Waits for the next frame on the surface after `seen`; generous time-out.
     bool WaitFrame(std::uint64_t seen) const;

@@ -90,9 +90,9 @@ struct FrameHashes {
 
 std::vector<std::string> DecodedFrameHashes(const std::filesystem::path& file) {
     kestrova::test::InstallTestKey();
-    const auto graph = TFilterGraph::Create();
-    const FilterPtr decoder = TFilterRegistry::Instance().Create(kVideoDecoderName);
-    const auto sink = TChainFilter::Create(
+    const auto graph = FilterGraph::Create();
+    const FilterPtr decoder = FilterRegistry::Instance().Create(kVideoDecoderName);
+    const auto sink = ChainFilter::Create(
         "Frame hashes", {"In", {}},
         {{"appsink",
           {{"sync", "false"}, {"wait-on-eos", "false"}, {"caps", "video/x-raw,format=I420"}}}});
@@ -256,8 +256,8 @@ TEST(Playback, NextRecordingReconnectsOnlyTheSourceLinks) {
     auto chain = PlayerChain::Build();
     ASSERT_TRUE(chain);
     ASSERT_EQ(chain->Open(TestRecordings().plain), S_OK);
-    TMediaPin* teeIn = chain->tee->FindPin("Input", PINDIR_INPUT);
-    TMediaPin* decoderOut = teeIn->ConnectedTo();
+    MediaPin* teeIn = chain->tee->FindPin("Input", PINDIR_INPUT);
+    MediaPin* decoderOut = teeIn->ConnectedTo();
     ASSERT_TRUE(SUCCEEDED(chain->graph->StopWhenReady()));
     ASSERT_TRUE(chain->WaitFrame(0));
     ASSERT_EQ(chain->Open(TestRecordings().moving), S_OK);
@@ -415,7 +415,7 @@ TEST(Playback, RecordingWithItsSoundDescribedFirstPlaysWithPictureAndSound) {
     ASSERT_EQ(chain->Open(TestRecordings().audioFirst), S_OK);
     EXPECT_EQ(chain->audioDecoder->FindPin("In", PINDIR_INPUT)->ConnectedTo(),
               chain->source->FindPin("Raw Audio 1", PINDIR_OUTPUT));
-    const auto renderer = std::dynamic_pointer_cast<TChainFilter>(chain->soundRenderer);
+    const auto renderer = std::dynamic_pointer_cast<ChainFilter>(chain->soundRenderer);
     ASSERT_TRUE(renderer);
     const GstRef<GstPad> sinkPad(gst_element_get_static_pad(renderer->Element(1), "sink"));
     const gulong probe = gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
@@ -453,8 +453,8 @@ class MessageCounter final : public QObject {
 public:
     int graphNotifies = 0;
     bool event(QEvent* e) override {
-        if (e->type() == kestrova::platform::TWindowMessage::Type()) {
-            const auto* m = static_cast<kestrova::platform::TWindowMessage*>(e);
+        if (e->type() == kestrova::platform::WindowMessage::Type()) {
+            const auto* m = static_cast<kestrova::platform::WindowMessage*>(e);
             if (m->Msg == 0x8001 && m->LParam == 3) ++graphNotifies;
             return true;
         }

@@ -73,10 +73,10 @@ QImage TwoColourFrame() {
 
 TEST(VideoSurface, PaintsTheSourceIntoTheDestinationWithBlackBorders) {
     kestrova::test::App();
-    auto frames = std::make_shared<TFrameStore>();
+    auto frames = std::make_shared<FrameStore>();
     QWidget window;
     window.resize(100, 100);
-    TVideoSurface surface(frames, &window);
+    VideoSurface surface(frames, &window);
     frames->Put(TwoColourFrame(), 0);
     struct Case {
         const char* what;
@@ -121,10 +121,10 @@ TEST(VideoSurface, PaintsTheSourceIntoTheDestinationWithBlackBorders) {
 
 TEST(VideoSurface, KeepsTheLastFrameAndFollowsItsWindow) {
     kestrova::test::App();
-    auto frames = std::make_shared<TFrameStore>();
+    auto frames = std::make_shared<FrameStore>();
     QWidget window;
     window.resize(64, 48);
-    auto* surface = new TVideoSurface(frames, &window);  // owned by the window
+    auto* surface = new VideoSurface(frames, &window);  // owned by the window
     window.show();
     EXPECT_EQ(surface->size(), QSize(64, 48));
     window.resize(80, 30);
