@@ -17,8 +17,6 @@
 #include "recording/DataLoad.h"
 #include "recording/GpsInfo.h"
 
-namespace km = kestrova::media;
-
 // Graph notifications, repaint requests and the main window's snapshot lock.
 inline constexpr unsigned WM_GRAPH_NOTIFY = 0x8001;
 inline constexpr unsigned WM_SNAPSHOT_LOCK = 0x8003;
@@ -39,7 +37,7 @@ public:
     [[nodiscard]] virtual bool Showing() const = 0;
     // Releases its graph and builds it again on the file.
     virtual void Rebuild(const QString& path) = 0;
-    virtual void Seek(km::REFERENCE_TIME position) = 0;
+    virtual void Seek(kestrova::media::REFERENCE_TIME position) = 0;
     virtual void StopWhenReady() = 0;
     virtual void Stop() = 0;
     virtual void Run() = 0;
@@ -61,34 +59,37 @@ public:
 
     // ---- Filter discovery and pin connection ----
     // With a graph: creates the registered filter of exactly that name and adds it under it.
-    bool AddFilterFromFriendlyName(km::IGraphBuilder* graph, km::FilterPtr& filter,
-                                   const QString& friendlyName);
-    km::HRESULT InitializeWindowlessVMR(km::IGraphBuilder* graph, km::FilterPtr* filter,
-                                        std::shared_ptr<km::WindowlessVideoControl>* control,
-                                        QWidget* clippingWindow);
-    static km::HRESULT GetPinByName(km::MediaFilter* filter, const QString& name,
-                                    km::PIN_DIRECTION direction, km::MediaPin*& pin);
+    bool AddFilterFromFriendlyName(kestrova::media::IGraphBuilder* graph,
+                                   kestrova::media::FilterPtr& filter, const QString& friendlyName);
+    kestrova::media::HRESULT InitializeWindowlessVMR(
+        kestrova::media::IGraphBuilder* graph, kestrova::media::FilterPtr* filter,
+        std::shared_ptr<kestrova::media::WindowlessVideoControl>* control, QWidget* clippingWindow);
+    static kestrova::media::HRESULT GetPinByName(kestrova::media::MediaFilter* filter,
+                                                 const QString& name,
+                                                 kestrova::media::PIN_DIRECTION direction,
+                                                 kestrova::media::MediaPin*& pin);
     // printf-style text to the debugger output (at most 1023 bytes).
     static void RetailOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // ---- Graph construction ----
     void IninGraph();
     bool TestPinConnect();
-    km::HRESULT FreeGraph();
+    kestrova::media::HRESULT FreeGraph();
 
     // ---- Rendering ----
     int RenderWMFile(const QString& path);
-    km::HRESULT RenderOutputPins(km::IGraphBuilder* graph, km::MediaFilter* source);
-    km::HRESULT RenderDummyFile(const QString& path);
-    km::HRESULT PrepareDummyMedia();
+    kestrova::media::HRESULT RenderOutputPins(kestrova::media::IGraphBuilder* graph,
+                                              kestrova::media::MediaFilter* source);
+    kestrova::media::HRESULT RenderDummyFile(const QString& path);
+    kestrova::media::HRESULT PrepareDummyMedia();
     int PrepareMedia(const QString& path);
     // AppPath + "/FFDShow/DummyFile.ASF", the folder found in either spelling.
     [[nodiscard]] static QString DummyFilePath();
 
     // ---- Transport ----
-    km::HRESULT RunMedia();
-    km::HRESULT StopMedia();
-    km::HRESULT PauseMedia();
+    kestrova::media::HRESULT RunMedia();
+    kestrova::media::HRESULT StopMedia();
+    kestrova::media::HRESULT PauseMedia();
     // Opens the recording at path cued at its first frame; when one was playing or paused, the
     // new one plays at once. True when it is open. nativePath: the file name's own bytes when
     // known (the scan's; a name need not be valid text), else path's.
@@ -167,21 +168,21 @@ public:
     void EndLoader();
 
     // ---- Graph members ----
-    std::shared_ptr<km::FilterGraph> Graph;  // owner of the graph interfaces below
-    std::shared_ptr<km::IGraphBuilder> GraphBuilder;
-    std::shared_ptr<km::IMediaSeeking> MediaSeeking;
-    std::shared_ptr<km::IMediaControl> MediaControl;
-    std::shared_ptr<km::IMediaEventEx> MediaEventEx;
-    std::shared_ptr<km::WindowlessVideoControl> WindowlessControl;
-    km::FilterPtr VmrFilter;
-    km::FilterPtr SourceFilter;
-    std::shared_ptr<km::IBasicAudio> BasicAudio;
-    km::FilterPtr VideoDecoder;
-    km::FilterPtr AudioDecoder;
-    km::FilterPtr SoundRenderer;
-    km::FilterPtr TeeFilter;
-    km::FilterPtr AviDecompressor;
-    km::FilterPtr ColourConverter;
+    std::shared_ptr<kestrova::media::FilterGraph> Graph;  // owner of the graph interfaces below
+    std::shared_ptr<kestrova::media::IGraphBuilder> GraphBuilder;
+    std::shared_ptr<kestrova::media::IMediaSeeking> MediaSeeking;
+    std::shared_ptr<kestrova::media::IMediaControl> MediaControl;
+    std::shared_ptr<kestrova::media::IMediaEventEx> MediaEventEx;
+    std::shared_ptr<kestrova::media::WindowlessVideoControl> WindowlessControl;
+    kestrova::media::FilterPtr VmrFilter;
+    kestrova::media::FilterPtr SourceFilter;
+    std::shared_ptr<kestrova::media::IBasicAudio> BasicAudio;
+    kestrova::media::FilterPtr VideoDecoder;
+    kestrova::media::FilterPtr AudioDecoder;
+    kestrova::media::FilterPtr SoundRenderer;
+    kestrova::media::FilterPtr TeeFilter;
+    kestrova::media::FilterPtr AviDecompressor;
+    kestrova::media::FilterPtr ColourConverter;
 
     // ---- State ----
     std::int32_t LastBarValue = 0;
@@ -211,7 +212,8 @@ public:
     // Where RetailOutput's text goes (stderr when empty).
     static void SetDebugOutput(std::function<void(const std::string&)> output);
     // Makes the graph (FilterGraph::Create when empty).
-    static void SetGraphFactory(std::function<std::shared_ptr<km::FilterGraph>()> factory);
+    static void SetGraphFactory(
+        std::function<std::shared_ptr<kestrova::media::FilterGraph>()> factory);
     // The telemetry reader the loader uses (the real one when empty).
     static void SetTelemetryReader(GInfoReader reader);
 
@@ -245,7 +247,7 @@ private:
     // A row of the recording list is selected.
     bool RowSelected() const;
     bool SecondShowing() const;
-    km::HRESULT Seek(km::REFERENCE_TIME position);
+    kestrova::media::HRESULT Seek(kestrova::media::REFERENCE_TIME position);
     void RemoveSource();
     void SetHint(const char8_t* hint);
     void ShowMessage(int number);
@@ -260,7 +262,7 @@ private:
     bool telemetryWanted_ = false;
     bool inSpeedTick_ = false;
     // The graph state HandleTrackbar read last (kept when a read delivers none).
-    km::FILTER_STATE trackbarState_ = km::State_Stopped;
+    kestrova::media::FILTER_STATE trackbarState_ = kestrova::media::State_Stopped;
 
 private:
     const kestrova::FormReference<TPlayControl> reference_{PlayControl, this};
@@ -268,6 +270,8 @@ private:
 
 // Connects a named output pin directly to a named input pin; passes over a link whose pins are
 // both connected already.
-km::HRESULT ConnectFiltersByName(km::IGraphBuilder* graph, km::MediaFilter* upstream,
-                                 const QString& outputPin, km::MediaFilter* downstream,
-                                 const QString& inputPin, const GstCaps* mediaType);
+kestrova::media::HRESULT ConnectFiltersByName(kestrova::media::IGraphBuilder* graph,
+                                              kestrova::media::MediaFilter* upstream,
+                                              const QString& outputPin,
+                                              kestrova::media::MediaFilter* downstream,
+                                              const QString& inputPin, const GstCaps* mediaType);

@@ -62,7 +62,8 @@ void TPlayControl::FormCreate(std::int32_t cameraLayout) {
         if (WindowlessControl) {
             const QRect source;
             const QRect destination = Panel9->rect();
-            if (WindowlessControl->SetVideoPosition(&source, &destination) == km::S_OK) {
+            if (WindowlessControl->SetVideoPosition(&source, &destination) ==
+                kestrova::media::S_OK) {
                 const bool twoCameras = cameraLayout == 1;
                 ShowChanel(twoCameras ? ScreenModeTwoCameras : ScreenModeFourCameras);
             }
@@ -77,10 +78,12 @@ bool TPlayControl::SaveBMP(const QString& fileName, bool print) {
         if (!WindowlessControl) return false;
         long width = 0;
         long height = 0;
-        if (WindowlessControl->GetNativeVideoSize(&width, &height, nullptr, nullptr) != km::S_OK)
+        if (WindowlessControl->GetNativeVideoSize(&width, &height, nullptr, nullptr) !=
+            kestrova::media::S_OK)
             return false;
         QImage frame;
-        if (WindowlessControl->GetCurrentImage(frame) != km::S_OK || frame.isNull()) return false;
+        if (WindowlessControl->GetCurrentImage(frame) != kestrova::media::S_OK || frame.isNull())
+            return false;
         return SaveStillImage(frame, ScreenMode, fileName, print);
     } catch (const std::exception& e) {
         LogViewError("TPlayControl::SaveBMP ERROR:", e);

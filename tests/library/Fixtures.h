@@ -16,8 +16,6 @@
 
 namespace libtest {
 
-namespace ab = kestrova::asfbuild;
-
 // One telemetry G line as the recorder writes it: signed 8-bit counts of 0.063 G.
 inline std::string gLine(int x, int y, int z) {
     char text[64];
@@ -36,10 +34,10 @@ struct CountRun {
 };
 
 // A small recording: a little synthetic video, the given G lines, the given header fields.
-inline ab::BuiltRecording recording(std::initializer_list<CountRun> runs,
-                                    std::uint64_t creation = 133274223070000000ULL,
-                                    std::uint64_t duration100ns = 645000000ULL) {
-    ab::RecordingPlan plan;
+inline kestrova::asfbuild::BuiltRecording recording(std::initializer_list<CountRun> runs,
+                                                    std::uint64_t creation = 133274223070000000ULL,
+                                                    std::uint64_t duration100ns = 645000000ULL) {
+    kestrova::asfbuild::RecordingPlan plan;
     plan.creationFileTime = creation;
     plan.playDuration100ns = duration100ns;
     std::uint32_t time = 0;
@@ -51,12 +49,12 @@ inline ab::BuiltRecording recording(std::initializer_list<CountRun> runs,
     }
     plan.durationMs = time > 2000 ? time : 2000;
     plan.fps = 10;
-    plan.video = ab::syntheticVideo(plan.durationMs, 10, 300, 10);
-    return ab::buildRecording(plan);
+    plan.video = kestrova::asfbuild::syntheticVideo(plan.durationMs, 10, 300, 10);
+    return kestrova::asfbuild::buildRecording(plan);
 }
 
 inline bool writeBytes(const QString& path, const std::vector<std::uint8_t>& bytes) {
-    return ab::writeFile(QFile::encodeName(path).toStdString(), bytes);
+    return kestrova::asfbuild::writeFile(QFile::encodeName(path).toStdString(), bytes);
 }
 
 // Every path is on a present drive (or none is) for the length of a test.
