@@ -24,14 +24,6 @@ constexpr double MinutesPerDegree = 60.0;
 constexpr double KmhPerKnot = 1.852;
 constexpr double GPerCount = 0.063;
 
-std::uint64_t readU64(const std::uint8_t* p) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) {
-        value = (value << 8) | p[i];
-    }
-    return value;
-}
-
 void logFailure(const char* operation, const std::string& message) {
     LogErrorLine(std::string("TGetGPSFromASF::") + operation + " ERROR:" + message);
 }
@@ -68,14 +60,15 @@ std::string degreesText(const std::string& field, bool positive) {
         throw Exception("Invalid floating point operation");
     }
     const auto d = static_cast<double>(static_cast<std::int64_t>(v));
-    std::string text = kestrova::platform::floatToText(d + (v - d) * DegreeDivisor / MinutesPerDegree);
+    std::string text =
+        kestrova::platform::floatToText(d + (v - d) * DegreeDivisor / MinutesPerDegree);
     if (!positive) {
         text = kestrova::platform::floatToText(-StrToFloatSafe(text));
     }
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TGetGPSFromASF::TGetGPSFromASF() = default;
 
@@ -91,7 +84,8 @@ int TGetGPSFromASF::Open(const QString& path) {
         const qsizetype cr = path.indexOf(QChar(u'\r'));
         const QString name = cr >= 0 ? path.left(cr) : path;
         std::string error;
-        FileStream = kestrova::platform::FileStream::open(name, FileStream::Mode::ReadSequential, error);
+        FileStream =
+            kestrova::platform::FileStream::open(name, FileStream::Mode::ReadSequential, error);
         if (!FileStream) {
             logFailure("Open", kestrova::platform::toAnsi(QString::fromStdString(error)));
             return OpenFailed;
@@ -177,17 +171,17 @@ int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
 }
 
 int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
-    int code = Read(30);
+    int code = Read(asfpacket::HeaderHeadSize);
     if (code != Ok) {
         return code;
     }
-    // The Header Object's size (low 32 bits) is where the Data Object starts.
-    const auto headerSize = static_cast<std::uint32_t>(readU64(ReadBuffer.data() + 16));
+    const std::uint32_t headerSize = asfpacket::dataObjectOffset(ReadBuffer.data());
     freeBuffer();
-    if ((code = Seek(static_cast<std::int32_t>(headerSize), 0)) != Ok || (code = Read(50)) != Ok) {
+    if ((code = Seek(static_cast<std::int32_t>(headerSize), 0)) != Ok ||
+        (code = Read(asfpacket::DataHeadSize)) != Ok) {
         return code;
     }
-    const std::uint64_t packetCount = readU64(ReadBuffer.data() + 40);
+    const std::uint64_t packetCount = asfpacket::declaredPacketCount(ReadBuffer.data());
     freeBuffer();
 
     std::uint64_t packets = 0;
@@ -224,7 +218,8 @@ void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
         collecting_ = true;
         return;
     }
-    if (static_cast<std::size_t>(SampleFill) + length > static_cast<std::size_t>(SampleBufferSize)) {
+    if (static_cast<std::size_t>(SampleFill) + length >
+        static_cast<std::size_t>(SampleBufferSize)) {
         SampleFill = 0;
         return;
     }

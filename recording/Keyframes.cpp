@@ -20,6 +20,11 @@ bool StartsPlain(std::span<const std::uint8_t> bytes) {
            std::equal(kStartCode.begin(), kStartCode.end(), bytes.begin());
 }
 
+bool StartsPlainAsFarAsItGoes(std::span<const std::uint8_t> bytes) {
+    const std::size_t count = std::min(bytes.size(), kStartCode.size());
+    return std::equal(kStartCode.begin(), kStartCode.begin() + count, bytes.begin());
+}
+
 void XorWithKey(std::span<std::uint8_t> bytes, const Key& key, std::uint64_t objectOffset) {
     for (std::size_t j = 0; j < bytes.size(); ++j) bytes[j] ^= key[(objectOffset + j) % key.size()];
 }
@@ -35,7 +40,7 @@ bool KeyFrameWalk::Payload(std::uint32_t objectNumber, std::span<std::uint8_t> d
         scrambled_ = false;
         objectOffset_ = 0;
     }
-    if (objectOffset_ == 0 && !StartsPlain(data)) scrambled_ = true;
+    if (objectOffset_ == 0 && !StartsPlainAsFarAsItGoes(data)) scrambled_ = true;
     const bool changed = scrambled_;
     if (changed) XorWithKey(data, key_, objectOffset_);
     objectOffset_ += data.size();
