@@ -3,6 +3,7 @@
 
 #include "app/Wiring.h"
 #include "frame/Startup.h"
+#include "library/FileCopy1.h"
 #include "library/ListView.h"
 #include "mainwindow/Main.h"
 #include "platform/Application.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         app.CreateForm(PlayControl);
         app.CreateForm(ListControl);
         app.CreateForm(NitijiSiteiDlg);
+        // The copy-mode dialog makes the event-copy dialog of start-up itself.
+        app.CreateForm(CopyFileForm1);
         WireForms();
     };
 
