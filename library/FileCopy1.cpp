@@ -37,6 +37,7 @@ void CentreOnMainWindow(QWidget& dialog) {
 TCopyFileForm1::TCopyFileForm1(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    CopyFileForm1 = this;
     setObjectName(QStringLiteral("CopyFileForm1"));
     setWindowTitle(QString::fromUtf8("ファイルコピー"));
     setFixedSize(DesignClientWidth, DesignClientHeight);
