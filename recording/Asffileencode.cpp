@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr std::size_t ReadAheadBytes = 256 * 1024;
+constexpr std::size_t MaxWriteRun = 1 << 20;
 
 void logFailure(const char* operation, const std::string& message) {
     LogErrorLine(std::string("TAsfFileEncode::") + operation + " ERROR:" + message);
@@ -23,94 +25,16 @@ void logFailure(const char* operation, const std::string& message) {
 
 std::string errnoText(int error) { return std::strerror(error); }
 
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-// Copies the regular file source over destination (created or emptied; never through a symbolic
-// link). False with the reason when it could not.
-bool copyFile(const std::string& source, const std::string& destination, std::string& error) {
-    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        error = source + ": " + errnoText(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = source + ": not a regular file";
-        return false;
-    }
-    const Descriptor out(
-        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (out.get() < 0) {
-        error = destination + ": " + errnoText(errno);
-        return false;
-    }
-    off_t left = info.st_size;
-    while (left > 0) {
-        const ssize_t moved = ::copy_file_range(in.get(), nullptr, out.get(), nullptr,
-                                                static_cast<std::size_t>(left), 0);
-        if (moved < 0 && errno == EINTR) continue;
-        if (moved <= 0) {
-            if (moved < 0 &&
-                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
-                left == info.st_size) {
-                break;  // no kernel copy between these files: copy by hand below
-            }
-            if (moved == 0) break;  // the source got shorter meanwhile
-            error = destination + ": " + errnoText(errno);
-            return false;
-        }
-        left -= moved;
-    }
-    if (left > 0 && left == info.st_size) {
-        std::vector<char> block(1 << 20);
-        for (;;) {
-            const ssize_t got = ::read(in.get(), block.data(), block.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                error = source + ": " + errnoText(errno);
-                return false;
-            }
-            if (got == 0) break;
-            for (ssize_t done = 0; done < got;) {
-                const ssize_t put =
-                    ::write(out.get(), block.data() + done, static_cast<std::size_t>(got - done));
-                if (put < 0 && errno == EINTR) continue;
-                if (put < 0) {
-                    error = destination + ": " + errnoText(errno);
-                    return false;
-                }
-                done += put;
-            }
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 TAsfFileEncode::TAsfFileEncode() : TAsfFileEncode(keyframes::RecordingKey()) {}
 
 TAsfFileEncode::TAsfFileEncode(const keyframes::Key& key) : AsfEncodeKey(key) {}
 
-TAsfFileEncode::~TAsfFileEncode() { Close(); }
+TAsfFileEncode::~TAsfFileEncode() {
+    Close();
+    if (out_ >= 0) ::close(out_);
+}
 
 int TAsfFileEncode::Open(const std::string& path) {
     if (fd_ >= 0) {
@@ -118,24 +42,26 @@ int TAsfFileEncode::Open(const std::string& path) {
         logFailure("Open", "Asf file open error.");
         return Failed;
     }
-    Descriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         logFailure("Open", path + ": " + errnoText(errno));
         return OpenFailed;
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         logFailure("Open", path + ": not a regular file");
         return OpenFailed;
     }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        logFailure("Open", path + ": " + errnoText(errno));
-        return OpenFailed;
-    }
-    fd_ = fd.release();
+    fd_ = fd;
+    size_ = info.st_size;
     position_ = 0;
-    aheadStart_ = 0;
-    aheadFill_ = 0;
+    if (size_ > 0) {
+        // Read through a mapping of the page cache: the walk copies nothing it does not change.
+        void* const map =
+            ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_SHARED, fd_, 0);
+        if (map != MAP_FAILED) map_ = static_cast<const std::uint8_t*>(map);
+    }
     return Ok;
 }
 
@@ -163,38 +89,36 @@ int TAsfFileEncode::Read(std::int32_t size) {
         logFailure("Read", "Parameter [Size] error");
         return Failed;
     }
-    try {
-        if (ReadBuffer.size() != static_cast<std::size_t>(size))
-            ReadBuffer.assign(static_cast<std::size_t>(size), 0);
-        if (ahead_.empty()) ahead_.assign(ReadAheadBytes, 0);
-    } catch (const std::bad_alloc&) {
-        logFailure("Read", "Memory error");
-        return OutOfMemory;
+    if (position_ + size > size_) {
+        logFailure("Read", "Reached the end of the file.");
+        return ShortRead;
     }
-    std::size_t done = 0;
-    const auto wanted = static_cast<std::size_t>(size);
-    while (done < wanted) {
-        const std::int64_t at = position_ + static_cast<std::int64_t>(done);
-        if (at >= aheadStart_ && at < aheadStart_ + static_cast<std::int64_t>(aheadFill_)) {
-            const auto from = static_cast<std::size_t>(at - aheadStart_);
-            const std::size_t take = std::min(wanted - done, aheadFill_ - from);
-            std::memcpy(ReadBuffer.data() + done, ahead_.data() + from, take);
-            done += take;
-            continue;
+    if (map_ != nullptr) {
+        readData_ = map_ + position_;
+    } else {
+        try {
+            if (ReadBuffer.size() != static_cast<std::size_t>(size))
+                ReadBuffer.assign(static_cast<std::size_t>(size), 0);
+        } catch (const std::bad_alloc&) {
+            logFailure("Read", "Memory error");
+            return OutOfMemory;
         }
-        const ssize_t got = ::pread(fd_, ahead_.data(), ahead_.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            aheadFill_ = 0;
-            logFailure("Read", errnoText(errno));
-            return Failed;
+        std::size_t done = 0;
+        while (done < ReadBuffer.size()) {
+            const ssize_t got = ::pread(fd_, ReadBuffer.data() + done, ReadBuffer.size() - done,
+                                        position_ + static_cast<std::int64_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                logFailure("Read", errnoText(errno));
+                return Failed;
+            }
+            if (got == 0) {
+                logFailure("Read", "Reached the end of the file.");
+                return ShortRead;
+            }
+            done += static_cast<std::size_t>(got);
         }
-        aheadStart_ = at;
-        aheadFill_ = static_cast<std::size_t>(got);
-        if (got == 0) {
-            logFailure("Read", "Reached the end of the file.");
-            return ShortRead;
-        }
+        readData_ = ReadBuffer.data();
     }
     lastReadAt_ = position_;
     position_ += size;
@@ -204,7 +128,11 @@ int TAsfFileEncode::Read(std::int32_t size) {
 
 int TAsfFileEncode::Close() {
     ReadSize = 0;
-    aheadFill_ = 0;
+    readData_ = nullptr;
+    if (map_ != nullptr) {
+        ::munmap(const_cast<std::uint8_t*>(map_), static_cast<std::size_t>(size_));
+        map_ = nullptr;
+    }
     if (fd_ < 0) return Ok;
     const int fd = fd_;
     fd_ = -1;
@@ -215,34 +143,124 @@ int TAsfFileEncode::Close() {
     return Ok;
 }
 
-int TAsfFileEncode::writeBack() {
-    // At the packet's own offset, whatever the position: it can land nowhere else.
-    const auto size = static_cast<std::size_t>(ReadSize);
+int TAsfFileEncode::openDestination(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        logFailure("Open", path + ": " + errnoText(errno));
+        return OpenFailed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        logFailure("Open", path + ": not a regular file of its own");
+        ::close(fd);
+        return OpenFailed;
+    }
+    out_ = fd;
+    copiedUpTo_ = 0;
+    pending_.clear();
+    return Ok;
+}
+
+int TAsfFileEncode::copyUpTo(std::int64_t end) {
+    end = std::min(end, size_);
+    bool kernel = true;
+    while (copiedUpTo_ < end) {
+        if (kernel) {
+            loff_t in = copiedUpTo_;
+            loff_t out = copiedUpTo_;
+            const ssize_t moved = ::copy_file_range(fd_, &in, out_, &out,
+                                                    static_cast<std::size_t>(end - copiedUpTo_), 0);
+            if (moved > 0) {
+                copiedUpTo_ += moved;
+                continue;
+            }
+            if (moved < 0 && errno == EINTR) continue;
+            if (moved < 0 &&
+                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                kernel = false;  // no kernel copy between these two: by hand
+                continue;
+            }
+            logFailure("Write", moved < 0 ? errnoText(errno) : std::string("source got shorter"));
+            return Failed;
+        }
+        std::uint8_t block[65536];
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(end - copiedUpTo_, static_cast<std::int64_t>(sizeof block)));
+        const ssize_t got = ::pread(fd_, block, want, copiedUpTo_);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            logFailure("Write", got < 0 ? errnoText(errno) : std::string("source got shorter"));
+            return Failed;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(out_, block + done, static_cast<std::size_t>(got - done),
+                                         copiedUpTo_ + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                logFailure("Write", put < 0 ? errnoText(errno) : std::string("nothing written"));
+                return Failed;
+            }
+            done += put;
+        }
+        copiedUpTo_ += got;
+    }
+    return Ok;
+}
+
+int TAsfFileEncode::writeBack(const std::uint8_t* packet) {
+    if (!pending_.empty() &&
+        (pendingAt_ + static_cast<std::int64_t>(pending_.size()) != lastReadAt_ ||
+         pending_.size() >= MaxWriteRun)) {
+        if (const int code = flushWrites(); code != Ok) return code;
+    }
+    if (pending_.empty()) {
+        if (const int code = copyUpTo(lastReadAt_); code != Ok) return code;
+        pendingAt_ = lastReadAt_;
+    }
+    pending_.insert(pending_.end(), packet, packet + ReadSize);
+    return Ok;
+}
+
+int TAsfFileEncode::flushWrites() {
+    // At the packets' own offset: they land nowhere else.
     std::size_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::pwrite(fd_, ReadBuffer.data() + done, size - done,
-                                     lastReadAt_ + static_cast<std::int64_t>(done));
+    while (done < pending_.size()) {
+        const ssize_t put = ::pwrite(out_, pending_.data() + done, pending_.size() - done,
+                                     pendingAt_ + static_cast<std::int64_t>(done));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
+            pending_.clear();
             logFailure("Write", put < 0 ? errnoText(errno) : std::string("nothing written"));
             return Failed;
         }
         done += static_cast<std::size_t>(put);
     }
-    // The read-ahead block keeps the packet's old bytes; they are behind the position now.
+    if (!pending_.empty()) copiedUpTo_ = pendingAt_ + static_cast<std::int64_t>(pending_.size());
+    pending_.clear();
     return Ok;
 }
 
 int TAsfFileEncode::CreateEncodeFile(const std::string& source, const std::string& destination) {
     PacketSize = AsfPacketSize;
-    std::string error;
-    if (!copyFile(source, destination, error)) {
-        logFailure("CreateEncodeFile", error);
-        return OpenFailed;
+    if (out_ >= 0) {
+        ::close(out_);
+        out_ = -1;
     }
-    int code = Open(destination);
+    int code = Open(source);
     if (code != Ok) return code;
+    if ((code = openDestination(destination)) != Ok) {
+        Close();
+        return code;
+    }
     code = walk(source);
+    // Whatever the walk found, the destination holds all of the source's bytes.
+    if (const int written = flushWrites(); code == Ok) code = written;
+    if (const int rest = copyUpTo(size_); code == Ok) code = rest;
+    if (::close(out_) != 0 && code == Ok) {
+        logFailure("Close", errnoText(errno));
+        code = Failed;
+    }
+    out_ = -1;
     Close();
     return code;
 }
@@ -250,31 +268,43 @@ int TAsfFileEncode::CreateEncodeFile(const std::string& source, const std::strin
 int TAsfFileEncode::walk(const std::string& source) {
     int code = Read(static_cast<std::int32_t>(asfpacket::HeaderHeadSize));
     if (code != Ok) return code;
-    const std::uint32_t headerSize = asfpacket::dataObjectOffset(ReadBuffer.data());
+    const std::uint32_t headerSize = asfpacket::dataObjectOffset(readData_);
     if ((code = Seek(static_cast<std::int32_t>(headerSize), 0)) != Ok) return code;
     if ((code = Read(static_cast<std::int32_t>(asfpacket::DataHeadSize))) != Ok) return code;
-    const std::uint64_t packetCount = asfpacket::declaredPacketCount(ReadBuffer.data());
+    const std::uint64_t packetCount = asfpacket::declaredPacketCount(readData_);
     if (packetCount == 0) return Ok;
 
     keyframes::KeyFrameWalk keyFrames(AsfEncodeKey);
     std::uint64_t packets = 0;
+    const auto size = static_cast<std::size_t>(PacketSize);
     for (;;) {
         if ((code = Read(PacketSize)) != Ok) return code;
-        std::uint8_t* const packet = ReadBuffer.data();
+        const std::uint8_t* const packet = readData_;
         if ((code = asfpacket::checkHead(packet)) != Ok) {
             LogDebugLine("CreateEncodeFile:" + source + " Error:" + std::to_string(code));
             return code;
         }
-        asfpacket::PayloadCursor cursor(packet, static_cast<std::size_t>(PacketSize));
-        asfpacket::Payload payload;
-        bool changed = false;
-        while (cursor.next(payload)) {
-            if (payload.stream() != 1 || !payload.keyFrame()) continue;
-            changed |= keyFrames.Payload(
-                payload.objectNumber, std::span(packet + payload.dataOffset, payload.dataLength));
+        bool keyFramePayload = false;
+        {
+            asfpacket::PayloadCursor cursor(packet, size);
+            asfpacket::Payload payload;
+            while (!keyFramePayload && cursor.next(payload))
+                keyFramePayload = payload.stream() == 1 && payload.keyFrame();
         }
-        // One write per changed packet.
-        if (changed && (code = writeBack()) != Ok) return code;
+        if (keyFramePayload) {
+            packetCopy_.assign(packet, packet + size);
+            std::uint8_t* const copy = packetCopy_.data();
+            asfpacket::PayloadCursor cursor(copy, size);
+            asfpacket::Payload payload;
+            bool changed = false;
+            while (cursor.next(payload)) {
+                if (payload.stream() != 1 || !payload.keyFrame()) continue;
+                changed |= keyFrames.Payload(
+                    payload.objectNumber, std::span(copy + payload.dataOffset, payload.dataLength));
+            }
+            // Each restored packet is written once, over its own place.
+            if (changed && (code = writeBack(copy)) != Ok) return code;
+        }
         if (++packets >= packetCount) return Ok;
     }
 }

@@ -1,6 +1,7 @@
 #include "recording/Keyframes.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frame/InstallSettings.h"
 
@@ -26,7 +27,21 @@ bool StartsPlainAsFarAsItGoes(std::span<const std::uint8_t> bytes) {
 }
 
 void XorWithKey(std::span<std::uint8_t> bytes, const Key& key, std::uint64_t objectOffset) {
-    for (std::size_t j = 0; j < bytes.size(); ++j) bytes[j] ^= key[(objectOffset + j) % key.size()];
+    // Eight bytes at a time with the key turned to the object offset's phase: the same as
+    // byte j ^= key[(objectOffset + j) mod 4] for every j.
+    std::array<std::uint8_t, 8> pattern{};
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = key[(objectOffset + i) % key.size()];
+    std::uint64_t word = 0;
+    std::memcpy(&word, pattern.data(), sizeof word);
+    std::size_t j = 0;
+    for (; j + sizeof word <= bytes.size(); j += sizeof word) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, bytes.data() + j, sizeof chunk);
+        chunk ^= word;
+        std::memcpy(bytes.data() + j, &chunk, sizeof chunk);
+    }
+    for (; j < bytes.size(); ++j) bytes[j] ^= key[(objectOffset + j) % key.size()];
 }
 
 bool UnscrambleKeyFrame(std::span<std::uint8_t> object, const Key& key) {
