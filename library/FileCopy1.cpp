@@ -55,7 +55,9 @@ TCopyFileForm1::TCopyFileForm1(QWidget* owner)
     RadioButton2->setGeometry(16, 42, 190, 24);
     CheckBox1 = new QCheckBox(QString::fromUtf8("AVIファイルに変換してコピーする"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setFont(QFont(QStringLiteral("Tahoma")));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    CheckBox1->setFont(tahoma);
     CheckBox1->setGeometry(16, 76, 200, 22);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
