@@ -263,6 +263,12 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
                 ShowJobMessage(9);
                 continue;
             }
+            if (result == avi::ConvertResult::Stopped) {
+                // Also when this was the last row: a stopped run never reports completion.
+                job.Hide();
+                repaint();
+                return ConvertExit::Stopped;
+            }
             if (result == avi::ConvertResult::Converted) ++converted;
         }
         job.Hide();

@@ -251,6 +251,18 @@ TEST_F(ConvertJobTest, StopKillsTheEncoder) {
     EXPECT_TRUE(QDir(tmp_).isEmpty());
 }
 
+// Stop during the last row's encoder: no completion message either.
+TEST_F(ConvertJobTest, StopInTheLastRowReportsNoCompletion) {
+    useFakeEncoder();
+    qputenv("FAKE_SLEEP", "30");
+    rows_.add(recording("a.asf"), "2023/05/17 12:00:00", true);
+    QTimer::singleShot(500, [this] { progress_.stopNow = true; });
+    EXPECT_EQ(convert(), ConvertExit::Stopped);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_TRUE(filesIn(out_ + "/AVI_20230517").isEmpty());
+    EXPECT_EQ(repaints_, 1);
+}
+
 // No encoder on the PATH: message 9 and nothing else.
 TEST_F(ConvertJobTest, MissingEncoder) {
     qputenv("PATH", QFile::encodeName(bin_));

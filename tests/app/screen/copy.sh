@@ -37,13 +37,23 @@ top_of() { echo "$1" | sed -E 's/^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$/\2/'; }
 main=$(window_of "${width}x${height}")
 echo "$main"
 [ -n "$main" ] || exit 0
-sleep 6  # the scan and the first recording's opening
-xdotool mousemove $(( $(left_of "$main") + iconx )) $(( $(top_of "$main") + icony ))
-sleep 0.3
-xdotool mousedown 1
-sleep 0.1
-xdotool mouseup 1
-dialog=$(window_of "219x156")
+# The icon answers once the scan has filled the list (a busy machine takes longer): click until
+# the dialog shows, up to a minute.
+dialog=""
+for _ in $(seq 1 20); do
+  xdotool mousemove $(( $(left_of "$main") + iconx )) $(( $(top_of "$main") + icony ))
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  for _ in $(seq 1 15); do
+    dialog=$(xwininfo -root -children 2>/dev/null |
+      grep -oE "[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" | grep -E "^219x156\+" | head -n1 || true)
+    if [ -n "$dialog" ]; then break; fi
+    sleep 0.2
+  done
+  if [ -n "$dialog" ] || ! kill -0 "$viewer" 2>/dev/null; then break; fi
+done
 echo "$dialog"
 [ -n "$dialog" ] || exit 0
 sleep 1
