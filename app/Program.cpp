@@ -3,6 +3,7 @@
 
 #include "app/Wiring.h"
 #include "frame/Startup.h"
+#include "library/FileCopy1.h"
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
         // dialog and the map view come before it once they are built.)
         app.CreateForm(GraphControl);
         app.CreateForm(NitijiSiteiDlg);
+        // The copy-mode dialog makes the event-copy dialog of start-up itself.
+        app.CreateForm(CopyFileForm1);
         WireForms();
     };
 

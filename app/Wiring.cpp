@@ -14,7 +14,9 @@
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
 #include "frame/Guarded.h"
+#include "frame/LongJob.h"
 #include "frame/Mylog.h"
+#include "library/FileCopy1.h"
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
@@ -132,6 +134,13 @@ void WireMainWindowControls(TMainForm& main) {
     });
     onClick(main.ImageTime, "TMainForm::ImageTimeClick", [] {
         if (DriveReady()) ShowDialog(TimeSet);
+    });
+    // Copy (and convert): the copy-mode dialog, modeless; nothing while a job runs.
+    onClick(main.ImageDL, "TMainForm::ImageDLClick", [] {
+        if (!DriveReady() || CopyFileForm1 == nullptr || LongJobRunning()) return;
+        CopyFileForm1->show();
+        CopyFileForm1->raise();
+        CopyFileForm1->activateWindow();
     });
     onClick(main.ImageFolderSel, "TMainForm::ImageFolderSelClick", [] {
         if (DriveReady() && ListControl != nullptr) ListControl->ImageFolderClick();
@@ -285,6 +294,10 @@ void WireForms() {
     if (NitijiSiteiDlg != nullptr && MainForm != nullptr) {
         QObject::connect(NitijiSiteiDlg, &TNitijiSiteiDlg::reportIconEnabledChanged,
                          MainForm->Image2Screen, &QWidget::setEnabled);
+    }
+    if (CopyFileForm1 != nullptr && MainForm != nullptr) {
+        QObject::connect(CopyFileForm1, &TCopyFileForm1::copyIconEnabledChanged, MainForm->ImageDL,
+                         &QWidget::setEnabled);
     }
     if (ListControl != nullptr) {
         WireList(*ListControl, MainForm, PlayControl);

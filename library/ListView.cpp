@@ -768,3 +768,8 @@ QString TListControl::RecordFullPath(int fileId) const {
 void TListControl::SetFolderChooser(FolderChooser chooser) {
     FolderChooserSlot() = std::move(chooser);
 }
+
+QString TListControl::ChooseFolder(const QString& title, const QString& start) {
+    if (FolderChooserSlot()) return FolderChooserSlot()(title, start);
+    return QFileDialog::getExistingDirectory(nullptr, title, start);
+}

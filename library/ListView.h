@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/CopyJob.h"
 #include "library/FileList.h"
 #include "library/RecordingRows.h"
 #include "library/ScanProgress.h"
@@ -116,6 +117,8 @@ public:
     // Empty function: the system folder dialog. Tests replace it.
     using FolderChooser = std::function<QString(const QString& title, const QString& start)>;
     static void SetFolderChooser(FolderChooser chooser);
+    // The folder chooser in use; empty when cancelled.
+    static QString ChooseFolder(const QString& title, const QString& start);
 
     // Set by the second video window while it shows: a selection then leaves the list enabled.
     bool SecondWindowShowing = false;
@@ -155,6 +158,13 @@ public:
     [[nodiscard]] int SelectedRow() const;
     // Selects row as the user would (the selection handler runs).
     void SelectRow(int row);
+
+    // Copying and converting recordings (ListCopy.cpp): the checked rows into a chosen folder,
+    // the event rows into the event-copy dialog's folder. Each does nothing while a job runs.
+    void ImageDownLoadClick();
+    CopyExit ImageDownLoadClick2(const QString& destination);
+    void ConvertCheckedToAvi();
+    void ConvertEventsToAvi(const QString& destination);
 
     void ListView1Click();
     void ListView1SelectItem(int row, bool selected);

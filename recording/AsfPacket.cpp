@@ -16,7 +16,18 @@ constexpr unsigned fieldBytes(unsigned lengthType) {
     return lengthType == 3 ? 4U : lengthType;  // 0 absent, 1 byte, 2 word, 3 dword
 }
 
-} // namespace
+std::uint64_t readLe64(const std::uint8_t* p) {
+    return static_cast<std::uint64_t>(readLe(p, 4)) |
+           (static_cast<std::uint64_t>(readLe(p + 4, 4)) << 32);
+}
+
+}  // namespace
+
+std::uint32_t dataObjectOffset(const std::uint8_t* headerHead) {
+    return readLe(headerHead + 16, 4);
+}
+
+std::uint64_t declaredPacketCount(const std::uint8_t* dataHead) { return readLe64(dataHead + 40); }
 
 int checkHead(const std::uint8_t* packet) {
     const std::uint8_t flags = packet[0];
@@ -123,4 +134,4 @@ bool PayloadCursor::next(Payload& out) {
     return true;
 }
 
-} // namespace asfpacket
+}  // namespace asfpacket

@@ -25,14 +25,6 @@ constexpr double KmhPerKnot = 1.852;
 constexpr double GPerCount = 0.063;
 constexpr std::size_t CourseField = 8;  // the last field of "$GPRMC" that is read
 
-std::uint64_t readU64(const std::uint8_t* p) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) {
-        value = (value << 8) | p[i];
-    }
-    return value;
-}
-
 void logFailure(const char* operation, const std::string& message) {
     LogErrorLine(std::string("TGetGPSFromASF::") + operation + " ERROR:" + message);
 }
@@ -180,17 +172,17 @@ int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
 }
 
 int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
-    int code = Read(30);
+    int code = Read(asfpacket::HeaderHeadSize);
     if (code != Ok) {
         return code;
     }
-    // The Header Object's size (low 32 bits) is where the Data Object starts.
-    const auto headerSize = static_cast<std::uint32_t>(readU64(ReadBuffer.data() + 16));
+    const std::uint32_t headerSize = asfpacket::dataObjectOffset(ReadBuffer.data());
     freeBuffer();
-    if ((code = Seek(static_cast<std::int32_t>(headerSize), 0)) != Ok || (code = Read(50)) != Ok) {
+    if ((code = Seek(static_cast<std::int32_t>(headerSize), 0)) != Ok ||
+        (code = Read(asfpacket::DataHeadSize)) != Ok) {
         return code;
     }
-    const std::uint64_t packetCount = readU64(ReadBuffer.data() + 40);
+    const std::uint64_t packetCount = asfpacket::declaredPacketCount(ReadBuffer.data());
     freeBuffer();
 
     std::uint64_t packets = 0;

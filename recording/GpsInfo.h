@@ -8,19 +8,19 @@
 
 // One GPS sample ("$GPRMC"). Texts are 8-bit (CP932) as the reader formatted them.
 struct TGpsInfo {
-    std::uint32_t Time = 0;        // presentation time of the sample in ms, as stored
-    std::string Latitude = "0";    // signed decimal degrees, north positive
-    std::string Longitude = "0";   // signed decimal degrees, east positive
-    std::string Speed;             // km/h as text; empty when the sample gives no speed
-    float Direction = 0.0F;        // course over ground in degrees
+    std::uint32_t Time = 0;       // presentation time of the sample in ms, as stored
+    std::string Latitude = "0";   // signed decimal degrees, north positive
+    std::string Longitude = "0";  // signed decimal degrees, east positive
+    std::string Speed;            // km/h as text; empty when the sample gives no speed
+    float Direction = 0.0F;       // course over ground in degrees
 };
 
 // One G-sensor sample ("$GX"), in G.
 struct TGSensorInfo {
     std::uint32_t Time = 0;
-    float GX = 0.0F;   // vertical
-    float GY = 0.0F;   // lateral (steering)
-    float GZ = 0.0F;   // longitudinal (acceleration and braking)
+    float GX = 0.0F;  // vertical
+    float GY = 0.0F;  // lateral (steering)
+    float GZ = 0.0F;  // longitudinal (acceleration and braking)
 };
 
 // A list that owns its items, in insertion order. Slots may be null after Put(i, nullptr).
@@ -33,7 +33,9 @@ public:
     TContainerList& operator=(const TContainerList&) = delete;
 
     [[nodiscard]] int Count() const { return static_cast<int>(items_.size()); }
-    [[nodiscard]] T* Get(int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
+    [[nodiscard]] T* Get(int index) const {
+        return items_.at(static_cast<std::size_t>(index)).get();
+    }
     T* operator[](int index) const { return Get(index); }
     // Replaces the item at index; the old one is deleted.
     void Put(int index, std::unique_ptr<T> item) {

@@ -23,6 +23,10 @@ Key RecordingKey();
 // True when the bytes begin with the start code (fewer than four bytes never do).
 bool StartsPlain(std::span<const std::uint8_t> bytes);
 
+// True when the bytes agree with the start code as far as they go: a first payload shorter than
+// the start code is compared by the bytes it has.
+bool StartsPlainAsFarAsItGoes(std::span<const std::uint8_t> bytes);
+
 // XORs bytes in place, byte j with key[(objectOffset + j) mod 4].
 void XorWithKey(std::span<std::uint8_t> bytes, const Key& key, std::uint64_t objectOffset = 0);
 

@@ -1,0 +1,74 @@
+// The real program on a demo card under Xvfb: a click on the copy icon shows the copy-mode
+// dialog over the main window, and its OK with no row checked shows the numbered message that
+// nothing is selected. The screenshots stay in BUILD/artifacts/.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "mainwindow/Layouts.h"
+#include "tests/common/ImageTools.h"
+
+using namespace kestrova::tests;
+
+namespace {
+
+QRect Geometry(const QString& line) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(line.trimmed());
+    if (!m.hasMatch()) return {};
+    return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
+            m.captured(2).toInt()};
+}
+
+// Distinct colours in the region: a drawn dialog has text and frames, not one flat colour.
+int Colours(const QImage& image) {
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) seen.insert(image.pixel(x, y));
+    return static_cast<int>(seen.size());
+}
+
+}  // namespace
+
+TEST(CopyDialogScreenshot, CopyIconShowsTheCopyDialogAndItsMessage) {
+    const LayoutRecord& r = LayoutTable[0];
+    const int width = r[layout::ClientWidth];
+    const int height = r[layout::ClientHeight];
+    const LayoutRect icon = LayoutRectAt(r, layout::IconCells + 4 * (8 - 1));  // ImageDL
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString card = dir.filePath("card");
+    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
+    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
+    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString dialogPng = artifacts + "/copy-dialog.png";
+    const QString messagePng = artifacts + "/copy-nothing-selected.png";
+    QFile::remove(dialogPng);
+    QFile::remove(messagePng);
+
+    const QStringList lines =
+        QString::fromLatin1(
+            RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/copy.sh", card, dialogPng,
+                             messagePng, QString::number(width), QString::number(height),
+                             QString::number(icon.Left + icon.Width / 2),
+                             QString::number(icon.Top + icon.Height / 2)}))
+            .split('\n');
+    ASSERT_GE(lines.size(), 3);
+    const QRect main = Geometry(lines[0]);
+    const QRect dialog = Geometry(lines[1]);
+    const QRect message = Geometry(lines[2]);
+    ASSERT_TRUE(main.isValid()) << "no main window";
+    ASSERT_TRUE(dialog.isValid()) << "the copy icon showed no copy dialog";
+    // Centred on the main window.
+    EXPECT_LE(std::abs(dialog.center().x() - main.center().x()), 2);
+    EXPECT_LE(std::abs(dialog.center().y() - main.center().y()), 2);
+    const QImage shot(dialogPng);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(Colours(shot.copy(dialog)), 4);
+    EXPECT_TRUE(message.isValid()) << "OK with nothing checked showed no message";
+    EXPECT_FALSE(QImage(messagePng).isNull());
+}

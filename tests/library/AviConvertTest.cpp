@@ -1,0 +1,342 @@
+#include "library/AviConvert.h"
+
+#include "Fixtures.h"
+#include "JobFixtures.h"
+#include "frame/InstallSettings.h"
+#include "library/SafeFile.h"
+#include "recording/Keyframes.h"
+#include "tests/tools/ExternalTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+namespace ab = kestrova::asfbuild;
+using kestrova::test::run;
+using libtest::FakeProgress;
+using libtest::FakeRows;
+using libtest::ScriptedMessages;
+
+// An encoder stand-in: records its arguments (NUL after each) and the mode of its input's
+// folder, prints to both channels, writes "partial" to its output, sleeps FAKE_SLEEP seconds,
+// leaves a marker and exits with FAKE_EXIT.
+const char* const FakeEncoder = R"SH(#!/bin/sh
+printf '%s\0' "$@" > "$FAKE_LOG"
+for a; do out="$a"; done
+in="$4"
+stat -c %a "$(dirname "${in#file:}")" > "$FAKE_LOG.mode"
+echo "fake encoder line"
+echo "fake encoder error line" >&2
+printf partial > "${out#file:}"
+sleep "${FAKE_SLEEP:-0}"
+echo finished > "$FAKE_LOG.done"
+exit "${FAKE_EXIT:-0}"
+)SH";
+
+QStringList readArguments(const QString& log) {
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList arguments;
+    for (const QByteArray& part : file.readAll().split('\0')) arguments << QString::fromUtf8(part);
+    if (!arguments.isEmpty()) arguments.removeLast();  // after the last NUL
+    return arguments;
+}
+
+// The 88 bytes with a data bitrate and an average time per frame, little-endian.
+avi::ExtStreamProp properties(std::uint32_t bitrate, std::uint64_t timePerFrame) {
+    avi::ExtStreamProp bytes{};
+    for (int i = 0; i < 4; ++i) bytes[40 + i] = static_cast<std::uint8_t>(bitrate >> (8 * i));
+    for (int i = 0; i < 8; ++i) bytes[76 + i] = static_cast<std::uint8_t>(timePerFrame >> (8 * i));
+    return bytes;
+}
+
+TEST(AviConvert, RatesFromTheStreamProperties) {
+    struct Case {
+        std::uint32_t bitrate;
+        std::uint64_t timePerFrame;
+        int bitrateK;
+        int frameRate;
+    };
+    const Case cases[] = {
+        {1000000, 333333, 1000, 30},   {1000000, 400000, 1000, 25}, {2000000, 1000000, 2000, 10},
+        {0, 333333, 1024, 30},         {999, 333333, 1024, 30},     {2000000, 0, 2000, 20},
+        {2000000, 20000000, 2000, 20}, {2000000, 1, 2000, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bitrate) + " " + std::to_string(c.timePerFrame));
+        const avi::Rates rates = avi::RatesOf(properties(c.bitrate, c.timePerFrame));
+        EXPECT_EQ(rates.bitrateK, c.bitrateK);
+        EXPECT_EQ(rates.frameRate, c.frameRate);
+    }
+    const avi::ExtStreamProp full = properties(2000000, 400000);
+    const avi::Rates shortRates = avi::RatesOf(std::span(full).first(87));
+    EXPECT_EQ(shortRates.bitrateK, 1024);
+    EXPECT_EQ(shortRates.frameRate, 20);
+}
+
+TEST(AviConvert, StreamPropertiesOfARecording) {
+    QTemporaryDir dir;
+    ab::RecordingPlan plan;
+    plan.durationMs = 2000;
+    plan.fps = 25;
+    plan.video = ab::syntheticVideo(plan.durationMs, plan.fps, 300, 5);
+    const QString path = dir.path() + "/r.asf";
+    ASSERT_TRUE(libtest::writeBytes(path, ab::buildRecording(plan).bytes));
+    avi::ExtStreamProp bytes{};
+    ASSERT_TRUE(avi::GetVideoExtStreamProp(safefile::ToNative(path), bytes));
+    EXPECT_EQ(avi::RatesOf(bytes).frameRate, 25);
+    EXPECT_FALSE(avi::GetVideoExtStreamProp(safefile::ToNative(dir.path() + "/none"), bytes));
+}
+
+// Every path is one argument, absolute and behind "file:", whatever its characters.
+TEST(AviConvert, EncoderArgumentsKeepEachPathWhole) {
+    const char* const names[] = {"a b.asf", "it's \"q\".asf",   "x$(touch pwned).asf",
+                                 "-i.asf",  "日本語の録画.asf", "file:x.asf"};
+    for (const char* utf8 : names) {
+        const QString name = QString::fromUtf8(utf8);
+        SCOPED_TRACE(utf8);
+        const QStringList arguments =
+            avi::EncoderArguments("/in dir/" + name, "/out/" + name + ".AVI", {2000, 30});
+        EXPECT_EQ(arguments, (QStringList{"-nostdin", "-n", "-i", "file:/in dir/" + name, "-vcodec",
+                                          "wmv2", "-vb", "2000k", "-r", "30", "-f", "avi",
+                                          "file:/out/" + name + ".AVI"}));
+    }
+    EXPECT_EQ(avi::EncoderArguments("rel.asf", "o.AVI", {}).at(3),
+              "file:" + QDir::currentPath() + "/rel.asf");
+}
+
+TEST(AviConvert, DayFolderFromTheDateAndNameFromTheFile) {
+    EXPECT_EQ(avi::DayFolderName("2023/05/17 12:00:00"), "AVI_20230517");
+    EXPECT_EQ(avi::DayFolderName("2023/5/17"), "");
+    EXPECT_EQ(avi::AviFileName("20230517_120000.asf"), "20230517_120000.AVI");
+    EXPECT_EQ(avi::AviFileName("clip_SAVE.ASF"), "clip_SAVE.AVI");
+}
+
+class ConvertJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        data_ = dir_.path() + "/data";
+        out_ = dir_.path() + "/out";
+        tmp_ = dir_.path() + "/tmp";
+        bin_ = dir_.path() + "/bin";
+        for (const QString& folder : {data_, out_, tmp_, bin_}) ASSERT_TRUE(QDir().mkpath(folder));
+        savedPath_ = qgetenv("PATH");
+        savedTmp_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp_));
+        log_ = dir_.path() + "/args";
+        qputenv("FAKE_LOG", QFile::encodeName(log_));
+        qputenv("FAKE_EXIT", "0");
+        qputenv("FAKE_SLEEP", "0");
+    }
+    void TearDown() override {
+        qputenv("PATH", savedPath_);
+        if (savedTmp_.isEmpty()) {
+            qunsetenv("TMPDIR");
+        } else {
+            qputenv("TMPDIR", savedTmp_);
+        }
+    }
+    void useFakeEncoder() {
+        QFile script(bin_ + "/ffmpeg");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(FakeEncoder);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(bin_) + ":/usr/bin:/bin");
+    }
+    QString recording(const QString& name) {
+        const QString path = data_ + "/" + name;
+        EXPECT_TRUE(libtest::writeBytes(path, libtest::recording({{20, 0, 0}}).bytes));
+        return path;
+    }
+    ConvertExit convert(RowSelection selection = RowSelection::Checked) {
+        return RunConvertJob(rows_, selection, safefile::ToNative(out_),
+                             CountSelected(rows_, selection), lastTarget_, [this] { ++repaints_; });
+    }
+    QStringList filesIn(const QString& folder) const {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    }
+
+    QTemporaryDir dir_;
+    QString data_, out_, tmp_, bin_, log_;
+    QByteArray savedPath_, savedTmp_;
+    FakeRows rows_;
+    FakeProgress progress_;
+    ScriptedMessages messages_;
+    QString lastTarget_;
+    int repaints_ = 0;
+};
+
+// The day folder comes from the row's date, the name from its file; the encoder gets the
+// unscrambled copy in a private temporary folder, which is gone afterwards.
+TEST_F(ConvertJobTest, ConvertsIntoDayFoldersThroughAPrivateCopy) {
+    useFakeEncoder();
+    rows_.add(recording("20230517_120000.asf"), "2023/05/17 12:00:00", true);
+    rows_.add(recording("20230101_000000.asf"), "2023/05/18 09:00:00", true);
+    EXPECT_EQ(convert(), ConvertExit::Done);
+    EXPECT_EQ(filesIn(out_ + "/AVI_20230517"), QStringList{"20230517_120000.AVI"});
+    EXPECT_EQ(filesIn(out_ + "/AVI_20230518"), QStringList{"20230101_000000.AVI"});
+    EXPECT_EQ(messages_.shown, std::vector<int>{42});
+    EXPECT_EQ(repaints_, 1);
+    EXPECT_EQ(progress_.steps.back(), (std::pair<int, int>{1, 2}));
+    QFile mode(log_ + ".mode");
+    ASSERT_TRUE(mode.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mode.readAll().trimmed(), QByteArray("700"));
+    EXPECT_TRUE(QDir(tmp_).isEmpty());
+    const QStringList arguments = readArguments(log_);
+    ASSERT_EQ(arguments.size(), 13);
+    EXPECT_TRUE(arguments[3].startsWith("file:" + tmp_ + "/")) << arguments[3].toStdString();
+    EXPECT_TRUE(arguments[12].startsWith("file:" + out_ + "/AVI_20230518/"));
+}
+
+// A destination whose name holds shell and option characters reaches the encoder whole.
+TEST_F(ConvertJobTest, ArgumentsReachTheEncoderWhole) {
+    useFakeEncoder();
+    out_ = dir_.path() + QString::fromUtf8("/x $(touch pwned) 'q\" -n 日本");
+    ASSERT_TRUE(QDir().mkpath(out_));
+    rows_.add(recording("-i.asf"), "2023/05/17 12:00:00", true);
+    EXPECT_EQ(convert(), ConvertExit::Done);
+    const QStringList arguments = readArguments(log_);
+    ASSERT_EQ(arguments.size(), 13);
+    EXPECT_TRUE(arguments[12].startsWith("file:" + out_ + "/AVI_20230517/"));
+    EXPECT_EQ(filesIn(out_ + "/AVI_20230517"), QStringList{"-i.AVI"});
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/pwned"));
+    EXPECT_FALSE(QFileInfo::exists(dir_.path() + "/pwned"));
+}
+
+// A non-zero exit is reported (9) and not counted, leaves no partial file, and an old target
+// that the user agreed to replace stays as it was.
+TEST_F(ConvertJobTest, FailedEncoderIsReportedNotCounted) {
+    useFakeEncoder();
+    qputenv("FAKE_EXIT", "3");
+    QDir().mkpath(out_ + "/AVI_20230517");
+    {
+        QFile old(out_ + "/AVI_20230517/b.AVI");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old avi");
+    }
+    rows_.add(recording("a.asf"), "2023/05/17 12:00:00", true);
+    rows_.add(recording("b.asf"), "2023/05/17 12:01:00", true);
+    messages_.answers[10] = 1;
+    EXPECT_EQ(convert(), ConvertExit::Done);
+    EXPECT_EQ(messages_.shown, (std::vector<int>{9, 10, 9, 42}));
+    EXPECT_EQ(filesIn(out_ + "/AVI_20230517"), QStringList{"b.AVI"});
+    QFile old(out_ + "/AVI_20230517/b.AVI");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old avi"));
+    EXPECT_EQ(progress_.steps.back().first, 0);
+}
+
+// Stop while the encoder runs (and prints nothing more): it is killed and reaped, no partial
+// target stays, and the run ends without message 42 but with the repaint.
+TEST_F(ConvertJobTest, StopKillsTheEncoder) {
+    useFakeEncoder();
+    qputenv("FAKE_SLEEP", "30");
+    rows_.add(recording("a.asf"), "2023/05/17 12:00:00", true);
+    rows_.add(recording("b.asf"), "2023/05/17 12:01:00", true);
+    QTimer::singleShot(500, [this] { progress_.stopNow = true; });
+    EXPECT_EQ(convert(), ConvertExit::Stopped);
+    EXPECT_TRUE(filesIn(out_ + "/AVI_20230517").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(log_ + ".done"));
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(repaints_, 1);
+    EXPECT_TRUE(QDir(tmp_).isEmpty());
+}
+
+// Stop during the last row's encoder: no completion message either.
+TEST_F(ConvertJobTest, StopInTheLastRowReportsNoCompletion) {
+    useFakeEncoder();
+    qputenv("FAKE_SLEEP", "30");
+    rows_.add(recording("a.asf"), "2023/05/17 12:00:00", true);
+    QTimer::singleShot(500, [this] { progress_.stopNow = true; });
+    EXPECT_EQ(convert(), ConvertExit::Stopped);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_TRUE(filesIn(out_ + "/AVI_20230517").isEmpty());
+    EXPECT_EQ(repaints_, 1);
+}
+
+// No encoder on the PATH: message 9 and nothing else.
+TEST_F(ConvertJobTest, MissingEncoder) {
+    qputenv("PATH", QFile::encodeName(bin_));
+    rows_.add(recording("a.asf"), "2023/05/17 12:00:00", true);
+    EXPECT_EQ(convert(), ConvertExit::NoEncoder);
+    EXPECT_EQ(messages_.shown, std::vector<int>{9});
+    EXPECT_TRUE(progress_.title.empty());
+    EXPECT_FALSE(QFileInfo::exists(out_ + "/AVI_20230517"));
+}
+
+// A row whose unscrambled copy fails is skipped; the others are converted.
+TEST_F(ConvertJobTest, RowWithoutACopyIsSkipped) {
+    useFakeEncoder();
+    rows_.add(data_ + "/gone.asf", "2023/05/17 12:00:00", true);
+    rows_.add(recording("b.asf"), "2023/05/17 12:01:00", true);
+    EXPECT_EQ(convert(), ConvertExit::Done);
+    EXPECT_EQ(filesIn(out_ + "/AVI_20230517"), QStringList{"b.AVI"});
+    EXPECT_EQ(messages_.shown, std::vector<int>{42});
+}
+
+// A day folder that cannot be made: 9, then 42 and the repaint.
+TEST_F(ConvertJobTest, DayFolderThatCannotBeMade) {
+    useFakeEncoder();
+    {
+        QFile blocker(out_ + "/AVI_20230517");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    rows_.add(recording("a.asf"), "2023/05/17 12:00:00", true);
+    EXPECT_EQ(convert(), ConvertExit::Done);
+    EXPECT_EQ(messages_.shown, (std::vector<int>{9, 42}));
+    EXPECT_EQ(repaints_, 1);
+}
+
+// The real encoder on a recording scrambled with the installation's key: WMV2 video at the
+// frame rate of the header, as ffprobe reads it.
+TEST_F(ConvertJobTest, RealEncoderOnAScrambledRecording) {
+    const keyframes::Key key{0x3C, 0x91, 0x0F, 0xA5};
+    InstallSettings settings;
+    settings.recordingKeyBase = key;
+    settings.recordingKeyMask = {0, 0, 0, 0};
+    SetInstallSettings(settings);
+    ab::CompositeOptions options;
+    options.durationMs = 2000;
+    options.width = 320;
+    options.height = 240;
+    options.fps = 10;
+    options.keyInterval = 5;
+    ab::RecordingPlan plan;
+    plan.creationFileTime = 133274223070000000ULL;
+    plan.durationMs = options.durationMs;
+    plan.fps = options.fps;
+    plan.width = options.width;
+    plan.height = options.height;
+    plan.video = ab::encodeCompositeH264(options);
+    plan.scrambleKey = key;
+    const QString source = data_ + "/20230517_120000.asf";
+    ASSERT_TRUE(libtest::writeBytes(source, ab::buildRecording(plan).bytes));
+    rows_.add(source, "2023/05/17 12:00:00", true);
+
+    EXPECT_EQ(convert(), ConvertExit::Done);
+    SetInstallSettings(InstallSettings{});
+    EXPECT_EQ(messages_.shown, std::vector<int>{42});
+    const QString target = out_ + "/AVI_20230517/20230517_120000.AVI";
+    const auto probe = run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_name,r_frame_rate:format=format_name", "-of",
+                            "default=nw=1", QFile::encodeName(target).toStdString()});
+    EXPECT_EQ(probe.exitCode, 0);
+    EXPECT_NE(probe.output.find("codec_name=wmv2"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("r_frame_rate=10/1"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("format_name=avi"), std::string::npos) << probe.output;
+    const auto decoded = run({"ffmpeg", "-nostdin", "-v", "error", "-i",
+                              QFile::encodeName(target).toStdString(), "-f", "null", "-"},
+                             true);
+    EXPECT_EQ(decoded.output, "");
+}
+
+}  // namespace
