@@ -3,7 +3,8 @@
 # the environment of its CTest entries. CTest runs each case in a process of its own; faults that
 # only show when cases share a process (events left queued for a later case, state one case
 # leaves behind) show here.
-# Usage: tools/whole.sh BUILD_DIR (KESTROVA_JOBS: binaries at a time, all processors by default)
+# Usage: tools/whole.sh BUILD_DIR (KESTROVA_JOBS: binaries at a time, all processors by default;
+# KESTROVA_WHOLE_EXCLUDE: a regular expression of binary names left out)
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 logs="$build/whole-logs"
@@ -43,4 +44,15 @@ run_one() {
 export -f run_one
 
 jobs="${KESTROVA_JOBS:-$(nproc)}"
+if [ -n "${KESTROVA_WHOLE_EXCLUDE:-}" ]; then
+  while IFS= read -r line; do
+    name="$(basename "${line%%$'\x1f'*}")"
+    if [[ "$name" =~ $KESTROVA_WHOLE_EXCLUDE ]]; then
+      echo "whole: $name left out"
+    else
+      printf '%s\n' "$line"
+    fi
+  done < "$logs/binaries" > "$logs/binaries.kept"
+  mv "$logs/binaries.kept" "$logs/binaries"
+fi
 tr '\n' '\0' < "$logs/binaries" | xargs -0 -P "$jobs" -I{} bash -c 'run_one "$1" "$2"' _ {} "$logs"

@@ -252,8 +252,10 @@ TEST_F(PositionTest, PlayingMovesTheKnobAndTheLabel) {
     ASSERT_TRUE(player->Timer1.Enabled());
     ASSERT_TRUE(RunUntil([&] { return Label() == QStringLiteral("00:00:01/00:00:02"); }));
     EXPECT_GT(KnobLeft(), 178 + 880 / 2 - 60);
-    // Between two ticks that leave the knob where it is, the label is not written again.
+    // Between two ticks that leave the knob where it is, the label is not written again (the
+    // first tick after the pause takes the position the pause stopped at).
     player->ImagePlayClick();
+    player->Timer1Timer();
     const int writes = labelWrites;
     player->Timer1Timer();
     player->Timer1Timer();
