@@ -227,7 +227,8 @@ CapsRef TAudioDecoder::PinCaps(const TMediaPin& pin) const {
     if (pin.Direction() == PINDIR_OUTPUT) return AdoptCaps(gst_caps_from_string("audio/x-raw"));
     CapsRef all = AdoptCaps(gst_caps_new_empty());
     for (const AllowedDecoder& allowed : kAudioDecoders)
-        if (allowed.factory == nullptr || gst_element_factory_find(allowed.factory) != nullptr)
+        if (allowed.factory == nullptr ||
+            GstRef<GstElementFactory>(gst_element_factory_find(allowed.factory)))
             gst_caps_append(all.get(), gst_caps_from_string(allowed.caps));
     return all;
 }

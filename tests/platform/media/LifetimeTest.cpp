@@ -1,0 +1,59 @@
+// What a recording leaves behind once another replaces it or the graph goes: GStreamer objects
+// watched by weak references.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MediaFixtures.h"
+#include "tests/platform/media/FinaliseWatch.h"
+
+namespace {
+
+using namespace kestrova::media;
+using kestrova::test::FinaliseWatch;
+using kestrova::test::PlayerChain;
+using kestrova::test::TestRecordings;
+
+bool Cue(PlayerChain& chain, const std::filesystem::path& file) {
+    if (FAILED(chain.Open(file))) return false;
+    const std::uint64_t seen = chain.Frames();
+    if (FAILED(chain.graph->StopWhenReady())) return false;
+    return chain.WaitFrame(seen);
+}
+
+TEST(Lifetime, ReplacedSourceLeavesNoElementBehind) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_TRUE(Cue(*chain, TestRecordings().plain));
+    FinaliseWatch watch;
+    GstBin* pipeline = GST_BIN(chain->graph->Pipeline());
+    watch.WatchChildren(pipeline);
+    ASSERT_TRUE(Cue(*chain, TestRecordings().moving));
+    // The first recording's source (its file source, demuxer and the queue behind each of the
+    // demuxer's two streams) and the sound decoder's chain, made anew for the type each
+    // recording offers. Everything else of the chain is the same element again.
+    EXPECT_EQ(watch.Factories(true),
+              (std::vector<std::string>{"asfdemux", "audioconvert", "audioresample", "filesrc",
+                                        "queue", "queue"}));
+    EXPECT_EQ(watch.AliveOutside(pipeline), std::vector<std::string>{});
+}
+
+TEST(Lifetime, ReleasedGraphFinalisesItsPipelineAndEveryElement) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_TRUE(Cue(*chain, TestRecordings().plain));
+    const std::uint64_t seen = chain->Frames();
+    ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
+    ASSERT_TRUE(chain->WaitFrame(seen));
+    FinaliseWatch watch;
+    GstElement* pipeline = chain->graph->Pipeline();
+    watch.Watch(GST_OBJECT(pipeline));
+    watch.WatchChildren(GST_BIN(pipeline));
+    ASSERT_GT(watch.Factories(false).size(), 10u);
+    chain.reset();
+    EXPECT_TRUE(watch.Finalised(pipeline));
+    EXPECT_EQ(watch.Factories(false), std::vector<std::string>{});
+}
+
+}  // namespace
