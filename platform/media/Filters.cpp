@@ -204,7 +204,12 @@ TVideoDecoder::TVideoDecoder(const QString& friendlyName)
 std::shared_ptr<TVideoDecoder> TVideoDecoder::Create(const QString& friendlyName) {
     std::shared_ptr<TVideoDecoder> filter(new TVideoDecoder(friendlyName));
     // The parser is needed: the demuxer's H.264 does not negotiate with the decoder directly.
-    if (!filter->Build({{"h264parse", {}}, {"avdec_h264", {}}}, "video/x-h264")) return nullptr;
+    // The decoder works on the streaming thread alone: its own workers (one per core) would be
+    // made and ended with every recording, and the allocations of each new thread go to malloc
+    // arenas that keep their freed memory, so the process grew with every recording opened. The
+    // recorder's pictures decode far faster than they play on one core.
+    if (!filter->Build({{"h264parse", {}}, {"avdec_h264", {{"max-threads", "1"}}}}, "video/x-h264"))
+        return nullptr;
     if (const KeyFrameTransform& transform = InstalledKeyFrameTransform()) {
         gst_pad_add_probe(filter->inputPad_.get(), GST_PAD_PROBE_TYPE_BUFFER, &TransformKeyFrames,
                           new KeyFrameTransform(transform), &DeleteTransform);

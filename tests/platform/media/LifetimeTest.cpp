@@ -1,7 +1,9 @@
 // What a recording leaves behind once another replaces it or the graph goes: GStreamer objects
-// watched by weak references.
+// watched by weak references, and the threads of the process.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,36 @@ TEST(Lifetime, ReleasedGraphFinalisesItsPipelineAndEveryElement) {
     chain.reset();
     EXPECT_TRUE(watch.Finalised(pipeline));
     EXPECT_EQ(watch.Factories(false), std::vector<std::string>{});
+}
+
+// Thread ids of the process now alive (Linux hands out new ids to new threads).
+std::set<long> LiveThreads() {
+    std::set<long> ids;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs);
+    for (const QString& task : tasks) {
+        bool number = false;
+        const long id = task.toLong(&number);
+        if (number) ids.insert(id);
+    }
+    return ids;
+}
+
+// Threads made and ended with every recording spread its allocations over new malloc arenas,
+// whose freed memory stays with the process: the threads of one cued recording serve the next.
+TEST(Lifetime, ReopeningStartsNoThreadsPerRecording) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_TRUE(Cue(*chain, TestRecordings().plain));
+    ASSERT_TRUE(Cue(*chain, TestRecordings().moving));
+    const std::set<long> before = LiveThreads();
+    std::set<long> started;
+    constexpr int kOpens = 6;
+    for (int i = 0; i < kOpens; ++i) {
+        ASSERT_TRUE(Cue(*chain, i % 2 == 0 ? TestRecordings().plain : TestRecordings().moving));
+        for (const long id : LiveThreads())
+            if (before.count(id) == 0) started.insert(id);
+    }
+    EXPECT_LT(started.size(), static_cast<std::size_t>(kOpens));
 }
 
 }  // namespace
