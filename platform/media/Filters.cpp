@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -325,7 +326,16 @@ void TSoundRenderer::SetVolume(double linear) {
 TWindowlessControl::TWindowlessControl(std::shared_ptr<TFrameStore> frames)
     : frames_(std::move(frames)) {}
 
-TWindowlessControl::~TWindowlessControl() = default;
+// The surface goes with the renderer: a window outlives many renderers (a graph built again,
+// a second window's graph per recording), and each surface left on it would keep the frame
+// store and its last picture.
+TWindowlessControl::~TWindowlessControl() {
+    if (!surface_) return;
+    if (surface_->thread() == QThread::currentThread())
+        delete surface_.data();
+    else
+        surface_->deleteLater();
+}
 
 HRESULT TWindowlessControl::SetVideoClippingWindow(QWidget* window) {
     if (surface_) {

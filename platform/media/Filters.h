@@ -128,7 +128,8 @@ public:
     TWindowlessControl(const TWindowlessControl&) = delete;
     TWindowlessControl& operator=(const TWindowlessControl&) = delete;
 
-    // Creates the surface as a child filling the window (owned by it); null detaches.
+    // Creates the surface as a child filling the window (owned by it, and deleted with this
+    // control); null detaches.
     HRESULT SetVideoClippingWindow(QWidget* window);
     HRESULT SetBorderColor(std::uint32_t colorRef);  // 0x00BBGGRR
     HRESULT SetAspectRatioMode(int mode);

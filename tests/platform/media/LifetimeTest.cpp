@@ -1,5 +1,5 @@
 // What a recording leaves behind once another replaces it or the graph goes: GStreamer objects
-// watched by weak references, and the threads of the process.
+// watched by weak references, the threads of the process, the picture surface on its window.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MediaFixtures.h"
+#include "platform/media/VideoSurface.h"
 #include "tests/platform/media/FinaliseWatch.h"
 
 namespace {
@@ -86,6 +87,21 @@ TEST(Lifetime, ReopeningStartsNoThreadsPerRecording) {
             if (before.count(id) == 0) started.insert(id);
     }
     EXPECT_LT(started.size(), static_cast<std::size_t>(kOpens));
+}
+
+TEST(Lifetime, RendererTakesItsSurfaceOffTheWindow) {
+    kestrova::test::App();
+    ASSERT_TRUE(InitialiseMedia());
+    QWidget window;
+    {
+        const std::shared_ptr<TVideoRenderer> renderer = TVideoRenderer::Create("renderer");
+        ASSERT_TRUE(renderer);
+        ASSERT_EQ(renderer->SetRenderingMode(VMR9Mode_Windowless), S_OK);
+        const auto control = renderer->WindowlessControl(renderer);
+        ASSERT_EQ(control->SetVideoClippingWindow(&window), S_OK);
+        EXPECT_EQ(window.findChildren<TVideoSurface*>().size(), 1);
+    }
+    EXPECT_EQ(window.findChildren<TVideoSurface*>().size(), 0);
 }
 
 }  // namespace
