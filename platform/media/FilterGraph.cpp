@@ -455,7 +455,11 @@ HRESULT FilterGraph::SetPositions(REFERENCE_TIME* current, std::uint32_t current
 // ---------------------------------------------------------------------------------------------
 // Events.
 
-GstBusSyncReply FilterGraph::OnBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
+GstBusSyncReply FilterGraph::OnBusMessage(GstBus* /*bus*/, GstMessage* raw, gpointer self) {
+    // A sync handler that drops a message owns it: every message holds its source element, so
+    // one kept would keep the elements of a recording long closed alive with it.
+    const MessageRef owned(raw);
+    GstMessage* const message = owned.get();
     auto& graph = *static_cast<FilterGraph*>(self);
     const std::uint64_t generation = graph.generation_.load();
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {

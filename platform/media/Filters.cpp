@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -204,7 +205,12 @@ VideoDecoderFilter::VideoDecoderFilter(const QString& friendlyName)
 std::shared_ptr<VideoDecoderFilter> VideoDecoderFilter::Create(const QString& friendlyName) {
     std::shared_ptr<VideoDecoderFilter> filter(new VideoDecoderFilter(friendlyName));
     // The parser is needed: the demuxer's H.264 does not negotiate with the decoder directly.
-    if (!filter->Build({{"h264parse", {}}, {"avdec_h264", {}}}, "video/x-h264")) return nullptr;
+    // The decoder works on the streaming thread alone: its own workers (one per core) would be
+    // made and ended with every recording, and the allocations of each new thread go to malloc
+    // arenas that keep their freed memory, so the process grew with every recording opened. The
+    // recorder's pictures decode far faster than they play on one core.
+    if (!filter->Build({{"h264parse", {}}, {"avdec_h264", {{"max-threads", "1"}}}}, "video/x-h264"))
+        return nullptr;
     if (const KeyFrameTransform& transform = InstalledKeyFrameTransform()) {
         gst_pad_add_probe(filter->inputPad_.get(), GST_PAD_PROBE_TYPE_BUFFER, &TransformKeyFrames,
                           new KeyFrameTransform(transform), &DeleteTransform);
@@ -227,7 +233,8 @@ CapsRef AudioDecoderFilter::PinCaps(const MediaPin& pin) const {
     if (pin.Direction() == PINDIR_OUTPUT) return AdoptCaps(gst_caps_from_string("audio/x-raw"));
     CapsRef all = AdoptCaps(gst_caps_new_empty());
     for (const AllowedDecoder& allowed : kAudioDecoders)
-        if (allowed.factory == nullptr || gst_element_factory_find(allowed.factory) != nullptr)
+        if (allowed.factory == nullptr ||
+            GstRef<GstElementFactory>(gst_element_factory_find(allowed.factory)))
             gst_caps_append(all.get(), gst_caps_from_string(allowed.caps));
     return all;
 }
@@ -321,7 +328,16 @@ void SoundRendererFilter::SetVolume(double linear) {
 WindowlessVideoControl::WindowlessVideoControl(std::shared_ptr<FrameStore> frames)
     : frames_(std::move(frames)) {}
 
-WindowlessVideoControl::~WindowlessVideoControl() = default;
+// The surface goes with the renderer: a window outlives many renderers (a graph built again,
+// a second window's graph per recording), and each surface left on it would keep the frame
+// store and its last picture.
+WindowlessVideoControl::~WindowlessVideoControl() {
+    if (!surface_) return;
+    if (surface_->thread() == QThread::currentThread())
+        delete surface_.data();
+    else
+        surface_->deleteLater();
+}
 
 HRESULT WindowlessVideoControl::SetVideoClippingWindow(QWidget* window) {
     if (surface_) {

@@ -128,7 +128,8 @@ public:
     WindowlessVideoControl(const WindowlessVideoControl&) = delete;
     WindowlessVideoControl& operator=(const WindowlessVideoControl&) = delete;
 
-    // Creates the surface as a child filling the window (owned by it); null detaches.
+    // Creates the surface as a child filling the window (owned by it, and deleted with this
+    // control); null detaches.
     HRESULT SetVideoClippingWindow(QWidget* window);
     HRESULT SetBorderColor(std::uint32_t colorRef);  // 0x00BBGGRR
     HRESULT SetAspectRatioMode(int mode);

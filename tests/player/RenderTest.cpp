@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "PlayerFixture.h"
+#include "tests/platform/media/FinaliseWatch.h"
 
 using namespace kestrova::media;
 
@@ -85,6 +86,28 @@ TEST_F(RenderTest, SecondRecordingConnectsOnlyTheSourceLinks) {
     EXPECT_EQ(player->VideoDecoder->FindPin("In", PINDIR_INPUT)->ConnectedTo()->Filter().Graph(),
               player->Graph.get());
     EXPECT_EQ(MediaDuration, 10000000);
+}
+
+TEST_F(RenderTest, EarlierRecordingsLeaveNothingBehind) {
+    const auto cue = [&](const std::filesystem::path& file) {
+        const std::uint64_t seen = Frames();
+        return player->PlayFile(Path(file)) && WaitFrame(seen);
+    };
+    ASSERT_TRUE(cue(TestRecordings().plain));
+    const std::weak_ptr<MediaFilter> firstSource = player->SourceFilter;
+    GstBin* pipeline = GST_BIN(player->Graph->Pipeline());
+    FinaliseWatch watch;
+    watch.WatchChildren(pipeline);
+    for (const auto* file : {&TestRecordings().shortA, &TestRecordings().shortB,
+                             &TestRecordings().silent, &TestRecordings().plain})
+        ASSERT_TRUE(cue(*file));
+    EXPECT_TRUE(firstSource.expired());
+    // The first recording's file source, demuxer and its two streams' queues, and the sound
+    // decoder's chain made for its sound; the rest of the graph is the same elements again.
+    EXPECT_EQ(watch.Factories(true),
+              (std::vector<std::string>{"asfdemux", "audioconvert", "audioresample", "filesrc",
+                                        "queue", "queue"}));
+    EXPECT_EQ(watch.AliveOutside(pipeline), std::vector<std::string>{});
 }
 
 TEST_F(RenderTest, RecordingWithoutSoundPlays) {
