@@ -449,7 +449,7 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
     }
     EXPECT_TRUE(env.logged("TTyouhyouDlg::getData ERROR:"));
 
-    // Missing file: the Part's warning, nothing changes.
+    // Missing file: the period dialog's warning, nothing changes.
     env.boxes.clear();
     TTyouhyouDlg report;
     report.reportFile = dir.filePath("none.dat");
