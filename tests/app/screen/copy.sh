@@ -31,6 +31,14 @@ window_of() {
   done
   echo "$found"
 }
+# The geometry of the viewable top-level window titled exactly NAME ("WIDTHxHEIGHT+X+Y"), or empty.
+visible_titled() {
+  local id info
+  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+  [ -n "$id" ] || return 0
+  info=$(xwininfo -id "$id" 2>/dev/null) || return 0
+  echo "$(echo "$info" | awk '/^  Width:/{print $2}')x$(echo "$info" | awk '/^  Height:/{print $2}')+$(echo "$info" | awk '/Absolute upper-left X:/{print $4}')+$(echo "$info" | awk '/Absolute upper-left Y:/{print $4}')"
+}
 left_of() { echo "$1" | sed -E 's/^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$/\1/'; }
 top_of() { echo "$1" | sed -E 's/^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$/\2/'; }
 
@@ -47,16 +55,18 @@ for _ in $(seq 1 20); do
   sleep 0.1
   xdotool mouseup 1
   for _ in $(seq 1 15); do
-    dialog=$(xwininfo -root -children 2>/dev/null |
-      grep -oE "[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" | grep -E "^219x156\+" | head -n1 || true)
+    dialog=$(visible_titled "ファイルコピー")
     if [ -n "$dialog" ]; then break; fi
     sleep 0.2
   done
   if [ -n "$dialog" ] || ! kill -0 "$viewer" 2>/dev/null; then break; fi
 done
+[ -n "$dialog" ] || { echo ""; exit 0; }
+# The window may be mapped before it is placed: read its geometry again once it has settled.
+sleep 1
+dialog=$(visible_titled "ファイルコピー")
 echo "$dialog"
 [ -n "$dialog" ] || exit 0
-sleep 1
 import -window root "$out1"
 # OK: at 20,112 of the dialog, 85 x 30. The message is the window that was not there before.
 before=$(xwininfo -root -children 2>/dev/null | grep -oE "[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" | sort -u)
