@@ -48,7 +48,7 @@ if [ -n "${KESTROVA_WHOLE_EXCLUDE:-}" ]; then
   while IFS= read -r line; do
     name="$(basename "${line%%$'\x1f'*}")"
     if [[ "$name" =~ $KESTROVA_WHOLE_EXCLUDE ]]; then
-      echo "whole: $name left out"
+      echo "whole: $name left out" >&2
     else
       printf '%s\n' "$line"
     fi
