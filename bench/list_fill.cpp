@@ -81,5 +81,7 @@ int main(int argc, char** argv) {
                 scan > 0 ? fill / scan : 0.0);
     std::printf("check all rows %9.1f ms  (%.3f of the scan)\n", check,
                 scan > 0 ? check / scan : 0.0);
+    std::printf("ratio fill_vs_scan %.4f\n", scan > 0 ? fill / scan : 0.0);
+    std::printf("ratio check_all_vs_scan %.4f\n", scan > 0 ? check / scan : 0.0);
     return 0;
 }

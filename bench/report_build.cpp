@@ -158,5 +158,6 @@ int main(int argc, char** argv) {
     std::printf("report build:             %.3f s (%.2f ms per recording)\n", bestReport,
                 1000 * bestReport / recordings);
     std::printf("report / plain read:      %.2f\n", bestReport / bestPlain);
+    std::printf("ratio report_build_vs_plain_read %.4f\n", bestReport / bestPlain);
     return 0;
 }
