@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/FormReference.h"
+
+class QString;
+
+namespace kestrova::platform {
+class MapBrowser;
+class Timer;
+}  // namespace kestrova::platform
+
+// The map view: docked into the main window's map panel, it shows the map page
+// AppPath + "/Icon/googleMap.html" and drives it through two script calls, CarMarker (the car at
+// a position with its heading) and ClearCarTrace. The page counts as loaded once its title names
+// the map ("GOOGLEMAP" in any case) 2.5 seconds after a navigation ended.
+class TMapControl;
+// Null while the form does not exist.
+extern TMapControl* MapControl;
+
+class TMapControl : public QWidget {
+    Q_OBJECT
+public:
+    // Makes the browser inside the form (tests give a fake; null restores the real one).
+    using BrowserFactory =
+        std::function<std::unique_ptr<kestrova::platform::MapBrowser>(QWidget* parent)>;
+    static void SetBrowserFactory(BrowserFactory factory);
+
+    explicit TMapControl(QWidget* owner = nullptr);
+    ~TMapControl() override;
+    TMapControl(const TMapControl&) = delete;
+    TMapControl& operator=(const TMapControl&) = delete;
+
+    // The panel's size, then the navigation to the map page.
+    void FormCreate();
+    // The panel's size again (after the main window's layout changed).
+    void FitToPanel();
+    // CarMarker(latitude, longitude,direction, 'Y') in the page, loaded or not; true in every
+    // case. Texts that are no numbers send nothing.
+    bool SetCarPos(const std::string& latitude, const std::string& longitude, float direction);
+    // ClearCarTrace() in the page, through ExecJavaScript.
+    bool ClearCarTrace();
+    // Hands the script to the page when the program's drive is present and the page has loaded.
+    bool ExecJavaScript(const QString& script);
+    // The page-loaded test after a navigation and its delayed second step.
+    void EdgeBrowser1NavigationCompleted(bool success);
+    void Timer1Timer();
+
+    // The CarMarker call for these texts; empty when a text is no number (and not empty).
+    [[nodiscard]] static std::string CarMarkerScript(const std::string& latitude,
+                                                     const std::string& longitude, float direction);
+
+    std::unique_ptr<kestrova::platform::MapBrowser> EdgeBrowser1;
+    kestrova::platform::Timer* Timer1 = nullptr;
+    bool IsMapLoadEnd = false;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    const kestrova::FormReference<TMapControl> reference_{MapControl, this};
+};
