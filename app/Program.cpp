@@ -7,15 +7,19 @@
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/MapView.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/QtTranslations.h"
 #include "platform/WidgetMessageBox.h"
+#include "platform/web/MapBrowser.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"
 
 int main(int argc, char** argv) {
+    // The map page's browser reads its switches from the environment at the application's start.
+    kestrova::platform::PrepareBrowserEnvironment();
     kestrova::platform::Application application(argc, argv);
     application.InstallTerminationSignals();
     // Before the first form: the forms' faces and Qt's own dialogs in Japanese.
@@ -40,8 +44,9 @@ int main(int argc, char** argv) {
         app.CreateForm(TimeSet);
         app.CreateForm(PlayControl);
         app.CreateForm(ListControl);
-        // The graph view docks itself into the main window's graph panel. (The password-change
-        // dialog and the map view come before it once they are built.)
+        // The map view and the graph view dock themselves into the main window's map and graph
+        // panels. (The password-change dialog comes before them once it is built.)
+        app.CreateForm(MapControl);
         app.CreateForm(GraphControl);
         app.CreateForm(NitijiSiteiDlg);
         // The copy-mode dialog makes the event-copy dialog of start-up itself.

@@ -225,8 +225,12 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
     QObject::connect(&player, &TPlayControl::volumePositionChanged, main, &TMainForm::SetVolumePos);
     player.TrackPosReader = [main] { return main->GetTrackPos(); };
     QObject::connect(&player, &TPlayControl::playRateChanged, main, &TMainForm::UpdateSpeedButtons);
-    // Before every load the graph is emptied; the finished load is drawn.
+    // Before every load the position timer stops and the graph is emptied; the finished load
+    // starts the timer afresh, then is drawn.
+    QObject::connect(&player, &TPlayControl::recordingOpening, main,
+                     [main] { main->TimerGps->SetEnabled(false); });
     QObject::connect(&player, &TPlayControl::recordingOpening, main, &TMainForm::ClearGraphView);
+    QObject::connect(&player, &TPlayControl::telemetryLoaded, main, &TMainForm::StartGpsTrace);
     if (GraphControl != nullptr) {
         QObject::connect(&player, &TPlayControl::telemetryLoaded, GraphControl,
                          &TGraphControl::SetGraphData);
@@ -249,6 +253,8 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
                          });
         QObject::connect(&list, &TListControl::playControlsEnabledChanged, main,
                          &TMainForm::EnablePlayControls);
+        QObject::connect(&list, &TListControl::gpsTraceStopRequested, main,
+                         &TMainForm::StopGpsTrace);
         QObject::connect(&list, &TListControl::graphClearRequested, main,
                          &TMainForm::ClearGraphView);
         QObject::connect(&list, &TListControl::snapshotLockPosted, main,

@@ -26,6 +26,7 @@
 #include "frame/Version.h"
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
+#include "mainwindow/MapView.h"
 #include "mainwindow/Skin.h"
 #include "platform/Application.h"
 #include "platform/Codepage.h"
@@ -265,6 +266,7 @@ void TMainForm::BuildControls() {
     TimerGps = new platform::Timer(this);
     TimerGps->SetInterval(100);
     TimerGps->SetEnabled(false);
+    TimerGps->SetOnTimer([this] { TimerGpsTimer(); });
     TimerFocus = new platform::Timer(this);
     TimerFocus->SetInterval(2500);
     TimerFocus->SetEnabled(true);
@@ -456,6 +458,7 @@ void TMainForm::FormResize() {
         // The docked forms fit their panels again.
         if (GraphControl != nullptr) GraphControl->ResizeControls();
         if (PlayControl != nullptr) PlayControl->ResizeView();
+        if (MapControl != nullptr) MapControl->FitToPanel();
         if (ListControl != nullptr) ListControl->AdjustLayout();
     } catch (...) {
         LogErrorWithBox(platform::toAnsi(

@@ -16,8 +16,12 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 
+class TAsfFileInfo;
 namespace kestrova::platform {
 class Timer;
+}
+namespace kestrova::mainwindow {
+class GpsTickViews;
 }
 
 // The chosen layout: 0 (largest) to 3 (smallest); -1 before the choice and when none fits.
@@ -75,6 +79,14 @@ public:
     void SetTrackPos(double position);
     // Empties the graph view (before another recording opens, when the list is reloaded).
     void ClearGraphView();
+    // The position timer (graph cursor, speed read-out and map marker follow the knob): one
+    // tick; stop and clear the map's trace; a newly loaded recording's first tick and the start.
+    void TimerGpsTimer();
+    // The tick on that telemetry holder with those views (TimerGpsTimer: the player's holder and
+    // the docked views).
+    void GpsTimerTick(TAsfFileInfo* info, kestrova::mainwindow::GpsTickViews& views);
+    void StopGpsTrace();
+    void StartGpsTrace();
     [[nodiscard]] std::int32_t GetTrackPos() const;
     // The volume knob at step 0..30.
     void SetVolumePos(std::int32_t volume);
