@@ -39,6 +39,8 @@ trap 'rm -rf -- "$work"' EXIT
 app="$work/Kestrova"
 mkdir -p -- "$app/Icon" "$app/FFDShow" "$work/DATA/20230501"
 cp -- "$program" "$app/Kestrova"
+# The map page with its tile configuration and Leaflet.
+bash "$repo/tools/mappage.sh" "$app/Icon"
 
 # Installation settings: default password, password scrambling key, recording key values.
 printf '[INSTALL]\r\ndefault_password="demo1234"\r\npassword_key="KestrovaDemoCard2023"\r\nrecording_key_base=%s\r\nrecording_key_mask=%s\r\n' \
