@@ -1,6 +1,8 @@
 // The main window's position timer: graph cursor, speed read-out and map marker follow the
 // position knob every 100 ms while a recording's telemetry is loaded.
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "frame/Mylog.h"
 #include "mainwindow/GpsSync.h"
@@ -38,7 +40,11 @@ void TMainForm::TimerGpsTimer() {
 void TMainForm::GpsTimerTick(TAsfFileInfo* info, kestrova::mainwindow::GpsTickViews& views) {
     try {
         if (info == nullptr) return;
-        const std::int32_t ms = GetTrackPos() / 10000;
+        // The knob's play time on the telemetry's time line: the player's times start at the
+        // recording's first picture or sound.
+        const std::int32_t ms = static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::int64_t{GetTrackPos() / 10000} + info->MediaStartMs,
+                                   std::numeric_limits<std::int32_t>::max()));
         kestrova::mainwindow::GpsTick(ms, *info, {LastGpsTime, LastPosMs, LastLat, LastLon}, views);
     } catch (const std::exception& error) {
         LogErrorLine(error.what());

@@ -148,6 +148,7 @@ void TGInfoLoadThread::OnGInfoLoad(const Message& message) {
         }
         target->Loaded = false;
         target->GpsIndex = 0;
+        target->MediaStartMs = 0;
         target->GpsInfoList->ClearItems();
         target->GSensorInfoList->ClearItems();
 

@@ -8,9 +8,12 @@
 #include "platform/NumberText.h"
 #include "recording/AsfPacket.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,6 +188,17 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
     const std::uint64_t packetCount = asfpacket::declaredPacketCount(ReadBuffer.data());
     freeBuffer();
 
+    // The earliest picture or sound time: the player's times start there.
+    std::optional<std::uint32_t> mediaStart;
+    struct NoteMediaStart {
+        const std::optional<std::uint32_t>& start;
+        TAsfFileInfo& info;
+        ~NoteMediaStart() {
+            info.MediaStartMs = start ? static_cast<std::int32_t>(std::min<std::uint32_t>(
+                                            *start, std::numeric_limits<std::int32_t>::max()))
+                                      : 0;
+        }
+    } noteMediaStart{mediaStart, info};
     std::uint64_t packets = 0;
     for (;;) {
         if ((code = Read(PacketSize)) != Ok) {
@@ -202,6 +216,8 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
             if (payload.stream() == TelemetryStream) {
                 takeTelemetry(packet + payload.dataOffset, payload.dataLength, payload.objectSize,
                               payload.presentationTime, info);
+            } else if (!mediaStart || payload.presentationTime < *mediaStart) {
+                mediaStart = payload.presentationTime;
             }
         }
         freeBuffer();

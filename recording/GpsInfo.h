@@ -90,6 +90,9 @@ public:
     QString FileName;
     bool Loaded = false;
     std::int32_t GpsIndex = 0;
+    // The earliest presentation time (ms, as stored) of the picture and sound: where the player's
+    // position 0 lies on the telemetry's time line (the demuxer starts its times there).
+    std::int32_t MediaStartMs = 0;
 };
 
 class TAsfFileInfoList : public TContainerList<TAsfFileInfo> {

@@ -375,3 +375,16 @@ TEST_F(GpsTimerOnMainWindow, ALoadedRecordingStartsAfreshAndTheStopClearsTheTime
     window.StopGpsTrace();  // no map view: only the timer
     EXPECT_FALSE(window.TimerGps->Enabled());
 }
+
+TEST_F(GpsTimerOnMainWindow, TheKnobsTimeIsTakenFromWhereThePicturesTimesStart) {
+    // The picture starts 700 ms into the file: the knob at its start is the telemetry's 700 ms.
+    TMainForm& window = create(1080, 1920);
+    ASSERT_EQ(window.GetTrackPos(), 0);
+    TAsfFileInfo info;
+    Fill(info, {{0, "35.1", "139.1", "10"}, {1000, "35.2", "139.2", "20"}});
+    info.MediaStartMs = 700;
+    RecordingViews views;
+    window.GpsTimerTick(&info, views);
+    EXPECT_EQ(views.positions, std::vector<std::int32_t>{700});
+    EXPECT_EQ(views.speeds, std::vector<std::string>{"10"});
+}

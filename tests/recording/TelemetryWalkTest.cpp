@@ -3,6 +3,8 @@
 #include "tools/asfbuild/AsfBuilder.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -319,3 +321,52 @@ TEST_F(TelemetryWalk, FfmpegMuxedFileIsWalkedToTheEnd) {
 }
 
 } // namespace
+
+// GStreamer's time of the first picture of the file (ms), read from gst-launch's fakesink.
+std::int64_t FirstPictureTimeInGStreamer(const QString& path) {
+    QProcess gst;
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              {QStringLiteral("-v"), QStringLiteral("filesrc"), QStringLiteral("location=") + path,
+               QStringLiteral("!"), QStringLiteral("asfdemux"), QStringLiteral("name=d"),
+               QStringLiteral("d.video_0"), QStringLiteral("!"), QStringLiteral("fakesink"),
+               QStringLiteral("silent=false"), QStringLiteral("num-buffers=1")});
+    if (!gst.waitForFinished(30000)) return -1;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(R"(chain .*pts: (\d+):(\d+):(\d+)\.(\d{3}))"))
+            .match(QString::fromUtf8(gst.readAllStandardOutput()));
+    if (!m.hasMatch()) return -1;
+    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 +
+            m.captured(3).toLongLong()) *
+               1000 +
+           m.captured(4).toLongLong();
+}
+
+// The demuxer starts its times at the earliest picture or sound payload, so the player's
+// position 0 is not always time 0 of the telemetry: the walk notes where it lies. Expected: the
+// first picture's time in the file less the time GStreamer gives it.
+TEST_F(TelemetryWalk, NotesWhereThePlayersTimesStart) {
+    struct Case {
+        const char* name;
+        std::uint32_t videoStartMs;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"picture and sound from 0", 0, true},
+        {"the picture later than the sound", 700, true},
+        {"a late picture without sound", 700, false},
+        {"a picture more than a second late without sound", 1500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ab::RecordingPlan plan = drivePlan();
+        plan.videoStartMs = c.videoStartMs;
+        if (!c.sound) plan.audio.clear();
+        const QString path = write(ab::buildRecording(plan), "start.asf");
+        const Walk w = walk(path);
+        ASSERT_EQ(w.code, TGetGPSFromASF::Ok);
+        const std::int64_t shown = FirstPictureTimeInGStreamer(path);
+        ASSERT_GE(shown, 0);
+        const std::int64_t inFile = std::int64_t{plan.video.front().ptsMs} + c.videoStartMs;
+        EXPECT_EQ(w.info->MediaStartMs, inFile - shown);
+    }
+}
