@@ -20,6 +20,7 @@
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/MapView.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessage.h"
 #include "player/CameraViews.h"
@@ -291,6 +292,15 @@ void WireForms() {
         WireMainWindowControls(*MainForm);
         // No recording is open yet.
         MainForm->EnablePlayControls(false);
+    }
+    if (PlayControl != nullptr && MapControl != nullptr) {
+        // The map page's browser starts once the first recording is cued, after its picture.
+        QObject::connect(
+            PlayControl, &TPlayControl::trackEnabledChanged, MapControl,
+            [](bool enabled) {
+                if (enabled && MapControl != nullptr) MapControl->StartBrowser();
+            },
+            Qt::QueuedConnection);
     }
     if (PlayControl != nullptr) {
         WirePlayer(*PlayControl, MainForm);

@@ -60,13 +60,25 @@ TMapControl::TMapControl(QWidget* owner) : QWidget(owner, Qt::FramelessWindowHin
     Timer1->SetEnabled(false);
     Timer1->SetOnTimer([this] { Timer1Timer(); });
     Guarded("TMapControl::TMapControl", [this] {
-        // 1. Into the main window's map panel, filling it.
+        // Into the main window's map panel, filling it.
         if (MainForm != nullptr && MainForm->PanelMap != nullptr) {
             setParent(MainForm->PanelMap, Qt::Widget);
             setGeometry(MainForm->PanelMap->rect());
             show();
         }
-        // 2 and 3. The browser over the whole form, its profile in the user's own folder.
+    });
+    IsMapLoadEnd = false;
+    startTimer_ = new platform::Timer(this);
+    startTimer_->SetInterval(StartDelayMs);
+    startTimer_->SetOnTimer([this] { StartBrowser(); });
+    startTimer_->SetEnabled(true);
+}
+
+void TMapControl::StartBrowser() {
+    startTimer_->SetEnabled(false);
+    if (browserStarted_) return;
+    browserStarted_ = true;
+    Guarded("TMapControl::TMapControl", [this] {
         EdgeBrowser1 = FactorySlot() ? FactorySlot()(this) : RealBrowser(this);
         if (EdgeBrowser1 != nullptr) {
             if (QWidget* view = EdgeBrowser1->View()) {
@@ -77,7 +89,6 @@ TMapControl::TMapControl(QWidget* owner) : QWidget(owner, Qt::FramelessWindowHin
                     [this](bool success) { EdgeBrowser1NavigationCompleted(success); });
         }
     });
-    IsMapLoadEnd = false;
     FormCreate();
 }
 

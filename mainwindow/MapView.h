@@ -30,11 +30,18 @@ public:
         std::function<std::unique_ptr<kestrova::platform::MapBrowser>(QWidget* parent)>;
     static void SetBrowserFactory(BrowserFactory factory);
 
+    // Docks the form; the browser starts later (StartBrowser), so that it does not hold up the
+    // first recording's picture.
     explicit TMapControl(QWidget* owner = nullptr);
     ~TMapControl() override;
     TMapControl(const TMapControl&) = delete;
     TMapControl& operator=(const TMapControl&) = delete;
 
+    // Makes the browser over the whole form, its profile in the user's own folder, then
+    // FormCreate. Called once the first recording is cued, at the latest StartDelayMs after the
+    // form was made; later calls do nothing.
+    void StartBrowser();
+    static constexpr int StartDelayMs = 3000;
     // The panel's size, then the navigation to the map page.
     void FormCreate();
     // The panel's size again (after the main window's layout changed).
@@ -62,5 +69,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    kestrova::platform::Timer* startTimer_ = nullptr;
+    bool browserStarted_ = false;
     const kestrova::FormReference<TMapControl> reference_{MapControl, this};
 };

@@ -139,6 +139,16 @@ TEST_F(WiringTest, TheGraphShowsTheLoadedTelemetryAndIsClearedByListAndPlayer) {
     EXPECT_EQ(chart.Series(TGraphControl::SeriesGZ).Count(), 0u);
 }
 
+TEST_F(WiringTest, TheLoadStartsThePositionTimerAndOpeningOrTheListStopsIt) {
+    ASSERT_TRUE(OpenedFirstRow());
+    ASSERT_TRUE(RunUntil([this] { return main->TimerGps->Enabled(); }));
+    emit player->recordingOpening();
+    EXPECT_FALSE(main->TimerGps->Enabled());
+    main->TimerGps->SetEnabled(true);
+    emit listForm->gpsTraceStopRequested();
+    EXPECT_FALSE(main->TimerGps->Enabled());
+}
+
 TEST_F(WiringTest, FirstRowOpensCuedAndNothingPlays) {
     ASSERT_TRUE(OpenedFirstRow());
     EXPECT_EQ(ListControl->currentPath, first);

@@ -69,6 +69,7 @@ protected:
         map.reset();
         map = std::make_unique<TMapControl>();
         MapControl = map.get();
+        map->StartBrowser();
         return *map;
     }
     // A page that has completed its navigation with that title and passed the delayed test.
@@ -222,4 +223,22 @@ TEST_F(MapViewTest, StopGpsTraceClearsTheTraceOfALoadedPage) {
     window.StopGpsTrace();
     EXPECT_FALSE(window.TimerGps->Enabled());
     EXPECT_EQ(browser->scripts, std::vector<QString>{QStringLiteral("ClearCarTrace()")});
+}
+
+TEST_F(MapViewTest, TheBrowserStartsOnceWhenAskedNotWithTheForm) {
+    int made = 0;
+    TMapControl::SetBrowserFactory([&made, this](QWidget*) {
+        ++made;
+        auto fake = std::make_unique<FakeBrowser>();
+        browser = fake.get();
+        return fake;
+    });
+    TMapControl view;
+    EXPECT_EQ(view.EdgeBrowser1, nullptr);
+    EXPECT_EQ(made, 0);
+    view.StartBrowser();
+    view.StartBrowser();
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(view.EdgeBrowser1, nullptr);
+    EXPECT_EQ(browser->navigations.size(), 1U);
 }

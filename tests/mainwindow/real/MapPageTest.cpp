@@ -127,6 +127,7 @@ protected:
     void OpenMap() {
         map = std::make_unique<TMapControl>();
         MapControl = map.get();
+        map->StartBrowser();
         ASSERT_NE(map->EdgeBrowser1, nullptr);
         map->resize(418, 270);
         map->show();
@@ -237,6 +238,7 @@ TEST_F(MapPageTest, AMissingPageNeverCountsAsLoaded) {
     QFile::remove(AppPath + QStringLiteral("/Icon/googleMap.html"));
     map = std::make_unique<TMapControl>();
     MapControl = map.get();
+    map->StartBrowser();
     bool completed = false;
     QObject::connect(map->EdgeBrowser1.get(), &kestrova::platform::MapBrowser::navigationCompleted,
                      map.get(), [&](bool) { completed = true; });
