@@ -128,12 +128,16 @@ bool TMapControl::SetCarPos(const std::string& latitude, const std::string& long
     Guarded("TMapControl::SetCarPos", [&] {
         const std::string script = CarMarkerScript(latitude, longitude, direction);
         if (script.empty() || EdgeBrowser1 == nullptr) return;
-        EdgeBrowser1->ExecuteScript(platform::fromAnsi(script));
+        const QString text = platform::fromAnsi(script);
+        EdgeBrowser1->ExecuteScript(text);
+        // A page still loading may lose it: the last one is given again once the page is there.
+        pendingMarker_ = IsMapLoadEnd ? QString() : text;
     });
     return true;
 }
 
 bool TMapControl::ClearCarTrace() {
+    pendingMarker_.clear();
     bool sent = false;
     Guarded("TMapControl::ClearCarTrace",
             [&] { sent = ExecJavaScript(QStringLiteral("ClearCarTrace()")); });
@@ -176,6 +180,9 @@ void TMapControl::Timer1Timer() {
         IsMapLoadEnd = true;
         LogInfoLine(platform::toAnsi(
             QStringLiteral("Timer1Timer: IsMapLoadEnd = true DocumentTitle:") + title));
+        if (!pendingMarker_.isEmpty() && EdgeBrowser1 != nullptr)
+            EdgeBrowser1->ExecuteScript(pendingMarker_);
+        pendingMarker_.clear();
     } else {
         IsMapLoadEnd = false;
         LogInfoLine(platform::toAnsi(

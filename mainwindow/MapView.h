@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/FormReference.h"
-
-class QString;
 
 namespace kestrova::platform {
 class MapBrowser;
@@ -71,5 +70,7 @@ protected:
 private:
     kestrova::platform::Timer* startTimer_ = nullptr;
     bool browserStarted_ = false;
+    // The last marker call made while the page had not loaded.
+    QString pendingMarker_;
     const kestrova::FormReference<TMapControl> reference_{MapControl, this};
 };

@@ -242,3 +242,27 @@ TEST_F(MapViewTest, TheBrowserStartsOnceWhenAskedNotWithTheForm) {
     ASSERT_NE(view.EdgeBrowser1, nullptr);
     EXPECT_EQ(browser->navigations.size(), 1U);
 }
+
+TEST_F(MapViewTest, TheLastMarkerBeforeThePageLoadedIsGivenAgainOnceItHas) {
+    TMapControl& view = makeMap();
+    EXPECT_TRUE(view.SetCarPos("35.1", "139.1", 0.0F));
+    EXPECT_TRUE(view.SetCarPos("35.2", "139.2", 90.0F));
+    browser->Complete(QStringLiteral("googleMap"));
+    browser->scripts.clear();
+    view.Timer1Timer();
+    EXPECT_EQ(browser->scripts,
+              std::vector<QString>{QStringLiteral("CarMarker(35.2, 139.2,90, 'Y')")});
+    // Once: a later navigation's test does not give it again.
+    browser->scripts.clear();
+    browser->Complete(QStringLiteral("googleMap"));
+    view.Timer1Timer();
+    EXPECT_TRUE(browser->scripts.empty());
+    // A marker sent to the loaded page, or a cleared trace, leaves nothing to give again.
+    EXPECT_TRUE(view.SetCarPos("35.3", "139.3", 0.0F));
+    browser->Complete(QStringLiteral("googleMap"));
+    EXPECT_TRUE(view.SetCarPos("35.4", "139.4", 0.0F));
+    view.ClearCarTrace();
+    browser->scripts.clear();
+    view.Timer1Timer();
+    EXPECT_TRUE(browser->scripts.empty());
+}
