@@ -94,6 +94,8 @@ TEST(MapScreenshot, PlayingMovesTheCarOnTheMapAndTheGraphCursor) {
                          mapRect.Height);
     ASSERT_TRUE(last.rect().contains(mapPanel));
     last.copy(mapPanel).save(artifacts + "/map-panel.png");
+    // Cued, before any play, the car already stands at the recording's first position.
+    EXPECT_GT(Count(first, mapPanel, CarRed), 60);
     // The arrow is about 28 px across; some seconds at 34 km/h draw a trace tens of pixels long
     // at street zoom, behind the car in the middle of the panel.
     EXPECT_GT(Count(last, mapPanel, CarRed), 60);
