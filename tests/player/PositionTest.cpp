@@ -379,14 +379,17 @@ TEST_F(PositionTest, AKeyboardActivationSeeksAgainAndAClickActivationDoesNot) {
     player->MediaSeeking = seeking;
     // Long after any press of an earlier case.
     RunUntil([] { return false; }, 400);
+    // Handled after the activation event.
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(main.get(), &activate);
-    EXPECT_EQ(seeking->seeks, 1);
+    EXPECT_EQ(seeking->seeks, 0);
+    ASSERT_TRUE(RunUntil([&] { return seeking->seeks == 1; }));
     // A press on the window just before: the activation is the click's.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(main->ImageBase, &press);
     QCoreApplication::sendEvent(main.get(), &activate);
+    RunUntil([] { return false; }, 100);
     EXPECT_EQ(seeking->seeks, 1);
 }
 
