@@ -395,6 +395,40 @@ TEST_F(PositionTest, AKeyboardActivationSeeksAgainAndAClickActivationDoesNot) {
 
 // ---- Volume ----
 
+// The knob re-reads the mixer when the window has its focus back after losing it to another
+// program, not on a focus gain without a loss.
+TEST_F(PositionTest, AFocusRegainedAfterALossShowsTheVolumeSetMeanwhile) {
+    Open({Path(TestRecordings().plain)});
+    mixer.range = {0, 30};
+    mixer.value = 10;
+    main->SetVolumePos(10);
+    const int atTen = main->ImageVolume->x();
+    const auto activate = [this] {
+        QEvent event(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(main.get(), &event);
+        RunUntil([] { return false; }, 50);
+    };
+    // Gained without a loss: the knob stays although the mixer moved.
+    mixer.value = 25;
+    activate();
+    EXPECT_EQ(main->ImageVolume->x(), atTen);
+    // Lost to another program, then gained: the knob shows the mixer's step.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(main.get(), &deactivate);
+    ASSERT_TRUE(main->HadKillFocus);
+    activate();
+    EXPECT_FALSE(main->HadKillFocus);
+    main->SetVolumePos(25);
+    const int atTwentyFive = main->ImageVolume->x();
+    EXPECT_NE(atTwentyFive, atTen);
+    main->SetVolumePos(10);
+    activate();  // no loss since
+    EXPECT_EQ(main->ImageVolume->x(), atTen);
+    QCoreApplication::sendEvent(main.get(), &deactivate);
+    activate();
+    EXPECT_EQ(main->ImageVolume->x(), atTwentyFive);
+}
+
 TEST_F(PositionTest, VolumeStepsMapOntoTheMixerRangeAndBack) {
     struct Case {
         platform::VolumeRange range;
