@@ -8,7 +8,10 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTableView>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "ExternalTools.h"
 #include "PlayerFixture.h"
@@ -159,6 +162,27 @@ TEST_F(WiringTest, AFailedTelemetryLoadLeavesThePositionTimerOffAndTheRecordingP
     EXPECT_EQ(graph->ChartSD->Model().Series(TGraphControl::SeriesGZ).Count(), 0u);
     Click(main->ImagePlay);
     EXPECT_EQ(PlayState, 2);
+    EXPECT_FALSE(main->TimerGps->Enabled());
+}
+
+// The player goes while its loader still reads: the loader's end waits for the read, and its
+// answer reaches neither the graph view nor the position timer.
+TEST_F(WiringTest, DestroyingThePlayerDuringALoadNeitherHangsNorReachesTheViews) {
+    std::atomic<bool> reading{false};
+    player->Loader = std::make_unique<TDataLoad>([&reading](const QString&, TAsfFileInfo& info) {
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        auto sample = std::make_unique<TGSensorInfo>();
+        sample->GZ = 0.3F;
+        info.AddGSensorInfo(std::move(sample));
+        return 0;
+    });
+    PasswordOK = true;
+    ASSERT_TRUE(RunUntil([&reading] { return reading.load(); }));
+    player.reset();
+    EXPECT_EQ(PlayControl, nullptr);
+    RunUntil([] { return false; }, 1200);
+    EXPECT_EQ(graph->ChartSD->Model().Series(TGraphControl::SeriesGZ).Count(), 0u);
     EXPECT_FALSE(main->TimerGps->Enabled());
 }
 
