@@ -224,7 +224,7 @@ public:
 
 protected:
     // ---- The forms that join the window later ----
-    // Each action ends here; the form's own Part fills the body in once that form exists.
+    // Each action ends here; the body is filled in once that form exists.
     // The password-change dialog (PWChange) opens.
     virtual void ShowPasswordChange();
     // The list's time search (TListControl::ImageFindClick).

@@ -308,7 +308,7 @@ void TMainForm::ImageSpeedUpClick() {
 void TMainForm::ZoomClick(std::int32_t mode, bool bottom) {
     Handled([this, mode, bottom] {
         if (!RowSelected()) return;
-        // The bottom cameras only with four: also when another part left the icon enabled.
+        // The bottom cameras only with four: also when something else left the icon enabled.
         if (bottom && CameraLayout == 1) return;
         ShowChannel(mode);
         RequestRepaint();

@@ -388,7 +388,7 @@ TEST_F(IconsTest, TheBottomZoomsDoNothingWithTwoCamerasEvenWhenEnabled) {
     EXPECT_FALSE(main->ImageZoom4->isEnabled());
     player->ShowChanel(ScreenModeTwoCameras);
     for (SkinImage* zoom : {main->ImageZoom3, main->ImageZoom4}) {
-        zoom->setEnabled(true);  // another part enabled it
+        zoom->setEnabled(true);  // enabled from elsewhere
         main->Timer1->SetEnabled(false);
         Click(zoom);
         EXPECT_EQ(ScreenMode, ScreenModeTwoCameras);
