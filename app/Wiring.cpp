@@ -1,6 +1,5 @@
 #include "app/Wiring.h"
 
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,204 +10,24 @@
 #include <utility>
 
 #include "frame/AppGlobals.h"
-#include "frame/Dlg.h"
-#include "frame/DriveCheck.h"
-#include "frame/Guarded.h"
-#include "frame/LongJob.h"
-#include "frame/Mylog.h"
 #include "library/FileCopy1.h"
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MapView.h"
-#include "platform/IniFile.h"
 #include "platform/WindowMessage.h"
-#include "player/CameraViews.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
-#include "reports/TimerSet.h"
 
 namespace platform = kestrova::platform;
 
 namespace {
-
-StillImageFileChooser& FileChooserSlot() {
-    static StillImageFileChooser chooser;
-    return chooser;
-}
-
-QString ChooseStillImageFile(const QString& title, const QString& name) {
-    if (FileChooserSlot()) return FileChooserSlot()(title, name);
-    return QFileDialog::getSaveFileName(nullptr, title, name, QStringLiteral("jpg (*.jpg)"));
-}
-
-void ShowNumbered(int number) {
-    if (SDDlg != nullptr) SDDlg->ShowMsg(number);
-}
-
-QString StillImageName() {
-    QString name;
-    if (ListControl != nullptr) ListControl->GetScreeshotFileName(name);
-    return name;
-}
-
-bool DriveReady() { return IsDriveReady(AppDriveRoot); }
-bool RowSelected() { return ListControl != nullptr && ListControl->SelectedRow() >= 0; }
-
-void FocusList() {
-    if (ListControl != nullptr) ListControl->ListView1->setFocus();
-}
-
-void SetPlayHint(const QString& hint) {
-    if (MainForm != nullptr) MainForm->ImagePlay->setToolTip(hint);
-}
-
-// The picture is repainted 100 ms later (the main window's one-shot repaint timer).
-void RequestRepaint() {
-    if (MainForm != nullptr) MainForm->Timer1->SetEnabled(true);
-}
-
-// "screen" of the settings file: 2 two cameras, anything else four (default 4).
-int StoredScreen() {
-    try {
-        const platform::IniFile settings(AppPath + QStringLiteral("/Icon/view"));
-        return settings.readInteger("SYSTEM", "screen", 4);
-    } catch (const std::exception& e) {
-        LogErrorLine(e.what());
-        return 4;
-    }
-}
-
-void ShowChannel(int mode) {
-    if (PlayControl != nullptr) PlayControl->ShowChanel(mode);
-}
-
-void ShowDialog(QWidget* dialog) {
-    if (dialog == nullptr) return;
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-}
 
 // Makes form a child that fills panel.
 void Dock(QWidget& form, QFrame& panel) {
     form.setParent(&panel, Qt::Widget);
     form.setGeometry(panel.rect());
     form.show();
-}
-
-void SwitchTwoFour(TMainForm& main) {
-    const bool twoShown = StoredScreen() == 2;
-    main.LabelIcon[1]->setText(twoShown ? QStringLiteral("２画面表示")
-                                        : QStringLiteral("４画面表示"));
-    ShowChannel(twoShown ? ScreenModeFourCameras : ScreenModeTwoCameras);
-    main.CameraLayout = twoShown ? 2 : 1;
-    main.ImageZoom3->setEnabled(twoShown);
-    main.ImageZoom4->setEnabled(twoShown);
-    main.SaveSettings();
-    RequestRepaint();
-}
-
-void WireMainWindowControls(TMainForm& main) {
-    const auto onClick = [](SkinImage* image, const char* where, std::function<void()> action) {
-        image->OnClick = [where, action = std::move(action)](SkinImage&) {
-            Guarded(where, action);
-        };
-    };
-    onClick(main.Image2Screen, "TMainForm::Image2ScreenClick", [] { ShowDialog(NitijiSiteiDlg); });
-    onClick(main.Image4Screen, "TMainForm::Image4ScreenClick", [&main] {
-        if (RowSelected()) SwitchTwoFour(main);
-    });
-    // Still image: not while playing at normal speed; saved where the user chooses.
-    onClick(main.ImageScreenShot, "TMainForm::ImageScreenShotClick", [] {
-        if (PlayState == 2 || !RowSelected() || PlayControl == nullptr) return;
-        QString path = ChooseStillImageFile(QStringLiteral("静止画ファイル保存"), StillImageName());
-        if (path.isEmpty()) return;
-        if (!path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
-            path += QStringLiteral(".jpg");
-        ShowNumbered(PlayControl->SaveBMP(path, false) ? 2 : 3);
-    });
-    onClick(main.ImagePrint, "TMainForm::ImagePrintClick", [] {
-        if (!DriveReady() || !RowSelected() || PlayControl == nullptr) return;
-        if (!PlayControl->SaveBMP(StillImageName(), true)) ShowNumbered(5);
-    });
-    onClick(main.ImageTime, "TMainForm::ImageTimeClick", [] {
-        if (DriveReady()) ShowDialog(TimeSet);
-    });
-    // Copy (and convert): the copy-mode dialog, modeless; nothing while a job runs.
-    onClick(main.ImageDL, "TMainForm::ImageDLClick", [] {
-        if (!DriveReady() || CopyFileForm1 == nullptr || LongJobRunning()) return;
-        CopyFileForm1->show();
-        CopyFileForm1->raise();
-        CopyFileForm1->activateWindow();
-    });
-    onClick(main.ImageFolderSel, "TMainForm::ImageFolderSelClick", [] {
-        if (DriveReady() && ListControl != nullptr) ListControl->ImageFolderClick();
-    });
-    QObject::connect(main.EditPath, &QLineEdit::textChanged, &main, [](const QString& text) {
-        Guarded("TMainForm::EditPathChange", [&text] {
-            if (ListControl != nullptr) ListControl->Edit2Change(text);
-        });
-    });
-
-    onClick(main.ImageComaPre, "TMainForm::ImageComaPreClick", [] {
-        if (!DriveReady() || PlayControl == nullptr) return;
-        FocusList();
-        PlayControl->ImageComaPreClick();
-        SetPlayHint(QStringLiteral("再生"));
-    });
-    onClick(main.ImagePlay, "TMainForm::ImagePlayClick", [] {
-        if (!DriveReady() || PlayControl == nullptr) return;
-        FocusList();
-        PlayControl->ImagePlayClick();
-        SetPlayHint(PlayControl->NotPlaying ? QStringLiteral("再生") : QStringLiteral("一時停止"));
-    });
-    onClick(main.ImageComaNext, "TMainForm::ImageComaNextClick", [] {
-        if (!DriveReady() || PlayControl == nullptr) return;
-        FocusList();
-        PlayControl->ImageComaNextClick();
-        SetPlayHint(QStringLiteral("再生"));
-    });
-    // Stop works with the drive gone as well.
-    onClick(main.ImageStop, "TMainForm::ImageStopClick", [] {
-        if (PlayControl != nullptr) PlayControl->ImageStopClick();
-    });
-    onClick(main.ImageSpeedDown, "TMainForm::ImageSpeedDownClick", [] {
-        if (DriveReady() && RowSelected() && PlayControl != nullptr)
-            PlayControl->ImageSpeedDownClick();
-    });
-    onClick(main.ImageSpeedNone, "TMainForm::ImageSpeedNoneClick", [] {
-        if (DriveReady() && RowSelected() && PlayControl != nullptr)
-            PlayControl->ImageSpeedNoneClick();
-    });
-    onClick(main.ImageSpeedUp, "TMainForm::ImageSpeedUpClick", [] {
-        if (DriveReady() && RowSelected() && PlayControl != nullptr)
-            PlayControl->ImageSpeedUpClick();
-    });
-
-    const auto zoom = [&main](int mode, bool bottom) {
-        return [&main, mode, bottom] {
-            if (!RowSelected()) return;
-            if (bottom && main.CameraLayout == 1) return;
-            ShowChannel(mode);
-            RequestRepaint();
-        };
-    };
-    onClick(main.ImageZoom1, "TMainForm::ImageZoom1Click", zoom(ScreenModeTopLeft, false));
-    onClick(main.ImageZoom2, "TMainForm::ImageZoom2Click", zoom(ScreenModeTopRight, false));
-    onClick(main.ImageZoom3, "TMainForm::ImageZoom3Click", zoom(ScreenModeBottomLeft, true));
-    onClick(main.ImageZoom4, "TMainForm::ImageZoom4Click", zoom(ScreenModeBottomRight, true));
-    onClick(main.ImageZoom0, "TMainForm::ImageZoom0Click", [] {
-        if (!RowSelected()) return;
-        ShowChannel(StoredScreen() == 2 ? ScreenModeTwoCameras : ScreenModeFourCameras);
-    });
-
-    // The one-shot repaint: the player draws its current frame again.
-    main.Timer1->SetOnTimer([&main] {
-        main.Timer1->SetEnabled(false);
-        if (PlayControl != nullptr) platform::PostMessage(PlayControl, WM_VIDEO_REPAINT, 0, 0);
-    });
 }
 
 // What the player tells the main window. The graph view and the position timer join here as
@@ -225,17 +44,12 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
                      &QLabel::setText);
     QObject::connect(&player, &TPlayControl::volumePositionChanged, main, &TMainForm::SetVolumePos);
     player.TrackPosReader = [main] { return main->GetTrackPos(); };
-    QObject::connect(&player, &TPlayControl::playRateChanged, main, &TMainForm::UpdateSpeedButtons);
-    // Before every load the position timer stops and the graph is emptied; the finished load
-    // starts the timer afresh, then is drawn.
-    QObject::connect(&player, &TPlayControl::recordingOpening, main,
-                     [main] { main->TimerGps->SetEnabled(false); });
-    QObject::connect(&player, &TPlayControl::recordingOpening, main, &TMainForm::ClearGraphView);
-    QObject::connect(&player, &TPlayControl::telemetryLoaded, main, &TMainForm::StartGpsTrace);
-    if (GraphControl != nullptr) {
-        QObject::connect(&player, &TPlayControl::telemetryLoaded, GraphControl,
-                         &TGraphControl::SetGraphData);
-    }
+    QObject::connect(&player, &TPlayControl::playRateChanged, main,
+                     [main](float) { main->UpdateSpeedButtons(); });
+    // Before every load the position timer stops and the graph is emptied; a finished load
+    // starts the timer afresh and is drawn.
+    QObject::connect(&player, &TPlayControl::recordingOpening, main, &TMainForm::RecordingOpening);
+    QObject::connect(&player, &TPlayControl::telemetryLoaded, main, &TMainForm::TelemetryLoaded);
 }
 
 // What the list asks of the main window and the player.
@@ -284,12 +98,11 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
 }  // namespace
 
 void SetStillImageFileChooser(StillImageFileChooser chooser) {
-    FileChooserSlot() = std::move(chooser);
+    TMainForm::SetStillImageFileChooser(std::move(chooser));
 }
 
 void WireForms() {
     if (MainForm != nullptr) {
-        WireMainWindowControls(*MainForm);
         // No recording is open yet.
         MainForm->EnablePlayControls(false);
     }

@@ -29,6 +29,7 @@
 #include "mainwindow/MapView.h"
 #include "mainwindow/Skin.h"
 #include "platform/Application.h"
+#include "platform/ClickActivation.h"
 #include "platform/Codepage.h"
 #include "platform/Exception.h"
 #include "platform/Fonts.h"
@@ -124,10 +125,19 @@ TMainForm::TMainForm(QWidget* owner)
     LogDebugLine("TMainForm::TMainForm() START");
     try {
         BuildControls();
+        WireControls();
         TrackPxPerUnit = 1e-13;
         TrackDragging = VolumeDragging = HadKillFocus = false;
         ReadWorkArea();
-        // (The application's restore event is bound by the focus handling of the window.)
+        // Activation by a click is told from the mouse presses the recorder sees; a focus that
+        // went to another program is a focus loss.
+        platform::ClickActivation::instance();
+        if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            connect(gui, &QGuiApplication::applicationStateChanged, this,
+                    [this](Qt::ApplicationState state) {
+                        if (state != Qt::ApplicationActive) HadKillFocus = true;
+                    });
+        }
         LastGpsTime = LastPosMs = -1;
         LastLon = LastLat = 0.0F;
         LoadSettings();
@@ -551,25 +561,6 @@ void TMainForm::ClearGraphView() {
     Guarded("TMainForm::ClearGraphView", [] {
         if (GraphControl != nullptr) GraphControl->ClearGraph();
     });
-}
-
-void TMainForm::UpdateSpeedButtons(float rate) {
-    struct RateLabel {
-        float rate;
-        const char8_t* label;
-    };
-    static constexpr RateLabel Rates[] = {
-        {0.0625F, u8"×1/16"}, {0.125F, u8"×1/8 "}, {0.25F, u8"×1/4 "},
-        {0.5F, u8"×1/2 "},    {1.0F, u8"×1   "},   {2.0F, u8"×2   "},
-        {4.0F, u8"×4   "},    {8.0F, u8"×8   "},   {16.0F, u8"×16  "}};
-    ImageSpeedDown->setEnabled(rate != 0.0625F);
-    ImageSpeedUp->setEnabled(rate != 16.0F);
-    for (const RateLabel& entry : Rates) {
-        if (entry.rate == rate) {
-            LabelSpeed->setText(QString::fromUtf8(reinterpret_cast<const char*>(entry.label)));
-            break;
-        }
-    }
 }
 
 // ---- Settings file ----

@@ -14,12 +14,15 @@
 
 class QFrame;
 class QLabel;
+class QKeyEvent;
+class TAsfFileInfo;
 class QLineEdit;
 
 class TAsfFileInfo;
 namespace kestrova::platform {
 class Timer;
-}
+class WindowMessage;
+}  // namespace kestrova::platform
 namespace kestrova::mainwindow {
 class GpsTickViews;
 }
@@ -70,8 +73,56 @@ public:
 
     // The play-related controls (the zoom buttons of the bottom cameras only with four cameras).
     void EnablePlayControls(bool enable);
-    // The speed buttons at the ends of the rate range and the rate label, for the play rate.
-    void UpdateSpeedButtons(float rate);
+    // The speed buttons at the ends of the rate range and the rate label, for the player's play
+    // rate (1.0 without a player).
+    void UpdateSpeedButtons();
+
+    // ---- Icons (left column) ----
+    // Image2Screen is the report icon, Image4Screen the two/four switch.
+    void Image2ScreenClick();
+    void Image4ScreenClick();
+    void ImagePasswordClick();
+    void ImageScreenShotClick();
+    void ImagePrintClick();
+    void ImageTimeClick();
+    void ImageFindClick();
+    void ImageDLClick();
+    void ImageDelClick();
+    void ImageFolderSelClick();
+    void EditPathChange(const QString& text);
+    // ---- Transport and zoom buttons ----
+    void ImageComaPreClick();
+    void ImagePlayClick();
+    void ImageComaNextClick();
+    void ImageStopClick();
+    void ImageSpeedDownClick();
+    void ImageSpeedNoneClick();
+    void ImageSpeedUpClick();
+    void ImageZoom1Click();
+    void ImageZoom2Click();
+    void ImageZoom3Click();
+    void ImageZoom4Click();
+    void ImageZoom0Click();
+
+    // The still-image save dialog: title and proposed file name in, the chosen path out (empty:
+    // cancelled). Empty function: the file dialog ("jpg" filter, default suffix ".jpg", asking
+    // before it overwrites). Tests replace it.
+    using StillImageFileChooser = std::function<QString(const QString& title, const QString& name)>;
+    static void SetStillImageFileChooser(StillImageFileChooser chooser);
+
+    // ---- Window messages and focus ----
+    void Dispatch(kestrova::platform::WindowMessage& message);
+    void OnSnapshotLock(const kestrova::platform::WindowMessage& message);
+    // The window was activated (clicked: by a mouse click); handled after the activation.
+    void OnActivate(bool clicked);
+    void OnSetFocus();
+    void Timer1Timer();
+    void TimerFocusTimer();
+    void AppRestore();
+    void FormKeyUp(int key);
+    // The telemetry of the open recording is loaded: the position timer starts afresh for it and
+    // the graph view draws it.
+    void TelemetryLoaded(TAsfFileInfo* info);
     // The position bar (100 ns units, signed 32-bit): the scale for a recording of length
     // units (the old scale stays for a length of 0 or less), the knob at a fraction 0..1 of the
     // length, and the position the knob stands at.
@@ -87,6 +138,8 @@ public:
     void GpsTimerTick(TAsfFileInfo* info, kestrova::mainwindow::GpsTickViews& views);
     void StopGpsTrace();
     void StartGpsTrace();
+    // Another recording opens: the position timer stops and the graph view is emptied.
+    void RecordingOpening();
     [[nodiscard]] std::int32_t GetTrackPos() const;
     // The volume knob at step 0..30.
     void SetVolumePos(std::int32_t volume);
@@ -182,11 +235,39 @@ public:
     kestrova::platform::Timer* TimerFocus = nullptr;
 
 protected:
+    // ---- The forms that join the window later ----
+    // Each action ends here; the body is filled in once that form exists.
+    // The password-change dialog (PWChange) opens.
+    virtual void ShowPasswordChange();
+    // The list's time search (TListControl::ImageFindClick).
+    virtual void FindRecordingByTime();
+    // The list deletes its checked recordings (TListControl::DeleteCheckedFiles).
+    virtual void DeleteCheckedRecordings();
+    // The second video window (Form1) while it exists and shows; null otherwise.
+    [[nodiscard]] virtual QObject* ShowingSecondWindow() const;
+    // The password-change dialog (PWChange) or the time-search dialog (FormSearch) shows.
+    [[nodiscard]] virtual bool LaterDialogShowing() const;
+
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    void WireControls();
+    // The guards of the handlers: the program's drive is there; the list has a selected row.
+    [[nodiscard]] static bool DriveReady();
+    [[nodiscard]] static bool RowSelected();
+    // The list takes the keyboard focus (a failure is ignored).
+    static void FocusList();
+    // The picture is repainted 100 ms later.
+    void RequestRepaint();
+    // Zoom icons 1..4: the camera view of mode; bottom: the icon of a bottom camera.
+    void ZoomClick(std::int32_t mode, bool bottom);
+    // One of the dialogs that keep the focus timer off shows.
+    [[nodiscard]] bool DialogShowing() const;
     void BuildControls();
     void SetUpPositionBar();
     void FormCreate();

@@ -9,7 +9,6 @@
 
 #include "frame/Mylog.h"
 #include "mainwindow/Main.h"
-#include "platform/ClickActivation.h"
 #include "platform/Int32Conversion.h"
 #include "platform/Timer.h"
 #include "player/VideoView.h"
@@ -68,25 +67,6 @@ namespace {
 
 void LogMessage(const std::exception& error) { LogErrorLine(error.what()); }
 
-// Activation other than by a click seeks the player again where it stands; any failure of that
-// is ignored.
-class ActivationWatcher final : public QObject {
-public:
-    explicit ActivationWatcher(QObject* parent) : QObject(parent) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::WindowActivate && PlayControl != nullptr &&
-            !kestrova::platform::ClickActivation::instance().ActivatedByClick()) {
-            try {
-                PlayControl->RePositions();
-            } catch (...) {
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 }  // namespace
 
 void TMainForm::SetUpPositionBar() {
@@ -109,8 +89,6 @@ void TMainForm::SetUpPositionBar() {
     ImageVolumeRect->OnMouseUp = [this](SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseUp(at);
     };
-    kestrova::platform::ClickActivation::instance();
-    installEventFilter(new ActivationWatcher(this));
 }
 
 // ---- Position knob ----

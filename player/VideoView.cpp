@@ -156,7 +156,7 @@ HRESULT TPlayControl::RunMedia() {
 
 HRESULT TPlayControl::StopMedia() {
     try {
-        if (!DriveReady()) return E_FAIL;
+        // A graph is stopped also with the drive gone: what it still plays cannot be read on.
         if (!MediaControl || PlayState == 0) return S_OK;
         const HRESULT r = MediaControl->Stop();
         if (FAILED(r)) {
@@ -307,7 +307,8 @@ void TPlayControl::ImagePlayClick(QObject* /*sender*/) {
 }
 
 void TPlayControl::ImageStopClick(QObject* /*sender*/) {
-    if (!DriveReady()) return;
+    // Also with the drive gone (the stop button has no drive check): the graph stops, and only
+    // the rewind needs the drive.
     try {
         if (PlayState == 1 || PlayState == 2) {
             NotPlaying = true;

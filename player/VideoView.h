@@ -21,6 +21,9 @@
 inline constexpr unsigned WM_GRAPH_NOTIFY = 0x8001;
 inline constexpr unsigned WM_SNAPSHOT_LOCK = 0x8003;
 inline constexpr unsigned WM_VIDEO_REPAINT = 0x8005;
+// Posted by the main window's play and stop buttons to the second video window while it shows.
+inline constexpr unsigned WM_ENLARGED_PLAY = 0x800A;
+inline constexpr unsigned WM_ENLARGED_STOP = 0x800B;
 
 // 0 stopped, 1 paused (also during speed play), 2 playing at normal speed.
 extern std::int32_t PlayState;

@@ -36,6 +36,7 @@
 #include "library/EventDetector.h"
 #include "library/FileList.h"
 #include "library/ListView.h"
+#include "mainwindow/PlayRates.h"
 #include "platform/Codepage.h"
 #include "reports/NitijiSitei.h"
 #include "reports/ReportBuild.h"
@@ -261,8 +262,8 @@ TEST_F(CaptionFit, MainWindowInEveryLayout) {
         ledger.Add(Misfits(name, w));
         std::vector<Misfit> misfits;
         // Every speed the rate label shows.
-        for (const float rate : {0.0625F, 0.125F, 0.25F, 0.5F, 1.0F, 2.0F, 4.0F, 8.0F, 16.0F}) {
-            w.UpdateSpeedButtons(rate);
+        for (const kestrova::mainwindow::PlayRateEntry& entry : kestrova::mainwindow::PlayRates) {
+            w.LabelSpeed->setText(QString::fromUtf8(reinterpret_cast<const char*>(entry.Label)));
             CheckWidget(name, *w.LabelSpeed, misfits);
         }
         // The second icon's other caption.

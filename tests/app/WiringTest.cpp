@@ -8,7 +8,10 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTableView>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "ExternalTools.h"
 #include "PlayerFixture.h"
@@ -120,10 +123,17 @@ TEST_F(WiringTest, TheGraphShowsTheLoadedTelemetryAndIsClearedByListAndPlayer) {
         plan.telemetry = ab::driveTelemetry(drive);
         ASSERT_TRUE(ab::writeFile(first.toStdString(), ab::buildRecording(plan).bytes));
     }
+    // Left from an earlier recording.
+    main->LastGpsTime = 5000;
+    main->LastPosMs = 5000;
     ASSERT_TRUE(OpenedFirstRow());
     // The load's answer reaches the graph: one point per G sample and per GPS speed.
     kestrova::platform::LineChart& chart = graph->ChartSD->Model();
     ASSERT_TRUE(RunUntil([&chart] { return chart.Series(TGraphControl::SeriesGZ).Count() > 0; }));
+    // The position timer starts afresh for this recording.
+    EXPECT_TRUE(main->TimerGps->Enabled());
+    EXPECT_EQ(main->LastGpsTime, -1);
+    EXPECT_EQ(main->LastPosMs, -1);
     const TAsfFileInfo& info = *player->FileInfo;
     int speeds = 0;
     for (const auto& gps : *info.GpsInfoList) speeds += gps->Speed.empty() ? 0 : 1;
@@ -137,6 +147,43 @@ TEST_F(WiringTest, TheGraphShowsTheLoadedTelemetryAndIsClearedByListAndPlayer) {
     ASSERT_GT(chart.Series(TGraphControl::SeriesGZ).Count(), 0u);
     emit player->recordingOpening();
     EXPECT_EQ(chart.Series(TGraphControl::SeriesGZ).Count(), 0u);
+    EXPECT_FALSE(main->TimerGps->Enabled());
+}
+
+// A telemetry load that fails: the position timer stays off and the recording
+// plays all the same.
+TEST_F(WiringTest, AFailedTelemetryLoadLeavesThePositionTimerOffAndTheRecordingPlays) {
+    // The reader's failure code for a recording it cannot read.
+    player->Loader = std::make_unique<TDataLoad>([](const QString&, TAsfFileInfo&) { return 3; });
+    ASSERT_TRUE(OpenedFirstRow());
+    ASSERT_TRUE(RunUntil([this] { return !player->Loader->Busy(); }));
+    RunUntil([] { return false; }, 100);
+    EXPECT_FALSE(main->TimerGps->Enabled());
+    EXPECT_EQ(graph->ChartSD->Model().Series(TGraphControl::SeriesGZ).Count(), 0u);
+    Click(main->ImagePlay);
+    EXPECT_EQ(PlayState, 2);
+    EXPECT_FALSE(main->TimerGps->Enabled());
+}
+
+// The player goes while its loader still reads: the loader's end waits for the read, and its
+// answer reaches neither the graph view nor the position timer.
+TEST_F(WiringTest, DestroyingThePlayerDuringALoadNeitherHangsNorReachesTheViews) {
+    std::atomic<bool> reading{false};
+    player->Loader = std::make_unique<TDataLoad>([&reading](const QString&, TAsfFileInfo& info) {
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        auto sample = std::make_unique<TGSensorInfo>();
+        sample->GZ = 0.3F;
+        info.AddGSensorInfo(std::move(sample));
+        return 0;
+    });
+    PasswordOK = true;
+    ASSERT_TRUE(RunUntil([&reading] { return reading.load(); }));
+    player.reset();
+    EXPECT_EQ(PlayControl, nullptr);
+    RunUntil([] { return false; }, 1200);
+    EXPECT_EQ(graph->ChartSD->Model().Series(TGraphControl::SeriesGZ).Count(), 0u);
+    EXPECT_FALSE(main->TimerGps->Enabled());
 }
 
 TEST_F(WiringTest, TheLoadStartsThePositionTimerAndOpeningOrTheListStopsIt) {

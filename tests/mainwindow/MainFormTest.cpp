@@ -425,28 +425,6 @@ TEST_F(MainFormCloseTest, WhileAJobRunsYesStopsTheJobAndThenCloses) {
     EXPECT_TRUE(mainWindowApp().Terminated());
 }
 
-TEST_F(MainFormTest, SpeedButtonsAndRateLabelFollowThePlayRate) {
-    TMainForm& window = create(1080, 1920);
-    EXPECT_EQ(window.LabelSpeed->text(), QStringLiteral("×1"));
-    // rate -> slower enabled, faster enabled, label
-    const struct {
-        float rate;
-        bool slower, faster;
-        const char8_t* label;
-    } cases[] = {{0.0625F, false, true, u8"×1/16"}, {0.125F, true, true, u8"×1/8 "},
-                 {0.5F, true, true, u8"×1/2 "},     {1.0F, true, true, u8"×1   "},
-                 {8.0F, true, true, u8"×8   "},     {16.0F, true, false, u8"×16  "},
-                 {3.0F, true, true, u8"×16  "}};  // not in the table: the label stays
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rate);
-        window.UpdateSpeedButtons(c.rate);
-        EXPECT_EQ(window.ImageSpeedDown->isEnabled(), c.slower);
-        EXPECT_EQ(window.ImageSpeedUp->isEnabled(), c.faster);
-        EXPECT_EQ(window.LabelSpeed->text(),
-                  QString::fromUtf8(reinterpret_cast<const char*>(c.label)));
-    }
-}
-
 TEST_F(MainFormTest, PlayControlsFollowTheListAndTheCameraLayout) {
     TMainForm& window = create(1080, 1920);
     const struct {

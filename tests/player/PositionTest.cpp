@@ -379,18 +379,55 @@ TEST_F(PositionTest, AKeyboardActivationSeeksAgainAndAClickActivationDoesNot) {
     player->MediaSeeking = seeking;
     // Long after any press of an earlier case.
     RunUntil([] { return false; }, 400);
+    // Handled after the activation event.
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(main.get(), &activate);
-    EXPECT_EQ(seeking->seeks, 1);
+    EXPECT_EQ(seeking->seeks, 0);
+    ASSERT_TRUE(RunUntil([&] { return seeking->seeks == 1; }));
     // A press on the window just before: the activation is the click's.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(main->ImageBase, &press);
     QCoreApplication::sendEvent(main.get(), &activate);
+    RunUntil([] { return false; }, 100);
     EXPECT_EQ(seeking->seeks, 1);
 }
 
 // ---- Volume ----
+
+// The knob re-reads the mixer when the window has its focus back after losing it to another
+// program, not on a focus gain without a loss.
+TEST_F(PositionTest, AFocusRegainedAfterALossShowsTheVolumeSetMeanwhile) {
+    Open({Path(TestRecordings().plain)});
+    mixer.range = {0, 30};
+    mixer.value = 10;
+    main->SetVolumePos(10);
+    const int atTen = main->ImageVolume->x();
+    const auto activate = [this] {
+        QEvent event(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(main.get(), &event);
+        RunUntil([] { return false; }, 50);
+    };
+    // Gained without a loss: the knob stays although the mixer moved.
+    mixer.value = 25;
+    activate();
+    EXPECT_EQ(main->ImageVolume->x(), atTen);
+    // Lost to another program, then gained: the knob shows the mixer's step.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(main.get(), &deactivate);
+    ASSERT_TRUE(main->HadKillFocus);
+    activate();
+    EXPECT_FALSE(main->HadKillFocus);
+    main->SetVolumePos(25);
+    const int atTwentyFive = main->ImageVolume->x();
+    EXPECT_NE(atTwentyFive, atTen);
+    main->SetVolumePos(10);
+    activate();  // no loss since
+    EXPECT_EQ(main->ImageVolume->x(), atTen);
+    QCoreApplication::sendEvent(main.get(), &deactivate);
+    activate();
+    EXPECT_EQ(main->ImageVolume->x(), atTwentyFive);
+}
 
 TEST_F(PositionTest, VolumeStepsMapOntoTheMixerRangeAndBack) {
     struct Case {

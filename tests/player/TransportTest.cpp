@@ -158,6 +158,80 @@ TEST_F(TransportTest, EndOfStreamInNormalPlayOpensAndPlaysTheNextRow) {
     player->ImageStopClick();
 }
 
+// Graph events as the test lays them out; what the player takes and frees, in order, with the
+// list row selected at that moment.
+class ScriptedEvents final : public IMediaEventEx {
+public:
+    explicit ScriptedEvents(const TestList& list) : list_(list) {}
+    HRESULT SetNotifyWindow(GraphNotifySink, unsigned, std::intptr_t) override { return S_OK; }
+    HRESULT GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2, long) override {
+        if (pending.empty()) {
+            log.push_back("none left");
+            return E_ABORT;
+        }
+        *code = pending.front();
+        pending.erase(pending.begin());
+        *param1 = 100 + *code;
+        *param2 = 200 + *code;
+        log.push_back("take " + std::to_string(*code) + " row " + std::to_string(list_.Index()));
+        return S_OK;
+    }
+    HRESULT FreeEventParams(long code, std::intptr_t param1, std::intptr_t param2) override {
+        log.push_back("free " + std::to_string(code) + " " + std::to_string(param1) + " " +
+                      std::to_string(param2) + " row " + std::to_string(list_.Index()));
+        return S_OK;
+    }
+    std::vector<long> pending;
+    std::vector<std::string> log;
+
+private:
+    const TestList& list_;
+};
+
+TEST_F(TransportTest, OneNotificationTakesAndFreesEveryPendingEventAndOnlyAnEndMovesOn) {
+    constexpr long EC_USERABORT = 2;
+    Open({Path(TestRecordings().shortA), Path(TestRecordings().shortB)});
+    const std::shared_ptr<IMediaEventEx> real = player->MediaEventEx;
+    auto events = std::make_shared<ScriptedEvents>(list);
+    player->MediaEventEx = events;
+    // Other events only (a user abort, a clock change): nothing happens, both are freed.
+    events->pending = {EC_USERABORT, 13};
+    const int opened = list.opened;
+    platform::PostMessage(player.get(), WM_GRAPH_NOTIFY);
+    ASSERT_TRUE(RunUntil([&] { return events->pending.empty(); }));
+    RunUntil([] { return false; }, 50);
+    EXPECT_EQ(events->log,
+              (std::vector<std::string>{"take 2 row 0", "free 2 102 202 row 0", "take 13 row 0",
+                                        "free 13 113 213 row 0", "none left"}));
+    EXPECT_EQ(list.Index(), 0);
+    EXPECT_EQ(list.opened, opened);
+    // An end among them, while playing: the next row opens and plays before the rest are taken.
+    player->ImagePlayClick();
+    ASSERT_EQ(PlayState, 2);
+    events->log.clear();
+    events->pending = {13, EC_COMPLETE, EC_USERABORT};
+    platform::PostMessage(player.get(), WM_GRAPH_NOTIFY);
+    ASSERT_TRUE(RunUntil([&] { return events->pending.empty(); }));
+    RunUntil([] { return false; }, 50);
+    EXPECT_EQ(events->log,
+              (std::vector<std::string>{"take 13 row 0", "free 13 113 213 row 0", "take 1 row 0",
+                                        "free 1 101 201 row 1", "take 2 row 1",
+                                        "free 2 102 202 row 1", "none left"}));
+    EXPECT_EQ(list.opened, opened + 1);
+    EXPECT_EQ(PlayState, 2);
+    // At the last row an end goes round to the first, which plays at once.
+    events->log.clear();
+    events->pending = {EC_COMPLETE};
+    platform::PostMessage(player.get(), WM_GRAPH_NOTIFY);
+    ASSERT_TRUE(RunUntil([&] { return events->pending.empty(); }));
+    RunUntil([] { return false; }, 50);
+    EXPECT_EQ(list.Index(), 0);
+    EXPECT_EQ(list.form->currentPath, Path(TestRecordings().shortA));
+    EXPECT_EQ(PlayState, 2);
+    player->MediaEventEx = real;
+    player->ImageStopClick();
+}
+
 TEST_F(TransportTest, FailedOpenClearsTheEndFlagsAndShowsItsMessage) {
     struct Case {
         QString path;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/DemoCardPictures.h"
 #include "tests/common/ImageTools.h"
 
 using namespace kestrova::tests;
@@ -28,38 +29,6 @@ namespace {
 // bottom right.
 const std::array<QColor, 4> CameraColours = {QColor(0xE0, 0x30, 0x30), QColor(0x30, 0xC0, 0x40),
                                              QColor(0x30, 0x50, 0xE0), QColor(0xE0, 0xC0, 0x20)};
-
-QString Hex(const QColor& c) { return c.name(QColor::HexRgb).mid(1).toUpper(); }
-
-QColor MeanColour(const QImage& image) {
-    const QImage x = image.convertToFormat(QImage::Format_RGB888);
-    double sum[3] = {};
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        for (int i = 0; i < x.width(); ++i)
-            for (int c = 0; c < 3; ++c) sum[c] += p[3 * i + c];
-    }
-    const double n = double(x.width()) * x.height();
-    return QColor(int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5));
-}
-
-int LargestChannelDifference(const QColor& a, const QColor& b) {
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                     std::abs(a.blue() - b.blue())});
-}
-
-// The demo recording key: the card's installation values base XOR mask.
-QString DemoKey(const QString& card) {
-    QFile file(card + "/Kestrova/Icon/install");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QString text = QString::fromLatin1(file.readAll());
-    const auto value = [&text](const char* key) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QString::fromLatin1(key) + R"(=([0-9A-Fa-f]{8}))").match(text);
-        return m.hasMatch() ? m.captured(1).toUInt(nullptr, 16) : 0U;
-    };
-    return QString::asprintf("%08X", value("recording_key_base") ^ value("recording_key_mask"));
-}
 
 bool SetScreen(const QString& card, int screen) {
     QFile file(card + "/Kestrova/Icon/view");
