@@ -1,7 +1,8 @@
 // Copying and converting a day of recordings, against the plain tools for the same work:
 //  - the copy job (day folders, safe copy) against `cp` of the same files (goal: at least 0.9
 //    of cp's throughput);
-//  - the unscrambled copy of one recording against a plain copy of it (goal: at most 1.3 times);
+//  - the unscrambled copy of one recording against a plain copy of it, the safe copy of the
+//    copy job (one kernel copy_file_range of the whole file; goal: at most 1.3 times);
 //  - the conversion job of one recording (unscrambled copy, encoder, rename) against ffmpeg run
 //    directly on its plain twin with the same arguments (goal: at most 1.1 times).
 // The recordings are built in a temporary folder (removed afterwards) and stay in the page
