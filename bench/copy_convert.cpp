@@ -135,15 +135,20 @@ int main(int argc, char** argv) {
     const std::string unscrambled = safefile::ToNative(dir.path() + "/unscrambled.ASF");
     TAsfFileEncode encoder(Key);
     int encodeCode = 0;
-    const double plain = best(
-        9, [&] { safefile::RemoveFile(plainCopy); },
-        [&] {
-            std::string error;
-            safefile::CopyNew(source, plainCopy, error);
-        });
-    const double unscramble = best(
-        9, [&] { safefile::RemoveFile(unscrambled); },
-        [&] { encodeCode |= encoder.CreateEncodeFile(source, unscrambled); });
+    // Taken in turns, so that a busy spell of the machine falls on both alike.
+    double plain = 1e300;
+    double unscramble = 1e300;
+    for (int i = 0; i < 15; ++i) {
+        safefile::RemoveFile(plainCopy);
+        plain = std::min(plain, seconds([&] {
+                             std::string error;
+                             safefile::CopyNew(source, plainCopy, error);
+                         }));
+        safefile::RemoveFile(unscrambled);
+        unscramble =
+            std::min(unscramble,
+                     seconds([&] { encodeCode |= encoder.CreateEncodeFile(source, unscrambled); }));
+    }
 
     // 3. The conversion job of one decodable recording against ffmpeg on its plain twin.
     ab::CompositeOptions options;

@@ -158,6 +158,12 @@ int TAsfFileEncode::openDestination(const std::string& path) {
     out_ = fd;
     copiedUpTo_ = 0;
     pending_.clear();
+    try {
+        // A whole run of restored packets without growing on the way.
+        pending_.reserve(MaxWriteRun + static_cast<std::size_t>(AsfPacketSize));
+    } catch (const std::bad_alloc&) {
+        // It grows as it goes instead.
+    }
     return Ok;
 }
 
