@@ -1,7 +1,8 @@
 // Copying and converting a day of recordings, against the plain tools for the same work:
 //  - the copy job (day folders, safe copy) against `cp` of the same files (goal: at least 0.9
 //    of cp's throughput);
-//  - the unscrambled copy of one recording against a plain copy of it (goal: at most 1.3 times);
+//  - the unscrambled copy of one recording against a plain copy of it, the safe copy of the
+//    copy job (one kernel copy_file_range of the whole file; goal: at most 1.3 times);
 //  - the conversion job of one recording (unscrambled copy, encoder, rename) against ffmpeg run
 //    directly on its plain twin with the same arguments (goal: at most 1.1 times).
 // The recordings are built in a temporary folder (removed afterwards) and stay in the page
@@ -134,15 +135,20 @@ int main(int argc, char** argv) {
     const std::string unscrambled = safefile::ToNative(dir.path() + "/unscrambled.ASF");
     TAsfFileEncode encoder(Key);
     int encodeCode = 0;
-    const double plain = best(
-        9, [&] { safefile::RemoveFile(plainCopy); },
-        [&] {
-            std::string error;
-            safefile::CopyNew(source, plainCopy, error);
-        });
-    const double unscramble = best(
-        9, [&] { safefile::RemoveFile(unscrambled); },
-        [&] { encodeCode |= encoder.CreateEncodeFile(source, unscrambled); });
+    // Taken in turns, so that a busy spell of the machine falls on both alike.
+    double plain = 1e300;
+    double unscramble = 1e300;
+    for (int i = 0; i < 15; ++i) {
+        safefile::RemoveFile(plainCopy);
+        plain = std::min(plain, seconds([&] {
+                             std::string error;
+                             safefile::CopyNew(source, plainCopy, error);
+                         }));
+        safefile::RemoveFile(unscrambled);
+        unscramble =
+            std::min(unscramble,
+                     seconds([&] { encodeCode |= encoder.CreateEncodeFile(source, unscrambled); }));
+    }
 
     // 3. The conversion job of one decodable recording against ffmpeg on its plain twin.
     ab::CompositeOptions options;

@@ -58,8 +58,8 @@ int TAsfFileEncode::Open(const std::string& path) {
     position_ = 0;
     if (size_ > 0) {
         // Read through a mapping of the page cache: the walk copies nothing it does not change.
-        void* const map =
-            ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_SHARED, fd_, 0);
+        void* const map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ,
+                                 MAP_SHARED | MAP_POPULATE, fd_, 0);
         if (map != MAP_FAILED) map_ = static_cast<const std::uint8_t*>(map);
     }
     return Ok;
@@ -158,12 +158,19 @@ int TAsfFileEncode::openDestination(const std::string& path) {
     out_ = fd;
     copiedUpTo_ = 0;
     pending_.clear();
+    try {
+        // A whole run of restored packets without growing on the way.
+        pending_.reserve(MaxWriteRun + static_cast<std::size_t>(AsfPacketSize));
+    } catch (const std::bad_alloc&) {
+        // It grows as it goes instead.
+    }
     return Ok;
 }
 
 int TAsfFileEncode::copyUpTo(std::int64_t end) {
     end = std::min(end, size_);
     bool kernel = true;
+    std::vector<std::uint8_t> block;
     while (copiedUpTo_ < end) {
         if (kernel) {
             loff_t in = copiedUpTo_;
@@ -183,18 +190,19 @@ int TAsfFileEncode::copyUpTo(std::int64_t end) {
             logFailure("Write", moved < 0 ? errnoText(errno) : std::string("source got shorter"));
             return Failed;
         }
-        std::uint8_t block[65536];
+        // Large blocks, as the plain copy's.
+        if (block.empty()) block.resize(MaxWriteRun);
         const auto want = static_cast<std::size_t>(
-            std::min<std::int64_t>(end - copiedUpTo_, static_cast<std::int64_t>(sizeof block)));
-        const ssize_t got = ::pread(fd_, block, want, copiedUpTo_);
+            std::min<std::int64_t>(end - copiedUpTo_, static_cast<std::int64_t>(block.size())));
+        const ssize_t got = ::pread(fd_, block.data(), want, copiedUpTo_);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             logFailure("Write", got < 0 ? errnoText(errno) : std::string("source got shorter"));
             return Failed;
         }
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(out_, block + done, static_cast<std::size_t>(got - done),
-                                         copiedUpTo_ + done);
+            const ssize_t put = ::pwrite(out_, block.data() + done,
+                                         static_cast<std::size_t>(got - done), copiedUpTo_ + done);
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) {
                 logFailure("Write", put < 0 ? errnoText(errno) : std::string("nothing written"));
@@ -207,16 +215,14 @@ int TAsfFileEncode::copyUpTo(std::int64_t end) {
     return Ok;
 }
 
-int TAsfFileEncode::writeBack(const std::uint8_t* packet) {
+int TAsfFileEncode::queuePacket(const std::uint8_t* packet, std::size_t& at) {
     if (!pending_.empty() &&
         (pendingAt_ + static_cast<std::int64_t>(pending_.size()) != lastReadAt_ ||
          pending_.size() >= MaxWriteRun)) {
         if (const int code = flushWrites(); code != Ok) return code;
     }
-    if (pending_.empty()) {
-        if (const int code = copyUpTo(lastReadAt_); code != Ok) return code;
-        pendingAt_ = lastReadAt_;
-    }
+    if (pending_.empty()) pendingAt_ = lastReadAt_;
+    at = pending_.size();
     pending_.insert(pending_.end(), packet, packet + ReadSize);
     return Ok;
 }
@@ -235,7 +241,6 @@ int TAsfFileEncode::flushWrites() {
         }
         done += static_cast<std::size_t>(put);
     }
-    if (!pending_.empty()) copiedUpTo_ = pendingAt_ + static_cast<std::int64_t>(pending_.size());
     pending_.clear();
     return Ok;
 }
@@ -252,10 +257,11 @@ int TAsfFileEncode::CreateEncodeFile(const std::string& source, const std::strin
         Close();
         return code;
     }
-    code = walk(source);
-    // Whatever the walk found, the destination holds all of the source's bytes.
+    // The plain copy first, as one kernel copy of the whole file; the restored packets then go
+    // over their own places in it, already in the page cache.
+    code = copyUpTo(size_);
+    if (code == Ok) code = walk(source);
     if (const int written = flushWrites(); code == Ok) code = written;
-    if (const int rest = copyUpTo(size_); code == Ok) code = rest;
     if (::close(out_) != 0 && code == Ok) {
         logFailure("Close", errnoText(errno));
         code = Failed;
@@ -292,8 +298,10 @@ int TAsfFileEncode::walk(const std::string& source) {
                 keyFramePayload = payload.stream() == 1 && payload.keyFrame();
         }
         if (keyFramePayload) {
-            packetCopy_.assign(packet, packet + size);
-            std::uint8_t* const copy = packetCopy_.data();
+            // Restored where it is written from: at the end of the run of restored packets.
+            std::size_t at = 0;
+            if ((code = queuePacket(packet, at)) != Ok) return code;
+            std::uint8_t* const copy = pending_.data() + at;
             asfpacket::PayloadCursor cursor(copy, size);
             asfpacket::Payload payload;
             bool changed = false;
@@ -302,8 +310,8 @@ int TAsfFileEncode::walk(const std::string& source) {
                 changed |= keyFrames.Payload(
                     payload.objectNumber, std::span(copy + payload.dataOffset, payload.dataLength));
             }
-            // Each restored packet is written once, over its own place.
-            if (changed && (code = writeBack(copy)) != Ok) return code;
+            // Each restored packet is written once, over its own place; an unchanged one not.
+            if (!changed) pending_.resize(at);
         }
         if (++packets >= packetCount) return Ok;
     }

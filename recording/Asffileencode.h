@@ -8,9 +8,10 @@
 
 // Makes the unscrambled copy of a recording that the AVI encoder needs: every scrambled
 // key-frame object of the video stream is XORed with the recording key once more, which restores
-// it. One pass over the source: the stretches without changes are copied by the kernel, each
-// restored packet is written once at its own offset of the destination; the source is never
-// written. Paths are the file system's own bytes. One copy at a time per object.
+// it. The source is copied whole by the kernel first, as a plain copy is; one pass over the source
+// then writes each restored packet once over its own place in the destination (neighbouring ones
+// in one write); the source is never written. Paths are the file system's own bytes. One copy at a
+// time per object.
 class TAsfFileEncode {
 public:
     // Result codes, as the telemetry reader's.
@@ -45,9 +46,10 @@ private:
     int openDestination(const std::string& path);
     // The source's bytes from copiedUpTo_ to end, unchanged, into the destination.
     int copyUpTo(std::int64_t end);
-    // A restored packet (of ReadSize bytes, read at lastReadAt_) for the destination; runs of
-    // neighbouring packets go out in one write.
-    int writeBack(const std::uint8_t* packet);
+    // Appends the packet (of ReadSize bytes, read at lastReadAt_) to the packets to be written
+    // back, at index at of pending_, to be restored there; runs of neighbouring packets go out in
+    // one write.
+    int queuePacket(const std::uint8_t* packet, std::size_t& at);
     int flushWrites();
 
     std::int32_t PacketSize = 0;
@@ -63,8 +65,6 @@ private:
     // The bytes of the last Read: in the source's mapping, or ReadBuffer when it is not mapped.
     const std::uint8_t* readData_ = nullptr;
     const std::uint8_t* map_ = nullptr;
-    // A packet with key-frame payloads, being restored.
-    std::vector<std::uint8_t> packetCopy_;
     // Destination bytes written so far (from 0), and restored packets not yet written.
     std::int64_t copiedUpTo_ = 0;
     std::vector<std::uint8_t> pending_;
