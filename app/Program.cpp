@@ -4,6 +4,7 @@
 #include "app/Wiring.h"
 #include "frame/Startup.h"
 #include "library/FileCopy1.h"
+#include "library/FileSearch.h"
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     // are docked into the main window and the forms' hooks joined.
     options.createLaterForms = [](kestrova::platform::Application& app) {
         app.CreateForm(TimeSet);
+        app.CreateForm(FormSearch);
         app.CreateForm(PlayControl);
         app.CreateForm(ListControl);
         // The graph view docks itself into the main window's graph panel. (The password-change

@@ -142,6 +142,13 @@ void WireMainWindowControls(TMainForm& main) {
         CopyFileForm1->raise();
         CopyFileForm1->activateWindow();
     });
+    // Time search and deletion: the list's.
+    onClick(main.ImageFind, "TMainForm::ImageFindClick", [] {
+        if (DriveReady() && ListControl != nullptr) ListControl->ImageFindClick();
+    });
+    onClick(main.ImageDel, "TMainForm::ImageDelClick", [] {
+        if (DriveReady() && ListControl != nullptr) ListControl->DeleteCheckedFiles();
+    });
     onClick(main.ImageFolderSel, "TMainForm::ImageFolderSelClick", [] {
         if (DriveReady() && ListControl != nullptr) ListControl->ImageFolderClick();
     });

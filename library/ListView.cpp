@@ -173,6 +173,13 @@ void RecordingModel::SetChecked(int row, bool checked) {
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
 }
 
+void RecordingModel::RemoveRow(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    beginRemoveRows(QModelIndex(), row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
 void RecordingModel::SetAllChecked(bool checked) {
     if (rows_.empty()) return;
     for (Row& row : rows_) row.checked = checked;

@@ -3,6 +3,7 @@
 #include "library/CopyJob.h"
 #include "library/FileList.h"
 #include "library/RecordingRows.h"
+#include "library/SafeFile.h"
 #include "library/ScanProgress.h"
 #include "platform/FormReference.h"
 #include "platform/Timer.h"
@@ -57,6 +58,8 @@ public:
     [[nodiscard]] QString FullPath(int row) const;
     [[nodiscard]] bool Checked(int row) const;
     void SetChecked(int row, bool checked);
+    // Removes one row (one model change; the rows below move up by one).
+    void RemoveRow(int row);
     // Every row's check box in one change.
     void SetAllChecked(bool checked);
     // The rows whose check box is set.
@@ -165,6 +168,24 @@ public:
     CopyExit ImageDownLoadClick2(const QString& destination);
     void ConvertCheckedToAvi();
     void ConvertEventsToAvi(const QString& destination);
+
+    // Deleting the checked recordings (ListDelete.cpp): confirmation, the files removed under
+    // the progress box, their rows removed, the marker file on a removable card; the playing
+    // recording, when it went, is replaced by the next one (PlayFileDeleted). Nothing while a
+    // job runs.
+    void DeleteCheckedFiles();
+    void PlayFileDeleted();
+    // Removes one listed recording's file; tests replace it (a file system that refuses).
+    // Empty function: safefile::RemoveListedFile.
+    using FileRemover =
+        std::function<safefile::RemoveResult(const TFindData& record, std::string& error)>;
+    static void SetFileRemover(FileRemover remover);
+
+    // The time search (ListSearch.cpp): presets the search dialog from the current recording and
+    // shows it; message 17 when no row is selected.
+    void ImageFindClick();
+    // WM_VIDEO_REPAINT (wParam 1) to the player window.
+    void PostVideoRepaint() { emit videoRepaintPosted(1); }
 
     void ListView1Click();
     void ListView1SelectItem(int row, bool selected);
