@@ -148,6 +148,7 @@ TFormSearch::TFormSearch(QWidget* owner)
         });
         connect(ButtonSearch, &QPushButton::clicked, this, [this] { ButtonSearchClick(); });
         connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+        FormSearch = this;
     } catch (const std::exception& e) {
         LogMethodError("TFormSearch::TFormSearch", e);
     }
