@@ -16,6 +16,7 @@
 
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -98,43 +99,34 @@ void TListControl::DeleteCheckedFiles() {
         DeleteRun run;
         try {
             JobRunner job(ansi(DeleteTitle));
-            for (int i = 0; i < Model->RowCount();) {
+            // The rows go in one change at the end: the list lays out once, however many go.
+            // Until then the rows keep their numbers.
+            std::vector<int> removed;
+            for (int i = 0; i < Model->RowCount(); ++i) {
+                if (!Model->Checked(i)) continue;
                 if (job.Step(run.deleted, checked)) break;
-                if (!Model->Checked(i)) {
-                    ++i;
-                    continue;
-                }
                 const int id = Model->FileId(i);
                 TFindData* const record =
                     id >= 0 && id < recordingList.Count() ? recordingList.Get(id) : nullptr;
                 // A row whose card has gone stays, checked.
                 if (record == nullptr || record->Deleted || !IsPathDriveReady(record->FullPath)) {
-                    ++i;
                     continue;
                 }
-                const int selected = SelectedRow();
-                const bool playing = i == selected;
+                const bool playing = i == SelectedRow();
                 if (playing) emit playerStopRequested();
                 std::string error;
                 if (RemoveRecording(*record, error) != safefile::RemoveResult::Removed) {
                     // The row and its record stay: the file is still there.
                     LogErrorLine("TListControl::DeleteCheckedFiles: not deleted: " + error);
                     run.failed.push_back(record->FullPath);
-                    ++i;
                     continue;
                 }
-                if (playing) {
-                    run.playingRemoved = true;
-                    // Without a current row the view selects no other row when this one goes
-                    // (it would open it).
-                    ListView1->selectionModel()->clear();
-                }
-                if (i < selected) --currentRow;
+                if (playing) run.playingRemoved = true;
                 record->Deleted = true;
-                Model->RemoveRow(i);
+                removed.push_back(i);
                 ++run.deleted;
-                // The next row has moved into row i.
             }
+            RemoveRowsKeepingSelection(removed);
             job.Hide();
             if (removable && run.deleted > 0 && !WriteDeleteMarker(dataFolder)) {
                 ShowJobMessage(41);
@@ -148,6 +140,29 @@ void TListControl::DeleteCheckedFiles() {
         }
         emit videoRepaintPosted(1);
     });
+}
+
+void TListControl::RemoveRowsKeepingSelection(const std::vector<int>& rows) {
+    if (rows.empty()) return;
+    const int selected = SelectedRow();
+    const bool selectedRemoved = std::binary_search(rows.begin(), rows.end(), selected);
+    // Without a current row the view selects no other row when the selected one goes (it would
+    // open it).
+    if (selectedRemoved) ListView1->selectionModel()->clear();
+    const int above =
+        static_cast<int>(std::lower_bound(rows.begin(), rows.end(), selected) - rows.begin());
+    Model->RemoveRows(rows);
+    if (selected < 0) return;
+    // The row being played moves up by the rows removed above it; when it went itself, the row
+    // after it takes its number.
+    currentRow = selected - above;
+    if (selectedRemoved) return;
+    const QModelIndex row = Model->index(currentRow, 0);
+    // The same recording, selected again at its new place: the selection handler finds it is
+    // the current row and opens nothing.
+    ListView1->selectionModel()->setCurrentIndex(
+        row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListView1->scrollTo(row);
 }
 
 void TListControl::PlayFileDeleted() {

@@ -58,8 +58,9 @@ public:
     [[nodiscard]] QString FullPath(int row) const;
     [[nodiscard]] bool Checked(int row) const;
     void SetChecked(int row, bool checked);
-    // Removes one row (one model change; the rows below move up by one).
-    void RemoveRow(int row);
+    // Removes the rows (ascending, each once) in one model change: one row as a removal, more
+    // as a reset, so the view lays out once however many go. The selection is not kept.
+    void RemoveRows(const std::vector<int>& rows);
     // Every row's check box in one change.
     void SetAllChecked(bool checked);
     // The rows whose check box is set.
@@ -234,6 +235,10 @@ private:
     // opening (currentRow is set first).
     void SelectFromCode(int row);
     void EmptyRows();
+    // Removes the rows (ascending) of a deletion and keeps currentRow on the recording being
+    // played, which stays selected at its new place unless it was removed (currentRow then
+    // names the row after it).
+    void RemoveRowsKeepingSelection(const std::vector<int>& rows);
     // A path box change that came while a job ran, made once no job runs any more.
     void TakePendingFolder();
     QString pendingFolder_;
