@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +23,7 @@
 #include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -315,43 +320,103 @@ TEST_F(ListDeleteTest, RowsOfAVanishedDriveAreSkippedAndStayChecked) {
     EXPECT_EQ(repaints, std::vector<std::uintptr_t>{1});
 }
 
+// The folder refuses every removal while this lives: immutable as root (who passes by the
+// permissions), else without write permission. locked() is false where neither can be set.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& folder) : path_(QFile::encodeName(folder)) {
+        if (::geteuid() == 0) {
+            immutable_ = setImmutable(true);
+            locked_ = immutable_;
+        } else {
+            locked_ = ::chmod(path_.constData(), 0555) == 0;
+        }
+    }
+    ~LockedFolder() {
+        if (immutable_) setImmutable(false);
+        if (locked_ && !immutable_) ::chmod(path_.constData(), 0755);
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    [[nodiscard]] bool locked() const { return locked_; }
+
+private:
+    bool setImmutable(bool on) const {
+        const int fd = ::open(path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    QByteArray path_;
+    bool locked_ = false;
+    bool immutable_ = false;
+};
+
 TEST_F(ListDeleteTest, FilesThatCannotBeDeletedKeepTheirRowsAndAreReported) {
-    // A folder that refuses: by its permissions where that binds, else the remover refuses.
-    const bool permissionsBind = ::geteuid() != 0;
-    if (permissionsBind) {
-        ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 0555), 0);
-    } else {
-        TListControl::SetFileRemover([](const TFindData& record, std::string& error) {
-            if (record.FullPath.endsWith("r4.asf")) {
-                return safefile::RemoveListedFile(record.NativePath, record.Device, record.Inode,
-                                                  error);
+    struct Case {
+        const char* what;
+        bool byKernel;  // a folder that refuses; else the remover refuses all but r4
+        std::vector<QString> kept;
+        std::vector<QString> reported;
+    };
+    const std::vector<Case> cases = {
+        {"a folder that refuses", true, {"r0", "r1", "r2", "r3", "r4", "r5"}, {"r1", "r2", "r4"}},
+        {"some files refused", false, {"r0", "r1", "r2", "r3", "r5"}, {"r1", "r2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        boxes.boxes.clear();
+        std::unique_ptr<LockedFolder> lock;
+        if (c.byKernel) {
+            lock = std::make_unique<LockedFolder>(data_);
+            if (!lock->locked()) {
+                ADD_FAILURE() << "the folder could not be made read-only here";
+                continue;
             }
-            error = record.NativePath + ": Read-only file system";
-            return safefile::RemoveResult::Failed;
-        });
+        } else {
+            TListControl::SetFileRemover([](const TFindData& record, std::string& error) {
+                if (record.FullPath.endsWith("r4.asf")) {
+                    return safefile::RemoveListedFile(record.NativePath, record.Device,
+                                                      record.Inode, error);
+                }
+                error = record.NativePath + ": Read-only file system";
+                return safefile::RemoveResult::Failed;
+            });
+        }
+        prepare(2, {1, 2, 4});
+        list_->DeleteCheckedFiles();
+        lock.reset();
+        EXPECT_EQ(filesLeft(), c.kept);
+        EXPECT_EQ(rowNames(), c.kept);
+        ASSERT_EQ(boxes.boxes.size(), 1U);
+        EXPECT_TRUE(boxes.boxes[0].startsWith("Error|"));
+        for (const QString name : {"r1", "r2", "r4"}) {
+            const bool reported =
+                std::find(c.reported.begin(), c.reported.end(), name) != c.reported.end();
+            EXPECT_EQ(boxes.boxes[0].contains(name + ".asf"), reported) << name.toStdString();
+        }
+        // The playing row stayed: it is still the current one and nothing else was opened.
+        EXPECT_EQ(list_->SelectedRow(), 2);
+        EXPECT_EQ(list_->currentRow, 2);
+        EXPECT_TRUE(opened.empty());
+        for (const int row : {1, 2}) {
+            EXPECT_FALSE(list_->recordingList.Get(list_->Model->FileId(row))->Deleted);
+            EXPECT_TRUE(list_->Model->Checked(row));
+        }
+        // The marker follows deletions that happened, only.
+        EXPECT_EQ(QFile::exists(marker()), !c.byKernel);
+        TearDown();
+        list_.reset();
+        volumes_.reset();
+        QDir(data_).removeRecursively();
     }
-    prepare(2, {1, 2, 4});
-    list_->DeleteCheckedFiles();
-    if (permissionsBind) ::chmod(QFile::encodeName(data_).constData(), 0755);
-    const std::vector<QString> kept = permissionsBind
-                                          ? std::vector<QString>{"r0", "r1", "r2", "r3", "r4", "r5"}
-                                          : std::vector<QString>{"r0", "r1", "r2", "r3", "r5"};
-    EXPECT_EQ(filesLeft(), kept);
-    EXPECT_EQ(rowNames(), kept);
-    ASSERT_EQ(boxes.boxes.size(), 1U);
-    EXPECT_TRUE(boxes.boxes[0].startsWith("Error|"));
-    EXPECT_TRUE(boxes.boxes[0].contains("r1.asf"));
-    EXPECT_TRUE(boxes.boxes[0].contains("r2.asf"));
-    EXPECT_FALSE(boxes.boxes[0].contains("r4.asf"));
-    // The playing row stayed: it is still the current one and nothing else was opened.
-    EXPECT_EQ(list_->SelectedRow(), 2);
-    EXPECT_EQ(list_->currentRow, 2);
-    EXPECT_TRUE(opened.empty());
-    for (const int row : {1, 2}) {
-        EXPECT_FALSE(list_->recordingList.Get(list_->Model->FileId(row))->Deleted);
-    }
-    // The marker follows deletions that happened, only.
-    EXPECT_EQ(QFile::exists(marker()), !permissionsBind);
 }
 
 TEST_F(ListDeleteTest, AnotherCardWithTheSameNamesLosesNothing) {
