@@ -16,57 +16,17 @@
 #include <optional>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/common/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 namespace {
 
 // The list's columns from its left edge: check box (26), played mark (18), event mark (18).
 constexpr int CheckColumnWidth = 26;
 constexpr int EventMarkLeft = 44;
-
-QRect Geometry(const QString& line) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(line.trimmed());
-    if (!m.hasMatch()) return {};
-    return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-            m.captured(2).toInt()};
-}
-
-int Colours(const QImage& image) {
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) seen.insert(image.pixel(x, y));
-    return static_cast<int>(seen.size());
-}
-
-// The selection's blue band in the list: its first pixel row and height.
-struct Band {
-    int top = 0;
-    int height = 0;
-};
-
-bool IsSelectionBlue(const QColor& c) {
-    return c.blue() >= 140 && c.blue() - c.red() >= 80 && c.blue() > c.green();
-}
-
-std::optional<Band> FindSelectionBand(const QImage& list) {
-    std::optional<Band> band;
-    for (int y = 0; y < list.height(); ++y) {
-        int blue = 0;
-        for (int x = 0; x < list.width(); ++x) blue += IsSelectionBlue(list.pixelColor(x, y));
-        if (10 * blue >= 4 * list.width()) {
-            if (!band) band = Band{y, 0};
-            ++band->height;
-        } else if (band) {
-            if (band->height >= 6) return band;
-            band.reset();
-        }
-    }
-    if (band && band->height >= 6) return band;
-    return std::nullopt;
-}
 
 QImage Shot(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB888); }
 

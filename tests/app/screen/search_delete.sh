@@ -21,6 +21,8 @@ if [ -z "${DISPLAY:-}" ] || [ "${SCREENSHOT_INNER:-}" != 1 ]; then
   exec env SCREENSHOT_INNER=1 xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" \
     bash "$0" "$@"
 fi
+# shellcheck source=x_windows.sh
+source "$(dirname -- "$(realpath -- "$0")")/x_windows.sh"
 cd "$card/Kestrova"
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
@@ -29,9 +31,6 @@ XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb KESTROVA_DRIVE_ROOT="$card" \
 viewer=$!
 trap 'kill "$viewer" 2>/dev/null || true; wait "$viewer" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 
-geometries() {
-  xwininfo -root -children 2>/dev/null | grep -oE "[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" | sort -u
-}
 main_window() {
   local found=""
   for _ in $(seq 1 150); do
@@ -41,20 +40,10 @@ main_window() {
   done
   echo "$found"
 }
-# The geometry of the viewable top-level window titled exactly NAME, or empty.
-visible_titled() {
-  local id info
-  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
-  [ -n "$id" ] || return 0
-  info=$(xwininfo -id "$id" 2>/dev/null) || return 0
-  echo "$(echo "$info" | awk '/^  Width:/{print $2}')x$(echo "$info" | awk '/^  Height:/{print $2}')+$(echo "$info" | awk '/Absolute upper-left X:/{print $4}')+$(echo "$info" | awk '/Absolute upper-left Y:/{print $4}')"
-}
-width_of() { echo "$1" | sed -E 's/^([0-9]+)x.*$/\1/'; }
-left_of() { echo "$1" | sed -E 's/^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$/\1/'; }
-top_of() { echo "$1" | sed -E 's/^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$/\2/'; }
+# (Without --sync: it waits in vain when the pointer is already there, as for a repeated click.)
 click_at() {
-  xdotool mousemove --sync "$1" "$2"
-  sleep 0.2
+  xdotool mousemove "$1" "$2"
+  sleep 0.3
   xdotool click 1
 }
 
