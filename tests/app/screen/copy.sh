@@ -14,25 +14,8 @@ if [ -z "${DISPLAY:-}" ] || [ "${SCREENSHOT_INNER:-}" != 1 ]; then
 fi
 # shellcheck source=x_windows.sh
 source "$(dirname -- "$(realpath -- "$0")")/x_windows.sh"
-cd "$card/Kestrova"
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb KESTROVA_DRIVE_ROOT="$card" \
-  KESTROVA_BOXES_TO_STDERR=1 ./Kestrova &
-viewer=$!
-trap 'kill "$viewer" 2>/dev/null || true; wait "$viewer" 2>/dev/null || true; rm -rf "$runtime"' EXIT
+start_viewer "$card"
 
-# The geometry of a mapped top-level window of that size, waiting up to 30 s.
-window_of() {
-  local size="$1" found=""
-  for _ in $(seq 1 150); do
-    found=$(xwininfo -root -children 2>/dev/null |
-      grep -oE "[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" | grep -E "^${size}\+" | head -n1 || true)
-    if [ -n "$found" ] || ! kill -0 "$viewer" 2>/dev/null; then break; fi
-    sleep 0.2
-  done
-  echo "$found"
-}
 main=$(window_of "${width}x${height}")
 echo "$main"
 [ -n "$main" ] || exit 0

@@ -23,23 +23,8 @@ if [ -z "${DISPLAY:-}" ] || [ "${SCREENSHOT_INNER:-}" != 1 ]; then
 fi
 # shellcheck source=x_windows.sh
 source "$(dirname -- "$(realpath -- "$0")")/x_windows.sh"
-cd "$card/Kestrova"
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb KESTROVA_DRIVE_ROOT="$card" \
-  KESTROVA_BOXES_TO_STDERR=1 ./Kestrova &
-viewer=$!
-trap 'kill "$viewer" 2>/dev/null || true; wait "$viewer" 2>/dev/null || true; rm -rf "$runtime"' EXIT
+start_viewer "$card"
 
-main_window() {
-  local found=""
-  for _ in $(seq 1 150); do
-    found=$(geometries | grep -E "^${width}x${height}\+" | head -n1 || true)
-    if [ -n "$found" ] || ! kill -0 "$viewer" 2>/dev/null; then break; fi
-    sleep 0.2
-  done
-  echo "$found"
-}
 # (Without --sync: it waits in vain when the pointer is already there, as for a repeated click.)
 click_at() {
   xdotool mousemove "$1" "$2"
@@ -47,7 +32,7 @@ click_at() {
   xdotool click 1
 }
 
-main=$(main_window)
+main=$(window_of "${width}x${height}")
 echo "$main"
 [ -n "$main" ] || exit 0
 mx=$(left_of "$main"); my=$(top_of "$main")

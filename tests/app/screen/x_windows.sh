@@ -15,3 +15,27 @@ visible_titled() {
 width_of() { echo "$1" | sed -E 's/^([0-9]+)x.*$/\1/'; }
 left_of() { echo "$1" | sed -E 's/^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$/\1/'; }
 top_of() { echo "$1" | sed -E 's/^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$/\2/'; }
+
+# Starts the viewer from the program folder of the demo card CARD with a runtime folder of its
+# own (the single-instance lock lives there) and boxes on standard error; sets viewer (its
+# process) and ends it, and removes the folder, when the script exits.
+start_viewer() {
+  local card="$1"
+  runtime=$(mktemp -d)
+  chmod 700 "$runtime"
+  (cd "$card/Kestrova" && XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb \
+    KESTROVA_DRIVE_ROOT="$card" KESTROVA_BOXES_TO_STDERR=1 exec ./Kestrova) &
+  viewer=$!
+  trap 'kill "$viewer" 2>/dev/null || true; wait "$viewer" 2>/dev/null || true; rm -rf "$runtime"' EXIT
+}
+# The geometry of a mapped top-level window of that size ("WIDTHxHEIGHT"), waiting up to 30 s
+# or until the viewer has ended.
+window_of() {
+  local size="$1" found=""
+  for _ in $(seq 1 150); do
+    found=$(geometries | grep -E "^${size}\+" | head -n1 || true)
+    if [ -n "$found" ] || ! kill -0 "$viewer" 2>/dev/null; then break; fi
+    sleep 0.2
+  done
+  echo "$found"
+}
