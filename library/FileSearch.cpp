@@ -2,6 +2,7 @@
 
 #include "frame/AppGlobals.h"
 #include "frame/Guarded.h"
+#include "frame/LongJob.h"
 #include "library/ListView.h"
 #include "library/TimeSearch.h"
 #include "platform/Application.h"
@@ -204,6 +205,8 @@ void TFormSearch::ScrollBarMinuteChange() {
 
 void TFormSearch::ButtonSearchClick() {
     try {
+        // A scan or deletion changes the rows meanwhile: the search waits for its end.
+        if (LongJobRunning()) return;
         if (EditHour->text().isEmpty()) EditHour->setText(QStringLiteral("00"));
         if (EditTime->text().isEmpty()) EditTime->setText(QStringLiteral("00"));
         // A date-time that does not exist shows the standard exception box; the dialog stays.

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "JobFixtures.h"
 #include "frame/AppGlobals.h"
+#include "frame/LongJob.h"
 #include "library/FileSearch.h"
 #include "library/ListView.h"
 #include "platform/CivilTime.h"
@@ -273,6 +274,22 @@ TEST_F(SearchDialogTest, ImpossibleHourShowsTheErrorBoxAndSelectsNothing) {
     EXPECT_EQ(list_->SelectedRow(), 1);
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(repaints.empty());
+}
+
+TEST_F(SearchDialogTest, SearchWaitsWhileAJobChangesTheRows) {
+    list_->SelectRow(0);
+    opened.clear();
+    list_->ImageFindClick();
+    dialog.EditHour->setText("11");
+    {
+        const LongJob job;
+        dialog.ButtonSearch->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(list_->SelectedRow(), 0);
+    }
+    dialog.ButtonSearch->click();
+    EXPECT_EQ(list_->SelectedRow(), 4);
+    EXPECT_EQ(opened.size(), 1U);
 }
 
 TEST_F(SearchDialogTest, CancelHidesAndRepaints) {
