@@ -4,6 +4,7 @@
 #include "app/Wiring.h"
 #include "frame/Startup.h"
 #include "library/FileCopy1.h"
+#include "library/FileSearch.h"
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     // are docked into the main window and the forms' hooks joined.
     options.createLaterForms = [](kestrova::platform::Application& app) {
         app.CreateForm(TimeSet);
+        app.CreateForm(FormSearch);
         app.CreateForm(PlayControl);
         app.CreateForm(ListControl);
         // The map view and the graph view dock themselves into the main window's map and graph

@@ -351,6 +351,8 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
                 record->EventText = Classifier.GetEvent(fullPath);
             }
             record->PlayDuration = header.duration;
+            record->Device = static_cast<std::uint64_t>(info.st_dev);
+            record->Inode = static_cast<std::uint64_t>(info.st_ino);
             record->Deleted = false;
             record->MarkImage = -1;
             AddItem(std::move(record));

@@ -37,6 +37,10 @@ struct TFindData {
     bool Deleted = false;
     std::int32_t MarkImage = -1;     // -1 none, 1 played
     std::uint32_t PlayDuration = 0;  // low 32 bits, 100-ns units
+    // The file the scan found under NativePath (device and inode number; 0 and 0 when not
+    // known): a job that deletes the recording first makes sure the name still means this file.
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
 };
 
 // What the scan needs of the progress box.

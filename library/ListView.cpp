@@ -173,6 +173,31 @@ void RecordingModel::SetChecked(int row, bool checked) {
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
 }
 
+void RecordingModel::RemoveRows(const std::vector<int>& rows) {
+    if (rows.empty()) return;
+    if (rows.size() == 1) {
+        const int row = rows.front();
+        if (row < 0 || row >= RowCount()) return;
+        beginRemoveRows(QModelIndex(), row, row);
+        rows_.erase(rows_.begin() + row);
+        endRemoveRows();
+        return;
+    }
+    beginResetModel();
+    std::vector<Row> kept;
+    kept.reserve(rows_.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (next < rows.size() && rows[next] == static_cast<int>(i)) {
+            ++next;
+            continue;
+        }
+        kept.push_back(rows_[i]);
+    }
+    rows_ = std::move(kept);
+    endResetModel();
+}
+
 void RecordingModel::SetAllChecked(bool checked) {
     if (rows_.empty()) return;
     for (Row& row : rows_) row.checked = checked;

@@ -3,6 +3,7 @@
 #include "library/CopyJob.h"
 #include "library/FileList.h"
 #include "library/RecordingRows.h"
+#include "library/SafeFile.h"
 #include "library/ScanProgress.h"
 #include "platform/FormReference.h"
 #include "platform/Timer.h"
@@ -57,6 +58,9 @@ public:
     [[nodiscard]] QString FullPath(int row) const;
     [[nodiscard]] bool Checked(int row) const;
     void SetChecked(int row, bool checked);
+    // Removes the rows (ascending, each once) in one model change: one row as a removal, more
+    // as a reset, so the view lays out once however many go. The selection is not kept.
+    void RemoveRows(const std::vector<int>& rows);
     // Every row's check box in one change.
     void SetAllChecked(bool checked);
     // The rows whose check box is set.
@@ -166,6 +170,24 @@ public:
     void ConvertCheckedToAvi();
     void ConvertEventsToAvi(const QString& destination);
 
+    // Deleting the checked recordings (ListDelete.cpp): confirmation, the files removed under
+    // the progress box, their rows removed, the marker file on a removable card; the playing
+    // recording, when it went, is replaced by the next one (PlayFileDeleted). Nothing while a
+    // job runs.
+    void DeleteCheckedFiles();
+    void PlayFileDeleted();
+    // Removes one listed recording's file; tests replace it (a file system that refuses).
+    // Empty function: safefile::RemoveListedFile.
+    using FileRemover =
+        std::function<safefile::RemoveResult(const TFindData& record, std::string& error)>;
+    static void SetFileRemover(FileRemover remover);
+
+    // The time search (ListSearch.cpp): presets the search dialog from the current recording and
+    // shows it; message 17 when no row is selected.
+    void ImageFindClick();
+    // WM_VIDEO_REPAINT (wParam 1) to the player window.
+    void PostVideoRepaint() { emit videoRepaintPosted(1); }
+
     void ListView1Click();
     void ListView1SelectItem(int row, bool selected);
     void ListView1ColumnClick(int column);
@@ -213,6 +235,10 @@ private:
     // opening (currentRow is set first).
     void SelectFromCode(int row);
     void EmptyRows();
+    // Removes the rows (ascending) of a deletion and keeps currentRow on the recording being
+    // played, which stays selected at its new place unless it was removed (currentRow then
+    // names the row after it).
+    void RemoveRowsKeepingSelection(const std::vector<int>& rows);
     // A path box change that came while a job ran, made once no job runs any more.
     void TakePendingFolder();
     QString pendingFolder_;

@@ -1,5 +1,6 @@
 #include "library/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -138,6 +139,15 @@ bool copyToTemporary(const std::string& source, const std::string& target, std::
     return ok;
 }
 
+bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string FileNamePart(const std::string& path) {
@@ -180,6 +190,59 @@ bool MakeFolder(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+RemoveResult RemoveListedFile(const std::string& path, std::uint64_t device, std::uint64_t inode,
+                              std::string& error) {
+    // The name is looked at and removed through its folder, opened once, so a folder swapped
+    // in between (another card mounted) cannot redirect the removal.
+    const Descriptor folder(
+        ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (folder.get() < 0) {
+        error = path + ": " + errnoText(errno);
+        return errno == ENOENT ? RemoveResult::NotTheListedFile : RemoveResult::Failed;
+    }
+    const std::string name = FileNamePart(path);
+    struct stat info {};
+    // As the scan does: a link to a recording is judged by the file it names.
+    if (::fstatat(folder.get(), name.c_str(), &info, 0) != 0) {
+        error = path + ": " + errnoText(errno);
+        return errno == ENOENT ? RemoveResult::NotTheListedFile : RemoveResult::Failed;
+    }
+    const bool known = device != 0 || inode != 0;
+    if (!S_ISREG(info.st_mode) || (known && (static_cast<std::uint64_t>(info.st_dev) != device ||
+                                             static_cast<std::uint64_t>(info.st_ino) != inode))) {
+        error = path + ": not the file that was listed";
+        return RemoveResult::NotTheListedFile;
+    }
+    if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
+        error = path + ": " + errnoText(errno);
+        return RemoveResult::Failed;
+    }
+    return RemoveResult::Removed;
+}
+
+bool CreateEmptyIfMissing(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) return ::close(fd) == 0;
+    return errno == EEXIST;
+}
+
+std::string FolderAnyCase(const std::string& parent, const std::string& name) {
+    const std::string exact = Join(parent, name);
+    if (IsFolder(exact)) return exact;
+    DIR* const folder = ::opendir(parent.c_str());
+    if (folder == nullptr) return exact;
+    std::string found;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string candidate = entry->d_name;
+        if (!sameIgnoringAsciiCase(candidate, name)) continue;
+        if (IsFolder(Join(parent, candidate)) && (found.empty() || candidate < found)) {
+            found = candidate;
+        }
+    }
+    ::closedir(folder);
+    return found.empty() ? exact : Join(parent, found);
+}
 
 CopyResult CopyNew(const std::string& source, const std::string& target, std::string& error) {
     if (Exists(target)) return CopyResult::TargetExists;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <string>
 
 // The file operations of the library's jobs (copy, conversion, deletion), in one place. Paths
@@ -23,6 +24,25 @@ std::string ToNative(const QString& path);
 bool MakeFolder(const std::string& path);
 // Removes one file with unlink (never a folder, never recursively).
 bool RemoveFile(const std::string& path);
+
+enum class RemoveResult {
+    Removed,
+    NotTheListedFile,  // the name now means another file (or none): nothing was removed
+    Failed,            // the file system refused; error tells why
+};
+// Removes the file at path (unlink, permanently) only while the name still means the file of
+// that device and inode number, as a scan saw it: another card mounted at the same place with
+// the same names loses nothing. Device and inode 0 and 0 take any regular file.
+RemoveResult RemoveListedFile(const std::string& path, std::uint64_t device, std::uint64_t inode,
+                              std::string& error);
+
+// Creates the empty file path unless something of that name exists (which is left as it is);
+// false when it is missing afterwards.
+bool CreateEmptyIfMissing(const std::string& path);
+
+// The folder name below parent: an existing folder whose name matches name in ASCII letter case
+// (name itself first), else parent + "/" + name.
+std::string FolderAnyCase(const std::string& parent, const std::string& name);
 
 enum class CopyResult {
     Copied,

@@ -14,6 +14,7 @@
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
 #include "library/FileCopy1.h"
+#include "library/FileSearch.h"
 #include "library/ListView.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/PlayRates.h"
@@ -145,13 +146,19 @@ void TMainForm::RequestRepaint() { Timer1->SetEnabled(true); }
 
 void TMainForm::ShowPasswordChange() {}
 
-void TMainForm::FindRecordingByTime() {}
+void TMainForm::FindRecordingByTime() {
+    if (ListControl != nullptr) ListControl->ImageFindClick();
+}
 
-void TMainForm::DeleteCheckedRecordings() {}
+void TMainForm::DeleteCheckedRecordings() {
+    if (ListControl != nullptr) ListControl->DeleteCheckedFiles();
+}
 
 QObject* TMainForm::ShowingSecondWindow() const { return nullptr; }
 
-bool TMainForm::LaterDialogShowing() const { return false; }
+bool TMainForm::LaterDialogShowing() const {
+    return FormSearch != nullptr && FormSearch->isVisible();
+}
 
 // ---- Icons ----
 

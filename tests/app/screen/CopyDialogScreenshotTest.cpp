@@ -10,29 +10,11 @@
 #include <QTemporaryDir>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/common/ImageTools.h"
 
 using namespace kestrova::tests;
-
-namespace {
-
-QRect Geometry(const QString& line) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(line.trimmed());
-    if (!m.hasMatch()) return {};
-    return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-            m.captured(2).toInt()};
-}
-
-// Distinct colours in the region: a drawn dialog has text and frames, not one flat colour.
-int Colours(const QImage& image) {
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) seen.insert(image.pixel(x, y));
-    return static_cast<int>(seen.size());
-}
-
-}  // namespace
+using namespace kestrova::tests::screen;
 
 TEST(CopyDialogScreenshot, CopyIconShowsTheCopyDialogAndItsMessage) {
     const LayoutRecord& r = LayoutTable[0];

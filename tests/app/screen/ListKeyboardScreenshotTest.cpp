@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/common/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 namespace {
 
@@ -30,36 +32,6 @@ constexpr int CheckColumnWidth = 26;
 constexpr int EventMarkLeft = 44;
 constexpr int EventMarkRight = 62;
 constexpr int DateColumnLeft = 142;
-
-// The rows of pixels of the selection's blue band: first row and height.
-struct Band {
-    int top = 0;
-    int height = 0;
-    [[nodiscard]] bool contains(int y) const { return y >= top - 1 && y <= top + height; }
-};
-
-bool IsSelectionBlue(const QColor& c) {
-    return c.blue() >= 140 && c.blue() - c.red() >= 80 && c.blue() > c.green();
-}
-
-// The first run of pixel rows at least six high of which most pixels are selection blue.
-std::optional<Band> FindSelectionBand(const QImage& list) {
-    std::optional<Band> band;
-    for (int y = 0; y < list.height(); ++y) {
-        int blue = 0;
-        for (int x = 0; x < list.width(); ++x) blue += IsSelectionBlue(list.pixelColor(x, y));
-        const bool inBand = 10 * blue >= 4 * list.width();
-        if (inBand) {
-            if (!band) band = Band{y, 0};
-            ++band->height;
-        } else if (band) {
-            if (band->height >= 6) return band;
-            band.reset();
-        }
-    }
-    if (band && band->height >= 6) return band;
-    return std::nullopt;
-}
 
 // Pixels of the image region with a channel of at least 128.
 int LightPixels(const QImage& image, const QRect& region) {

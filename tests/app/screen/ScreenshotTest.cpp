@@ -28,8 +28,9 @@ TEST(Screenshot, MainWindowShowsTheLayoutZeroArtwork) {
     const QString png = artifacts + "/mainwindow.png";
     QFile::remove(png);
     const QString geometry =
-        QString::fromLatin1(RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card,
-                                             png, QString::number(width), QString::number(height)}))
+        QString::fromLatin1(
+            RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card, png,
+                             QString::number(width), QString::number(height)}))
             .trimmed();
     const QRegularExpressionMatch m =
         QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(geometry);

@@ -12,35 +12,9 @@ if [ -z "${DISPLAY:-}" ] || [ "${SCREENSHOT_INNER:-}" != 1 ]; then
   exec env SCREENSHOT_INNER=1 xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" \
     bash "$0" "$@"
 fi
-cd "$card/Kestrova"
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb KESTROVA_DRIVE_ROOT="$card" \
-  KESTROVA_BOXES_TO_STDERR=1 ./Kestrova &
-viewer=$!
-trap 'kill "$viewer" 2>/dev/null || true; wait "$viewer" 2>/dev/null || true; rm -rf "$runtime"' EXIT
-
-# The geometry of a mapped top-level window of that size, waiting up to 30 s.
-window_of() {
-  local size="$1" found=""
-  for _ in $(seq 1 150); do
-    found=$(xwininfo -root -children 2>/dev/null |
-      grep -oE "[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" | grep -E "^${size}\+" | head -n1 || true)
-    if [ -n "$found" ] || ! kill -0 "$viewer" 2>/dev/null; then break; fi
-    sleep 0.2
-  done
-  echo "$found"
-}
-# The geometry of the viewable top-level window titled exactly NAME ("WIDTHxHEIGHT+X+Y"), or empty.
-visible_titled() {
-  local id info
-  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
-  [ -n "$id" ] || return 0
-  info=$(xwininfo -id "$id" 2>/dev/null) || return 0
-  echo "$(echo "$info" | awk '/^  Width:/{print $2}')x$(echo "$info" | awk '/^  Height:/{print $2}')+$(echo "$info" | awk '/Absolute upper-left X:/{print $4}')+$(echo "$info" | awk '/Absolute upper-left Y:/{print $4}')"
-}
-left_of() { echo "$1" | sed -E 's/^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$/\1/'; }
-top_of() { echo "$1" | sed -E 's/^[0-9]+x[0-9]+\+(-?[0-9]+)\+(-?[0-9]+)$/\2/'; }
+# shellcheck source=x_windows.sh
+source "$(dirname -- "$(realpath -- "$0")")/x_windows.sh"
+start_viewer "$card"
 
 main=$(window_of "${width}x${height}")
 echo "$main"
@@ -69,14 +43,13 @@ echo "$dialog"
 [ -n "$dialog" ] || exit 0
 import -window root "$out1"
 # OK: at 20,112 of the dialog, 85 x 30. The message is the window that was not there before.
-before=$(xwininfo -root -children 2>/dev/null | grep -oE "[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" | sort -u)
+before=$(geometries)
 xdotool mousemove $(( $(left_of "$dialog") + 62 )) $(( $(top_of "$dialog") + 127 ))
 sleep 0.3
 xdotool click 1
 message=""
 for _ in $(seq 1 50); do
-  message=$(xwininfo -root -children 2>/dev/null | grep -oE "[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" |
-    sort -u | comm -13 <(echo "$before") - | grep -vE "^1x1\+" | head -n1 || true)
+  message=$(geometries | comm -13 <(echo "$before") - | grep -vE "^1x1\+" | head -n1 || true)
   if [ -n "$message" ]; then break; fi
   sleep 0.2
 done

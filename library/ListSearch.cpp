@@ -1,0 +1,20 @@
+// The list form's time search entry point; the dialog is FileSearch.
+#include "frame/Guarded.h"
+#include "library/FileSearch.h"
+#include "library/JobRows.h"
+#include "library/ListView.h"
+
+#include <QTableView>
+
+void TListControl::ImageFindClick() {
+    Guarded("TListControl::ImageFindClick", [this] {
+        if (SelectedRow() < 0) {
+            ShowJobMessage(17);
+            return;
+        }
+        if (FormSearch == nullptr) return;
+        FormSearch->searchList = this;
+        FormSearch->Preset(Model->DateText(currentRow));
+        FormSearch->ShowOverMainForm();
+    });
+}

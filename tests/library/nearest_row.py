@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Independent expected row of the time search.
+
+Arguments: the target "YYYY/MM/DD", hour, minute, then the rows' date texts in list order.
+Prints the index of the row to select (-1 without rows).
+
+Rule: the first row later than the target and the row before it; the nearer one wins, a tie goes
+to the later one; no later row gives the last row, a later first row gives that row; at
+midnight (hour and minute 0) a later row of the target's day wins. Rows without a real date
+("0000/00/00 00:00:00") are earlier than every target and never chosen beside a dated row.
+"""
+import datetime
+import sys
+
+
+def parse(text):
+    try:
+        return datetime.datetime.strptime(text, "%Y/%m/%d %H:%M:%S")
+    except ValueError:
+        return None
+
+
+def main():
+    day, hour, minute = sys.argv[1], int(sys.argv[2] or "0"), int(sys.argv[3] or "0")
+    rows = sys.argv[4:]
+    target = datetime.datetime.strptime(day, "%Y/%m/%d").replace(hour=hour, minute=minute)
+    if not rows:
+        print(-1)
+        return
+    dated = [(i, parse(text)) for i, text in enumerate(rows)]
+    dated = [(i, t) for i, t in dated if t is not None]
+    earlier = [(i, t) for i, t in dated if t <= target]
+    later = [(i, t) for i, t in dated if t > target]
+    if not later:
+        print(len(rows) - 1)
+        return
+    after_index, after_time = later[0]
+    if not earlier:
+        print(after_index)
+        return
+    before_index, before_time = earlier[-1]
+    if hour == 0 and minute == 0 and after_time.date() == target.date():
+        print(after_index)
+        return
+    print(before_index if after_time - target > target - before_time else after_index)
+
+
+main()
