@@ -584,9 +584,9 @@ void TMainForm::LoadSettings() {
     }
 }
 
-void TMainForm::SaveSettings() {
+bool TMainForm::SaveSettings() {
     try {
-        if (!QDir(AppPath + QStringLiteral("/Icon")).exists()) return;
+        if (!QDir(AppPath + QStringLiteral("/Icon")).exists()) return false;
         platform::IniFile settings(SettingsPath());
         if (!WriteStoredPassword(settings, AccessPassword)) {
             throw kestrova::Exception("cannot write " + platform::toAnsi(SettingsPath()));
@@ -595,8 +595,10 @@ void TMainForm::SaveSettings() {
             !settings.writeString(VersionSection, "version", VersionString)) {
             throw kestrova::Exception("cannot write " + platform::toAnsi(SettingsPath()));
         }
+        return true;
     } catch (const std::exception& error) {
         LogErrorLine(error.what());
+        return false;
     }
 }
 
