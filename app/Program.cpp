@@ -7,6 +7,7 @@
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/PassChange.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/QtTranslations.h"
@@ -40,8 +41,9 @@ int main(int argc, char** argv) {
         app.CreateForm(TimeSet);
         app.CreateForm(PlayControl);
         app.CreateForm(ListControl);
-        // The graph view docks itself into the main window's graph panel. (The password-change
-        // dialog and the map view come before it once they are built.)
+        app.CreateForm(PWChange);
+        // The graph view docks itself into the main window's graph panel. (The map view comes
+        // before it once it is built.)
         app.CreateForm(GraphControl);
         app.CreateForm(NitijiSiteiDlg);
         // The copy-mode dialog makes the event-copy dialog of start-up itself.

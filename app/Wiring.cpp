@@ -20,6 +20,7 @@
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/PassChange.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessage.h"
 #include "player/CameraViews.h"
@@ -274,6 +275,18 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
     }
 }
 
+// The password icon shows the password-change dialog (modeless) while the drive is there.
+void WirePasswordChange(TMainForm& main) {
+    main.ImagePassword->OnClick = [](SkinImage&) {
+        Guarded("TMainForm::ImagePasswordClick", [] {
+            if (!DriveReady() || PWChange == nullptr) return;
+            PWChange->show();
+            PWChange->raise();
+            PWChange->activateWindow();
+        });
+    };
+}
+
 }  // namespace
 
 void SetStillImageFileChooser(StillImageFileChooser chooser) {
@@ -283,6 +296,7 @@ void SetStillImageFileChooser(StillImageFileChooser chooser) {
 void WireForms() {
     if (MainForm != nullptr) {
         WireMainWindowControls(*MainForm);
+        WirePasswordChange(*MainForm);
         // No recording is open yet.
         MainForm->EnablePlayControls(false);
     }
