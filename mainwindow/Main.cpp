@@ -34,6 +34,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
+#include "player/DoubleClick.h"
 #include "player/VideoView.h"
 
 namespace platform = kestrova::platform;
@@ -657,6 +658,8 @@ bool TMainForm::FormClose() {
         TimerFocus->SetEnabled(false);
         Timer1->SetEnabled(false);
         Pause(100);
+        // The second window's pipeline goes before the forms it paints on.
+        if (Form1 != nullptr && Form1->isVisible()) Form1->close();
         if (ListControl != nullptr) ListControl->close();
         if (PlayControl != nullptr) PlayControl->close();
         Pause(200);
