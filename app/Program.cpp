@@ -12,6 +12,7 @@
 #include "platform/Fonts.h"
 #include "platform/QtTranslations.h"
 #include "platform/WidgetMessageBox.h"
+#include "player/DoubleClick.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
         app.CreateForm(NitijiSiteiDlg);
         // The copy-mode dialog makes the event-copy dialog of start-up itself.
         app.CreateForm(CopyFileForm1);
+        // The second video window, last.
+        app.CreateForm(Form1);
         WireForms();
     };
 

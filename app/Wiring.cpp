@@ -24,6 +24,7 @@
 #include "platform/IniFile.h"
 #include "platform/WindowMessage.h"
 #include "player/CameraViews.h"
+#include "player/DoubleClick.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"
@@ -287,6 +288,28 @@ void WirePasswordChange(TMainForm& main) {
     };
 }
 
+// The second video window: the player's view icons while it shows, and the play and stop
+// buttons, which tell it after the player has handled them.
+void WireSecondWindow(TMainForm& main, TPlayControl* player) {
+    if (player != nullptr) {
+        QObject::connect(
+            player, &TPlayControl::viewButtonsEnabledChanged, &main, [&main](bool enabled) {
+                for (SkinImage* icon :
+                     {main.ImageTime, main.Image4Screen, main.ImageZoom0, main.ImageZoom1,
+                      main.ImageZoom2, main.ImageZoom3, main.ImageZoom4})
+                    icon->setEnabled(enabled);
+            });
+    }
+    const auto thenPost = [](SkinImage* button, unsigned message) {
+        button->OnClick = [handled = std::move(button->OnClick), message](SkinImage& image) {
+            if (handled) handled(image);
+            if (Form1 != nullptr && Form1->isVisible()) platform::PostMessage(Form1, message, 1, 0);
+        };
+    };
+    thenPost(main.ImagePlay, WM_ENLARGED_PLAY);
+    thenPost(main.ImageStop, WM_ENLARGED_STOP);
+}
+
 }  // namespace
 
 void SetStillImageFileChooser(StillImageFileChooser chooser) {
@@ -297,6 +320,7 @@ void WireForms() {
     if (MainForm != nullptr) {
         WireMainWindowControls(*MainForm);
         WirePasswordChange(*MainForm);
+        WireSecondWindow(*MainForm, PlayControl);
         // No recording is open yet.
         MainForm->EnablePlayControls(false);
     }
