@@ -112,6 +112,7 @@ QRect TForm1::WorkAreaRect() const {
 // The graph.
 
 void TForm1::InitGraph(const QString& path) {
+    running_ = false;
     GraphBuilder.reset();
     MediaControl.reset();
     MediaEvent.reset();
@@ -144,10 +145,12 @@ void TForm1::InitGraph(const QString& path) {
     VideoHost->setGeometry(rect());
     ShowChanel(ScreenMode);
     if (LastResult >= 0) {
-        if (PlayState == 2)
+        if (PlayState == 2) {
             LastResult = MediaControl->Run();
-        else
+            running_ = SUCCEEDED(LastResult);
+        } else {
             MediaControl->Pause();
+        }
     }
 }
 
@@ -198,6 +201,7 @@ HRESULT TForm1::RenderFile(const QString& path) {
 }
 
 void TForm1::ReleaseGraph() {
+    running_ = false;
     if (MediaControl) MediaControl->Stop();
     MediaControl.reset();
     MediaEvent.reset();
@@ -226,9 +230,12 @@ void TForm1::ShowChanel(std::int32_t mode) {
 }
 
 void TForm1::Refit() {
-    VideoHost->setGeometry(rect());
-    ShowChanel(ScreenMode);
-    if (PlayState == 2 && MediaControl) MediaControl->Run();
+    // The client size in the current camera view, in one step: a move (same size, same view)
+    // leaves the picture where it is, and a running graph is only asked to run on.
+    const QRect place = sizing::VideoWindowPlace(ScreenMode, width(), height());
+    if (VideoHost->geometry() != place) VideoHost->setGeometry(place);
+    if (ScreenMode != trackMode_ && !Fitted) ApplyTrackSizes();
+    if (PlayState == 2 && MediaControl && !running_) Run();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,15 +254,20 @@ void TForm1::Seek(REFERENCE_TIME position) {
                                    AM_SEEKING_NoPositioning);
 }
 void TForm1::StopWhenReady() {
+    running_ = false;
     if (MediaControl) MediaControl->StopWhenReady();
 }
 void TForm1::Stop() {
+    running_ = false;
     if (MediaControl) MediaControl->Stop();
 }
 void TForm1::Run() {
-    if (MediaControl) MediaControl->Run();
+    if (!MediaControl) return;
+    const HRESULT r = MediaControl->Run();
+    running_ = SUCCEEDED(r);
 }
 void TForm1::Pause() {
+    running_ = false;
     if (MediaControl) MediaControl->Pause();
 }
 void TForm1::WaitForState(long timeoutMs) {
@@ -277,12 +289,15 @@ void TForm1::Dispatch(platform::WindowMessage& message) {
                     MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                                                AM_SEEKING_NoPositioning);
                 LastResult = MediaControl->Run();
+                running_ = SUCCEEDED(LastResult);
             } else {
                 LastResult = MediaControl->Pause();
+                running_ = false;
             }
             return;
         case WM_ENLARGED_STOP: {
             if (!MediaControl) return;
+            running_ = false;
             LastResult = MediaControl->Stop();
             REFERENCE_TIME start = 0;
             if (MediaSeeking)

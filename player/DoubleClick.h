@@ -131,6 +131,8 @@ private:
     kestrova::media::FilterPtr converter_;
     kestrova::media::FilterPtr renderer_;
     bool quiet_ = false;
+    // This window's own last step left the graph running (a re-fit need not run it again).
+    bool running_ = false;
     QRect lastBounds_;
     std::int32_t trackMode_ = 0;
 
