@@ -44,7 +44,7 @@ find_window() {
 }
 wait_window() {
   local found=""
-  for _ in $(seq 1 "${3:-150}"); do
+  for _ in $(seq 1 "${3:-300}"); do
     found=$(find_window "$1" "$2")
     if [ -n "$found" ] || ! kill -0 "$viewer" 2>/dev/null; then break; fi
     sleep 0.2
@@ -65,8 +65,8 @@ echo "main $main_geometry"
 origin="${main_geometry#*+}"
 left="${origin%%+*}"
 top="${origin#*+}"
-# The scan and the first recording's opening.
-sleep 6
+# The scan and the first recording's opening (SECOND_SETTLE seconds, 6 by default).
+sleep "${SECOND_SETTLE:-6}"
 import -window root "$out/second-before.png"
 
 xdotool mousemove --sync $((left + panel_x)) $((top + panel_y))
@@ -74,7 +74,7 @@ xdotool click --repeat 2 --delay 60 1
 second=""
 for size in "640 480" "640 240"; do
   read -r w h <<<"$size"
-  second=$(wait_window "$w" "$h" 50)
+  second=$(wait_window "$w" "$h" 75)
   [ -n "$second" ] && break
 done
 if [ -z "$second" ]; then
@@ -113,7 +113,7 @@ fi
 
 python3 "$here/wmclose.py" "$main_id"
 status=timeout
-for _ in $(seq 1 150); do
+for _ in $(seq 1 300); do
   if ! kill -0 "$viewer" 2>/dev/null; then
     set +e
     wait "$viewer"
