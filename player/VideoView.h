@@ -30,7 +30,7 @@ extern std::int64_t MediaDuration;
 // Written only by TPlayControl::ShowChanel.
 extern std::int32_t ScreenMode;
 
-// The second video window as the player drives it (that window fills it in later).
+// The second video window as the player drives it (TForm1, player/DoubleClick.h).
 class IPlayerSecondView {
 public:
     virtual ~IPlayerSecondView() = default;

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "mainwindow/Layouts.h"
 #include "tests/common/ImageTools.h"
@@ -35,7 +35,8 @@ QRect ParseGeometry(const QString& text) {
 QImage Cut(const QString& png, const QRect& rect, const QSize& to) {
     const QImage screen(png);
     if (screen.isNull() || !screen.rect().contains(rect)) return {};
-    return screen.copy(rect).scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    return screen.copy(rect)
+        .scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB888);
 }
 
@@ -173,9 +174,7 @@ void RunAndCheck(const QString& program, const QString& prefix) {
 
 }  // namespace
 
-TEST(SecondWindowScreenshot, OpensFollowsPlayAndStopAndClosesCleanly) {
-    RunAndCheck({}, {});
-}
+TEST(SecondWindowScreenshot, OpensFollowsPlayAndStopAndClosesCleanly) { RunAndCheck({}, {}); }
 
 // The same run with a program built with AddressSanitizer (the asan_second_window test builds
 // it and names it here): a streaming thread that outlived the windows would be caught there.
