@@ -1,18 +1,16 @@
 #include "mainwindow/PassChange.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
-#include <QScreen>
 #include <utility>
 
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/Mylog.h"
 #include "frame/Password.h"
+#include "frame/PasswordEdit.h"
 #include "mainwindow/Main.h"
 #include "platform/Codepage.h"
 #include "platform/Fonts.h"
@@ -59,17 +57,6 @@ void Warn(const char16_t* text) {
 
 QFont gothic() { return kestrova::platform::FormFont(kestrova::platform::GothicFace, 16); }
 
-// The edits echo every typed character as '*'.
-class StarEchoStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) return u'*';
-        if (hint == SH_LineEdit_PasswordMaskDelay) return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
 }  // namespace
 
 void TPWChange::SetPasswordStore(PasswordStore store) { StoreSlot() = std::move(store); }
@@ -103,10 +90,7 @@ TPWChange::TPWChange(QWidget* owner)
         auto* made = new QLineEdit(this);
         made->setObjectName(QString::fromLatin1(name));
         made->setGeometry(240, y, 143, 24);
-        auto* echoStyle = new StarEchoStyle;
-        echoStyle->setParent(made);
-        made->setStyle(echoStyle);
-        made->setEchoMode(QLineEdit::Password);
+        EchoStars(*made);
         made->setMaxLength(MaxPasswordLength);
         made->installEventFilter(this);
         return made;
@@ -206,23 +190,11 @@ void TPWChange::FormShow() {
     EditOld->clear();
     EditNew->clear();
     EditConf->clear();
-    PlaceOverMainForm();
+    CentreOverMainWindow(*this);
     EditOld->setFocus();
 }
 
 void TPWChange::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) FormShow();
-}
-
-void TPWChange::PlaceOverMainForm() {
-    QRect over;
-    if (MainFormWindow != nullptr && MainFormWindow->isVisible()) {
-        over = MainFormWindow->frameGeometry();
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        over = screen->availableGeometry();
-    }
-    if (over.isValid())
-        move(over.left() + (over.width() - width()) / 2,
-             over.top() + (over.height() - height()) / 2);
 }

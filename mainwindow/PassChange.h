@@ -68,7 +68,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void PlaceOverMainForm();
     void FocusAndSelect(QLineEdit& edit);
 
 private:

@@ -2,13 +2,13 @@
 // and, on real recordings, its opening from the picture, its own graph, the fit and the close.
 #include <QImage>
 #include <QMouseEvent>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "PlayerFixture.h"
 #include "player/DoubleClick.h"
 #include "player/SecondWindowSizing.h"
+#include "tests/common/ImageTools.h"
 
 using namespace kestrova::media;
 
@@ -128,20 +128,6 @@ protected:
         window->MediaSeeking->GetCurrentPosition(&p);
         return p;
     }
-    // Mean absolute difference per sample of two frames of one size.
-    static double Difference(const QImage& a, const QImage& b) {
-        if (a.size() != b.size() || a.isNull()) return 255;
-        const QImage x = a.convertToFormat(QImage::Format_RGB888);
-        const QImage y = b.convertToFormat(QImage::Format_RGB888);
-        double sum = 0;
-        for (int row = 0; row < x.height(); ++row) {
-            const uchar* p = x.constScanLine(row);
-            const uchar* q = y.constScanLine(row);
-            for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(p[i] - q[i]);
-        }
-        return sum / (x.width() * x.height() * 3.0);
-    }
-
     std::unique_ptr<TForm1> window;
     std::vector<bool> viewButtons;
 };
@@ -185,7 +171,8 @@ TEST_F(SecondWindowTest, OpensOnThePausedPictureShowsTheSameFrameAndClosesCleanl
     QImage theirs;
     ASSERT_EQ(window->VideoWindow->GetCurrentImage(mine), S_OK);
     ASSERT_EQ(player->WindowlessControl->GetCurrentImage(theirs), S_OK);
-    EXPECT_LT(Difference(mine, theirs), 2.0)
+    ASSERT_EQ(mine.size(), theirs.size());
+    EXPECT_LT(kestrova::tests::MeanAbsDifference(mine, theirs), 2.0)
         << "the second window does not show the player's frame";
     EXPECT_NE(player->WindowlessControl->Frames(), window->VideoWindow->Frames());
     int aspect = -1;
