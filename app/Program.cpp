@@ -9,11 +9,13 @@
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MapView.h"
+#include "mainwindow/PassChange.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/QtTranslations.h"
 #include "platform/WidgetMessageBox.h"
 #include "platform/web/MapBrowser.h"
+#include "player/DoubleClick.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"
@@ -46,13 +48,16 @@ int main(int argc, char** argv) {
         app.CreateForm(FormSearch);
         app.CreateForm(PlayControl);
         app.CreateForm(ListControl);
-        // The map view and the graph view dock themselves into the main window's map and graph
-        // panels. (The password-change dialog comes before them once it is built.)
+        // The password-change dialog, then the map view and the graph view, which dock themselves
+        // into the main window's map and graph panels.
+        app.CreateForm(PWChange);
         app.CreateForm(MapControl);
         app.CreateForm(GraphControl);
         app.CreateForm(NitijiSiteiDlg);
         // The copy-mode dialog makes the event-copy dialog of start-up itself.
         app.CreateForm(CopyFileForm1);
+        // The second video window, last.
+        app.CreateForm(Form1);
         WireForms();
     };
 

@@ -16,6 +16,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/MapView.h"
 #include "platform/WindowMessage.h"
+#include "player/CameraViews.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 
@@ -95,6 +96,18 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
     }
 }
 
+void WireSecondWindow(TMainForm& main, TPlayControl* player) {
+    if (player != nullptr) {
+        QObject::connect(
+            player, &TPlayControl::viewButtonsEnabledChanged, &main, [&main](bool enabled) {
+                for (SkinImage* icon :
+                     {main.ImageTime, main.Image4Screen, main.ImageZoom0, main.ImageZoom1,
+                      main.ImageZoom2, main.ImageZoom3, main.ImageZoom4})
+                    icon->setEnabled(enabled);
+            });
+    }
+}
+
 }  // namespace
 
 void SetStillImageFileChooser(StillImageFileChooser chooser) {
@@ -103,6 +116,7 @@ void SetStillImageFileChooser(StillImageFileChooser chooser) {
 
 void WireForms() {
     if (MainForm != nullptr) {
+        WireSecondWindow(*MainForm, PlayControl);
         // No recording is open yet.
         MainForm->EnablePlayControls(false);
     }

@@ -3,18 +3,16 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
-#include <QScreen>
 #include <limits>
 
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/Mylog.h"
+#include "frame/PasswordEdit.h"
 #include "platform/Codepage.h"
 #include "platform/Fonts.h"
 
@@ -26,17 +24,6 @@ namespace {
 QFont gothic(int pixels) {
     return kestrova::platform::FormFont(kestrova::platform::GothicFace, pixels);
 }
-
-// The edit echoes every typed character as '*'.
-class StarEchoStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) return u'*';
-        if (hint == SH_LineEdit_PasswordMaskDelay) return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 }  // namespace
 
@@ -64,10 +51,7 @@ TPassWordInput::TPassWordInput(QWidget* owner)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setFont(gothic(16));
     Edit1->setGeometry(200, 104, 193, 24);
-    auto* echoStyle = new StarEchoStyle;
-    echoStyle->setParent(Edit1);
-    Edit1->setStyle(echoStyle);
-    Edit1->setEchoMode(QLineEdit::Password);
+    EchoStars(*Edit1);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
     Edit1->installEventFilter(this);
 
@@ -87,16 +71,7 @@ TPassWordInput::TPassWordInput(QWidget* owner)
 
     setWindowTitle(QStringLiteral("Kestrova"));
 
-    QRect over;
-    if (MainFormWindow != nullptr && MainFormWindow->isVisible()) {
-        over = MainFormWindow->frameGeometry();
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        over = screen->availableGeometry();
-    }
-    if (over.isValid()) {
-        move(over.left() + (over.width() - width()) / 2,
-             over.top() + (over.height() - height()) / 2);
-    }
+    CentreOverMainWindow(*this);
     Edit1->setFocus();
 }
 

@@ -36,6 +36,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
+#include "player/DoubleClick.h"
 #include "player/VideoView.h"
 
 namespace platform = kestrova::platform;
@@ -578,9 +579,9 @@ void TMainForm::LoadSettings() {
     }
 }
 
-void TMainForm::SaveSettings() {
+bool TMainForm::SaveSettings() {
     try {
-        if (!QDir(AppPath + QStringLiteral("/Icon")).exists()) return;
+        if (!QDir(AppPath + QStringLiteral("/Icon")).exists()) return false;
         platform::IniFile settings(SettingsPath());
         if (!WriteStoredPassword(settings, AccessPassword)) {
             throw kestrova::Exception("cannot write " + platform::toAnsi(SettingsPath()));
@@ -589,8 +590,10 @@ void TMainForm::SaveSettings() {
             !settings.writeString(VersionSection, "version", VersionString)) {
             throw kestrova::Exception("cannot write " + platform::toAnsi(SettingsPath()));
         }
+        return true;
     } catch (const std::exception& error) {
         LogErrorLine(error.what());
+        return false;
     }
 }
 
@@ -649,6 +652,8 @@ bool TMainForm::FormClose() {
         TimerFocus->SetEnabled(false);
         Timer1->SetEnabled(false);
         Pause(100);
+        // The second window's pipeline goes before the forms it paints on.
+        if (Form1 != nullptr && Form1->isVisible()) Form1->close();
         if (ListControl != nullptr) ListControl->close();
         if (PlayControl != nullptr) PlayControl->close();
         Pause(200);

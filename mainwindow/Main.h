@@ -57,7 +57,8 @@ public:
 
     // Settings file AppPath + "/Icon/view".
     void LoadSettings();
-    void SaveSettings();
+    // True when the file was written (false also without the "Icon" folder).
+    bool SaveSettings();
     void SetUpCaptions();
 
     // Mouse events of the image buttons, the icons and the title image.

@@ -17,11 +17,13 @@
 #include "library/FileSearch.h"
 #include "library/ListView.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/PassChange.h"
 #include "mainwindow/PlayRates.h"
 #include "platform/IniFile.h"
 #include "platform/Timer.h"
 #include "platform/WindowMessage.h"
 #include "player/CameraViews.h"
+#include "player/DoubleClick.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"
@@ -144,7 +146,13 @@ void TMainForm::RequestRepaint() { Timer1->SetEnabled(true); }
 
 // ---- The forms that join later ----
 
-void TMainForm::ShowPasswordChange() {}
+// Modeless: a tool window that stays on top.
+void TMainForm::ShowPasswordChange() {
+    if (PWChange == nullptr) return;
+    PWChange->show();
+    PWChange->raise();
+    PWChange->activateWindow();
+}
 
 void TMainForm::FindRecordingByTime() {
     if (ListControl != nullptr) ListControl->ImageFindClick();
@@ -154,10 +162,13 @@ void TMainForm::DeleteCheckedRecordings() {
     if (ListControl != nullptr) ListControl->DeleteCheckedFiles();
 }
 
-QObject* TMainForm::ShowingSecondWindow() const { return nullptr; }
+QObject* TMainForm::ShowingSecondWindow() const {
+    return Form1 != nullptr && Form1->isVisible() ? Form1 : nullptr;
+}
 
 bool TMainForm::LaterDialogShowing() const {
-    return FormSearch != nullptr && FormSearch->isVisible();
+    return (FormSearch != nullptr && FormSearch->isVisible()) ||
+           (PWChange != nullptr && PWChange->isVisible());
 }
 
 // ---- Icons ----

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QThread>
 #include <chrono>
@@ -54,6 +55,7 @@ TPlayControl::TPlayControl(QWidget* owner) : QWidget(owner) {
         Panel9->setAutoFillBackground(true);
         Panel9->setPalette(black);
         Panel9->setGeometry(rect());
+        Panel9->installEventFilter(this);
 
         NotPlaying = true;
         Timer1.SetEnabled(false);
@@ -483,6 +485,16 @@ bool TPlayControl::event(QEvent* event) {
         return true;
     }
     return QWidget::event(event);
+}
+
+bool TPlayControl::eventFilter(QObject* watched, QEvent* event) {
+    // The picture itself lets its double-clicks through to the panel.
+    if (watched == Panel9 && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Panel9DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TPlayControl::Dispatch(platform::WindowMessage& message) {

@@ -33,7 +33,7 @@ extern std::int64_t MediaDuration;
 // Written only by TPlayControl::ShowChanel.
 extern std::int32_t ScreenMode;
 
-// The second video window as the player drives it (that window fills it in later).
+// The second video window as the player drives it (TForm1, player/DoubleClick.h).
 class IPlayerSecondView {
 public:
     virtual ~IPlayerSecondView() = default;
@@ -210,6 +210,13 @@ public:
 
     // The second video window while it exists (not owned).
     IPlayerSecondView* SecondView = nullptr;
+    // Where the player's graph stood when the second window opened (100 ns).
+    std::int64_t DblClickPosition = 0;
+    // The double-click on the picture: opens the second window on the current recording while
+    // one plays, is paused, or the stop button was used since the list was last filled.
+    void Panel9DblClick();
+    // The main window's icons that must not change the view while the second window shows.
+    void EnableViewButtons(bool enable);
 
     // ---- Seams for tests ----
     // Where RetailOutput's text goes (stderr when empty).
@@ -241,9 +248,12 @@ signals:
     void timeTextChanged(const QString& text);
     // TMainForm::SetVolumePos with the mixer's step.
     void volumePositionChanged(std::int32_t volume);
+    // ImageTime, Image4Screen and ImageZoom0 to ImageZoom4 enabled or disabled.
+    void viewButtonsEnabledChanged(bool enabled);
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool DriveReady() const;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole program and its tests with AddressSanitizer and UndefinedBehaviorSanitizer in
-# a tree of their own, runs every test through CTest (not the fuzz and ThreadSanitizer runs,
-# which build trees of their own) and then every test binary once as a whole process.
+# a tree of their own, runs every test through CTest (not the fuzz, ThreadSanitizer and sanitized
+# screen runs, which build trees of their own) and then every test binary once as a whole
+# process.
 # Leaks are reported, but for those inside the system's libraries (tools/lsan.supp).
 # Usage: tools/asan.sh BUILD_DIR (KESTROVA_JOBS: parallel jobs, all processors by default)
 set -euo pipefail
@@ -24,5 +25,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The real program on a demo card under Xvfb (the screenshot tests) is left to the plain build:
 # under the sanitizers it starts too slowly for their waits, and Qt's D-Bus thread leaks inside
 # libdbus there.
-ctest --test-dir "$out" --output-on-failure -j"$jobs" -LE 'fuzz|tsan' -E 'Screenshot|report_screen'
+ctest --test-dir "$out" --output-on-failure -j"$jobs" -LE 'fuzz|tsan|asan' -E 'Screenshot|report_screen'
 KESTROVA_WHOLE_EXCLUDE='^skin_tests$' bash "$src/tools/whole.sh" "$out"

@@ -36,6 +36,7 @@
 #include "library/EventDetector.h"
 #include "library/FileList.h"
 #include "library/ListView.h"
+#include "mainwindow/PassChange.h"
 #include "mainwindow/PlayRates.h"
 #include "platform/Codepage.h"
 #include "reports/NitijiSitei.h"
@@ -431,6 +432,12 @@ TEST_F(CaptionFit, PasswordPrompt) {
     MisfitLedger ledger("password");
     TPassWordInput prompt;
     ledger.Add(Misfits(QStringLiteral("password prompt"), prompt));
+}
+
+TEST_F(CaptionFit, PasswordChangeDialog) {
+    MisfitLedger ledger("password change");
+    TPWChange dialog;
+    ledger.Add(Misfits(QStringLiteral("password change"), dialog));
 }
 
 }  // namespace

@@ -20,9 +20,11 @@
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/PassChange.h"
 #include "mainwindow/Skin.h"
 #include "platform/LineChartView.h"
 #include "player/CameraViews.h"
+#include "player/DoubleClick.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace kestrova::test {
@@ -223,6 +225,57 @@ TEST_F(WiringTest, TransportButtonsReachThePlayer) {
     Click(main->ImageSpeedNone);
     EXPECT_EQ(player->PlayRate, 1.0F);
     EXPECT_EQ(main->LabelSpeed->text(), QStringLiteral("×1   "));
+}
+
+TEST_F(WiringTest, ThePasswordIconShowsThePasswordChangeDialog) {
+    TPWChange dialog;
+    PWChange = &dialog;
+    Click(main->ImagePassword);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isModal());
+    dialog.hide();
+    volumes.present = false;  // the drive is gone: nothing
+    Click(main->ImagePassword);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+// The second window follows the play and stop buttons, and the view icons follow it.
+TEST_F(WiringTest, TheSecondWindowFollowsTheButtonsAndLocksTheViewIcons) {
+    ASSERT_TRUE(OpenedFirstRow());
+    TForm1 window;
+    Form1 = &window;
+    const auto viewIcons = [this] {
+        std::vector<bool> enabled;
+        for (SkinImage* icon :
+             {main->ImageTime, main->Image4Screen, main->ImageZoom0, main->ImageZoom1,
+              main->ImageZoom2, main->ImageZoom3, main->ImageZoom4})
+            enabled.push_back(icon->isEnabled());
+        return enabled;
+    };
+    const std::vector<bool> before = viewIcons();
+    ASSERT_EQ(before, std::vector<bool>(7, true));
+    player->Panel9DblClick();
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(viewIcons(), std::vector<bool>(7, false));
+    const auto state = [&window] {
+        QCoreApplication::sendPostedEvents(&window);
+        media::FILTER_STATE s = media::State_Stopped;
+        window.MediaControl->GetState(2000, &s);
+        return s;
+    };
+    EXPECT_EQ(state(), media::State_Paused);
+    Click(main->ImagePlay);
+    EXPECT_EQ(state(), media::State_Running);
+    Click(main->ImagePlay);
+    EXPECT_EQ(state(), media::State_Paused);
+    Click(main->ImageStop);
+    EXPECT_EQ(state(), media::State_Stopped);
+    media::REFERENCE_TIME position = -1;
+    window.MediaSeeking->GetCurrentPosition(&position);
+    EXPECT_EQ(position, 0);
+    window.close();
+    EXPECT_EQ(viewIcons(), before);
+    Form1 = nullptr;
 }
 
 TEST_F(WiringTest, ZoomButtonsChooseTheCameraView) {
