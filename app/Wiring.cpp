@@ -96,6 +96,8 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
     }
 }
 
+// The second video window: the player's view icons are off while it shows, and the list then
+// stays enabled while it opens a row.
 void WireSecondWindow(TMainForm& main, TPlayControl* player) {
     if (player != nullptr) {
         QObject::connect(
@@ -104,6 +106,7 @@ void WireSecondWindow(TMainForm& main, TPlayControl* player) {
                      {main.ImageTime, main.Image4Screen, main.ImageZoom0, main.ImageZoom1,
                       main.ImageZoom2, main.ImageZoom3, main.ImageZoom4})
                     icon->setEnabled(enabled);
+                if (ListControl != nullptr) ListControl->SecondWindowShowing = !enabled;
             });
     }
 }

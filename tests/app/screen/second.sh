@@ -37,10 +37,19 @@ viewer=$!
 trap 'kill "$viewer" 2>/dev/null || true; wait "$viewer" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 
 # A mapped top-level window of that size: "ID GEOMETRY".
+# Only a viewable one counts: Qt keeps other top-level windows of its default 640 x 480 unmapped
+# (the map page's browser has some).
 find_window() {
-  xwininfo -root -children 2>/dev/null |
+  local id geometry
+  while read -r id geometry; do
+    if xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then
+      echo "$id $geometry"
+      return 0
+    fi
+  done < <(xwininfo -root -children 2>/dev/null |
     grep -oE "^ +0x[0-9a-f]+ .* ${1}x${2}\+-?[0-9]+\+-?[0-9]+" |
-    sed -E "s/^ +(0x[0-9a-f]+) .* (${1}x${2}\+-?[0-9]+\+-?[0-9]+)$/\1 \2/" | head -n1 || true
+    sed -E "s/^ +(0x[0-9a-f]+) .* (${1}x${2}\+-?[0-9]+\+-?[0-9]+)$/\1 \2/" || true)
+  return 0
 }
 wait_window() {
   local found=""
@@ -111,6 +120,9 @@ if [ -n "$second" ]; then
   import -window root "$out/second-closed.png"
 fi
 
+# Found again: the main window's native window is made anew once the map page's browser joins it.
+main_now=$(find_window "$width" "$height")
+[ -n "$main_now" ] && main_id="${main_now%% *}"
 python3 "$here/wmclose.py" "$main_id"
 status=timeout
 for _ in $(seq 1 300); do
