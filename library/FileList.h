@@ -114,7 +114,10 @@ private:
         std::int64_t modifiedNs = 0;
         HeaderFields fields;
     };
-    bool headerOf(const std::string& nativePath, const struct stat& info, HeaderFields& fields);
+    // The header fields of the open file fd with the given status: from the cache while size and
+    // modification time are those cached for the path, else read.
+    bool headerOf(const std::string& nativePath, int fd, const struct stat& info,
+                  HeaderFields& fields);
 
     // The folder in its file-system bytes and as text.
     void scanFolder(const std::string& nativeFolder, const QString& folder, int depth);
