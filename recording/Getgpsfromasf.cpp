@@ -8,6 +8,7 @@
 #include "platform/NumberText.h"
 #include "recording/AsfPacket.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -76,6 +77,10 @@ TGetGPSFromASF::TGetGPSFromASF() = default;
 TGetGPSFromASF::~TGetGPSFromASF() = default;
 
 int TGetGPSFromASF::Open(const QString& path) {
+    return open(path, FileStream::Mode::ReadSequential);
+}
+
+int TGetGPSFromASF::open(const QString& path, kestrova::platform::FileStream::Mode mode) {
     try {
         if (FileStream) {
             FileStream.reset();
@@ -85,8 +90,7 @@ int TGetGPSFromASF::Open(const QString& path) {
         const qsizetype cr = path.indexOf(QChar(u'\r'));
         const QString name = cr >= 0 ? path.left(cr) : path;
         std::string error;
-        FileStream =
-            kestrova::platform::FileStream::open(name, FileStream::Mode::ReadSequential, error);
+        FileStream = kestrova::platform::FileStream::open(name, mode, error);
         if (!FileStream) {
             logFailure("Open", kestrova::platform::toAnsi(QString::fromStdString(error)));
             return OpenFailed;
@@ -162,7 +166,8 @@ int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
     PacketSize = AsfPacketSize;
     SampleFill = 0;
     collecting_ = false;
-    int code = Open(path);
+    // The walk reads its packets in large blocks of its own: no read-ahead copy in between.
+    int code = open(path, FileStream::Mode::ReadShared);
     if (code != Ok) {
         return code;
     }
@@ -185,30 +190,59 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
     const std::uint64_t packetCount = asfpacket::declaredPacketCount(ReadBuffer.data());
     freeBuffer();
 
+    // Whole packets are read in blocks of PacketsPerBlock, and walked where they lie; a block
+    // is never larger than what the declared packets still need.
+    const auto packetSize = static_cast<std::size_t>(PacketSize);
     std::uint64_t packets = 0;
-    for (;;) {
-        if ((code = Read(PacketSize)) != Ok) {
-            return code;
+    while (packets < packetCount || packets == 0) {
+        const std::uint64_t wanted = std::max<std::uint64_t>(
+            1,
+            std::min<std::uint64_t>(PacketsPerBlock, packetCount - std::min(packetCount, packets)));
+        const std::size_t bytes = static_cast<std::size_t>(wanted) * packetSize;
+        try {
+            if (Block.size() < bytes) {
+                Block.resize(bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            logFailure("Read", "Memory error");
+            return OutOfMemory;
         }
-        const std::uint8_t* packet = ReadBuffer.data();
-        if ((code = asfpacket::checkHead(packet)) != Ok) {
-            LogDebugLine("<GPS> File:" + kestrova::platform::toAnsi(path) +
-                         " Error:" + std::to_string(code));
-            return code;
+        std::int64_t got = 0;
+        try {
+            got = FileStream->read(Block.data(), bytes);
+            if (got < 0) {
+                throw Exception(FileStream->error());
+            }
+        } catch (const std::exception& e) {
+            logFailure("Read", e.what());
+            return Failed;
         }
-        asfpacket::PayloadCursor cursor(packet, static_cast<std::size_t>(PacketSize));
-        asfpacket::Payload payload;
-        while (cursor.next(payload)) {
-            if (payload.stream() == TelemetryStream) {
-                takeTelemetry(packet + payload.dataOffset, payload.dataLength, payload.objectSize,
-                              payload.presentationTime, info);
+        const std::size_t whole = static_cast<std::size_t>(got) / packetSize;
+        for (std::size_t p = 0; p < whole; ++p) {
+            const std::uint8_t* packet = Block.data() + p * packetSize;
+            if ((code = asfpacket::checkHead(packet)) != Ok) {
+                LogDebugLine("<GPS> File:" + kestrova::platform::toAnsi(path) +
+                             " Error:" + std::to_string(code));
+                return code;
+            }
+            asfpacket::PayloadCursor cursor(packet, packetSize);
+            asfpacket::Payload payload;
+            while (cursor.next(payload)) {
+                if (payload.stream() == TelemetryStream) {
+                    takeTelemetry(packet + payload.dataOffset, payload.dataLength,
+                                  payload.objectSize, payload.presentationTime, info);
+                }
+            }
+            if (++packets >= packetCount) {
+                return Ok;
             }
         }
-        freeBuffer();
-        if (++packets >= packetCount) {
-            return Ok;
+        if (whole < wanted) {
+            logFailure("Read", "Reached the end of the file.");
+            return ShortRead;
         }
     }
+    return Ok;
 }
 
 void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
