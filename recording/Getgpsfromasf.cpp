@@ -70,6 +70,44 @@ std::string degreesText(const std::string& field, bool positive) {
     return text;
 }
 
+int hexDigit(std::uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The recorder's own G line, "$GX,hh,$GY,hh,$GZ,hh" with one to eight hexadecimal digits a
+// value and nothing after it but blanks and control characters (up to a NUL, where the text
+// ends), read without splitting it. For such a line the comma-text rule gives exactly these six
+// fields; any other text is left to the general parse (false).
+bool quickGLine(const std::uint8_t* bytes, std::size_t count, std::uint32_t (&values)[3]) {
+    static constexpr std::string_view labels[3] = {"$GX,", ",$GY,", ",$GZ,"};
+    std::size_t p = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string_view label = labels[axis];
+        if (count - p < label.size() || std::memcmp(bytes + p, label.data(), label.size()) != 0) {
+            return false;
+        }
+        p += label.size();
+        std::uint32_t value = 0;
+        std::size_t digits = 0;
+        for (int d; p < count && (d = hexDigit(bytes[p])) >= 0; ++p, ++digits) {
+            value = value * 16 + static_cast<std::uint32_t>(d);
+        }
+        if (digits == 0 || digits > 8) {
+            return false;
+        }
+        values[axis] = value;
+    }
+    for (; p < count && bytes[p] != 0; ++p) {
+        if (bytes[p] > 32) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 TGetGPSFromASF::TGetGPSFromASF() = default;
@@ -271,6 +309,19 @@ void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
 bool TGetGPSFromASF::ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t count,
                                     TAsfFileInfo& info, std::uint32_t timeMs) {
     try {
+        std::uint32_t raw[3] = {0, 0, 0};
+        if (count > 0 && quickGLine(bytes, static_cast<std::size_t>(count), raw)) {
+            auto g = std::make_unique<TGSensorInfo>();
+            g->Time = timeMs;
+            float* const targets[] = {&g->GX, &g->GY, &g->GZ};
+            for (int axis = 0; axis < 3; ++axis) {
+                const auto count8 =
+                    static_cast<std::int8_t>(static_cast<std::uint8_t>(raw[axis] & 0xFF));
+                *targets[axis] = static_cast<float>(static_cast<double>(count8) * GPerCount);
+            }
+            info.AddGSensorInfo(std::move(g));
+            return true;
+        }
         auto& fields = fields_;
         fields.split(std::string_view(reinterpret_cast<const char*>(bytes),
                                       static_cast<std::size_t>(count > 0 ? count : 0)));
