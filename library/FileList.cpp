@@ -140,6 +140,10 @@ std::int32_t attributesOf(const std::string& name, const struct stat& info) {
 
 using HeaderFields = TFileList::HeaderFields;
 
+std::int64_t modifiedNsOf(const struct stat& info) {
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
 // An open file descriptor, closed on every way out.
 class Descriptor {
 public:
@@ -244,16 +248,20 @@ int CompareFindData(const TFindData& a, const TFindData& b) {
     return order > 0 ? 1 : (order < 0 ? -1 : 0);
 }
 
+bool TFileList::cachedHeader(const std::string& nativePath, const struct stat& info,
+                             HeaderFields& fields) const {
+    const auto cached = headerCache_.constFind(QByteArray::fromStdString(nativePath));
+    if (cached == headerCache_.constEnd() || cached->size != info.st_size ||
+        cached->modifiedNs != modifiedNsOf(info)) {
+        return false;
+    }
+    fields = cached->fields;
+    return true;
+}
+
 bool TFileList::headerOf(const std::string& nativePath, int fd, const struct stat& info,
                          HeaderFields& fields) {
-    const std::int64_t modifiedNs =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    const auto size = static_cast<std::int64_t>(info.st_size);
-    const QByteArray key = QByteArray::fromStdString(nativePath);
-    const auto cached = headerCache_.constFind(key);
-    if (cached != headerCache_.constEnd() && cached->size == size &&
-        cached->modifiedNs == modifiedNs) {
-        fields = cached->fields;
+    if (cachedHeader(nativePath, info, fields)) {
         return true;
     }
     if (!readHeaderFields(fd, fields)) {
@@ -262,7 +270,9 @@ bool TFileList::headerOf(const std::string& nativePath, int fd, const struct sta
     if (headerCache_.size() >= HeaderCacheCapacity) {
         headerCache_.clear();
     }
-    headerCache_.insert(key, CachedHeader{size, modifiedNs, fields});
+    headerCache_.insert(
+        QByteArray::fromStdString(nativePath),
+        CachedHeader{static_cast<std::int64_t>(info.st_size), modifiedNsOf(info), fields});
     return true;
 }
 
@@ -358,19 +368,26 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
                 Progress->SetProgress(static_cast<int>(ScanFileCount),
                                       static_cast<int>(MaxScanFiles), 3);
             }
-            // One open for the size, the cache's stamp and the header. O_NONBLOCK: a FIFO put
-            // in the file's place since the folder was read must not block the open.
-            const Descriptor file(::openat(reader.fd(), rawName.c_str(),
-                                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-            struct stat info {};
-            if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-                info.st_size <= 0) {
-                continue;
-            }
             std::string nativePath = nativePrefix + rawName;
             HeaderFields header;
-            if (!headerOf(nativePath, file.get(), info, header)) {
-                continue;
+            struct stat info {};
+            // A file scanned before: its status alone tells whether the cached header holds.
+            bool known = false;
+            if (!headerCache_.isEmpty() && ::fstatat(reader.fd(), rawName.c_str(), &info, 0) == 0) {
+                if (!S_ISREG(info.st_mode) || info.st_size <= 0) {
+                    continue;
+                }
+                known = cachedHeader(nativePath, info, header);
+            }
+            if (!known) {
+                // One open for the size, the cache's stamp and the header. O_NONBLOCK: a FIFO
+                // put in the file's place since the folder was read must not block the open.
+                const Descriptor file(::openat(reader.fd(), rawName.c_str(),
+                                               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+                if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+                    info.st_size <= 0 || !headerOf(nativePath, file.get(), info, header)) {
+                    continue;
+                }
             }
             const QString name = QFile::decodeName(rawName.c_str());
             auto record =
