@@ -86,10 +86,14 @@ bool quickGLine(const std::uint8_t* bytes, std::size_t count, std::uint32_t (&va
     std::size_t p = 0;
     for (int axis = 0; axis < 3; ++axis) {
         const std::string_view label = labels[axis];
-        if (count - p < label.size() || std::memcmp(bytes + p, label.data(), label.size()) != 0) {
+        if (count - p < label.size()) {
             return false;
         }
-        p += label.size();
+        for (const char c : label) {
+            if (bytes[p++] != static_cast<std::uint8_t>(c)) {
+                return false;
+            }
+        }
         std::uint32_t value = 0;
         std::size_t digits = 0;
         for (int d; p < count && (d = hexDigit(bytes[p])) >= 0; ++p, ++digits) {
