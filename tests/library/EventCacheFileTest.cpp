@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <string>
@@ -235,6 +236,65 @@ TEST(EventCacheFileFormat, EntriesComeBackAsWritten) {
     const auto none = eventcache::Decode(eventcache::Encode({}));
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->empty());
+}
+
+// A cache file written by Python from the file's layout (magic, version, count, entries, FNV-1a
+// of everything before) reads as the entries it was written with; the same file with any byte
+// changed or cut short reads as none.
+TEST(EventCacheFileFormat, FileWrittenByPythonReadsBack) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("events.cache"));
+    const char* script = R"PY(
+import struct, sys
+def fnv(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+def entry(path, size, mtime, limits, kinds):
+    p = path.encode()
+    return (struct.pack("<I", len(p)) + p + struct.pack("<qq", size, mtime) +
+            struct.pack("<ddd", *limits) + bytes([len(kinds)]) + bytes(kinds))
+entries = [entry("/media/card/DATA/0001_SAVE.asf", 9946527, 1700000000123456789,
+                 (0.45, 0.45, 0.45), [0]),
+           entry("/media/\u30ab\u30fc\u30c9/x_SAVE.asf", 1, -5, (0.0, 0.6, 0.3), [1, 2, 0])]
+body = b"KESTROVA-EVENTS\0" + struct.pack("<II", 1, len(entries)) + b"".join(entries)
+open(sys.argv[1], "wb").write(body + struct.pack("<Q", fnv(body)))
+)PY";
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    std::vector<EventCacheEntry> entries;
+    ASSERT_EQ(eventcache::Load(file, entries), eventcache::LoadResult::Loaded);
+    const std::vector<EventCacheEntry> expected = {
+        {QStringLiteral("/media/card/DATA/0001_SAVE.asf"),
+         9946527,
+         1700000000123456789,
+         0.45,
+         0.45,
+         0.45,
+         {ListEventKind::Braking}},
+        {QStringLiteral(u"/media/カード/x_SAVE.asf"),
+         1,
+         -5,
+         0.0,
+         0.6,
+         0.3,
+         {ListEventKind::Acceleration, ListEventKind::Steering, ListEventKind::Braking}},
+    };
+    EXPECT_EQ(entries, expected);
+
+    const std::string bytes = readAll(file);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::string changed = bytes;
+        changed[i] = static_cast<char>(changed[i] ^ 0x20);
+        EXPECT_FALSE(eventcache::Decode(changed).has_value()) << "byte " << i;
+        EXPECT_FALSE(eventcache::Decode(std::string_view(bytes).substr(0, i)).has_value())
+            << "cut at " << i;
+    }
 }
 
 TEST(EventCacheFileFormat, FolderFollowsTheUsersCacheHome) {
