@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -242,8 +243,11 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
             std::min<std::uint64_t>(PacketsPerBlock, packetCount - std::min(packetCount, packets)));
         const std::size_t bytes = static_cast<std::size_t>(wanted) * packetSize;
         try {
-            if (Block.size() < bytes) {
-                Block.resize(bytes);
+            if (BlockCapacity < bytes) {
+                Block.reset();
+                BlockCapacity = 0;
+                Block = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+                BlockCapacity = bytes;
             }
         } catch (const std::bad_alloc&) {
             logFailure("Read", "Memory error");
@@ -251,7 +255,7 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
         }
         std::int64_t got = 0;
         try {
-            got = FileStream->read(Block.data(), bytes);
+            got = FileStream->read(Block.get(), bytes);
             if (got < 0) {
                 throw Exception(FileStream->error());
             }
@@ -261,7 +265,7 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
         }
         const std::size_t whole = static_cast<std::size_t>(got) / packetSize;
         for (std::size_t p = 0; p < whole; ++p) {
-            const std::uint8_t* packet = Block.data() + p * packetSize;
+            const std::uint8_t* packet = Block.get() + p * packetSize;
             if ((code = asfpacket::checkHead(packet)) != Ok) {
                 LogDebugLine("<GPS> File:" + kestrova::platform::toAnsi(path) +
                              " Error:" + std::to_string(code));

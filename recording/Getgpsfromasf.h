@@ -60,7 +60,8 @@ private:
     std::int32_t ReadSize = 0;
     // The walk's packets, read PacketsPerBlock at a time (about 1 MB).
     static constexpr std::size_t PacketsPerBlock = 320;
-    std::vector<std::uint8_t> Block;
+    std::unique_ptr<std::uint8_t[]> Block;  // not cleared: every byte walked was read
+    std::size_t BlockCapacity = 0;
     std::array<std::uint8_t, SampleCapacity> SampleBuffer{};
     std::int32_t SampleBufferSize = SampleCapacity;
     std::int32_t SampleFill = 0;
