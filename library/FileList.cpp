@@ -373,7 +373,8 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
             struct stat info {};
             // A file scanned before: its status alone tells whether the cached header holds.
             bool known = false;
-            if (!headerCache_.isEmpty() && ::fstatat(reader.fd(), rawName.c_str(), &info, 0) == 0) {
+            if (headerCache_.contains(QByteArray::fromStdString(nativePath)) &&
+                ::fstatat(reader.fd(), rawName.c_str(), &info, 0) == 0) {
                 if (!S_ISREG(info.st_mode) || info.st_size <= 0) {
                     continue;
                 }
