@@ -1,6 +1,9 @@
-// The driving-event report build over a day of recordings against a plain read of the same files.
-// Usage: bench_report_build [recordings] [rounds]   (default 1400 one-minute recordings, 3 rounds;
-// page cache warm: the files were just written). Prints the times, per recording, and the ratio.
+// The driving-event report build over a day of recordings against the best plain read of the
+// same files in the same (warm) page cache state: each file read whole with read() into a 1 MB
+// buffer.
+// Usage: bench_report_build [recordings] [rounds]   (default 1400 one-minute recordings, 5 rounds;
+// page cache warm: the files were just written). Prints the medians, per recording, and the
+// ratio.
 #include <fcntl.h>
 #include <unistd.h>
 #include <QCoreApplication>
@@ -29,10 +32,14 @@ double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-std::size_t plainRead(const std::string& path) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::size_t plainRead(const std::string& path, std::vector<unsigned char>& buffer) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    std::vector<unsigned char> buffer(3200);
     std::size_t total = 0;
     for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
         total += static_cast<std::size_t>(got);
@@ -74,7 +81,7 @@ std::vector<std::uint8_t> variant(int index) {
 
 int main(int argc, char** argv) {
     const int recordings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1400;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     int qtArgc = 1;
     char name[] = "bench_report_build";
     char* qtArgv[] = {name, nullptr};
@@ -127,14 +134,15 @@ int main(int argc, char** argv) {
     request.Dates = dates;
     request.StripWidths = {400, 400, 400, 400};
     NoProgress progress;
-    double bestPlain = 1e9;
-    double bestReport = 1e9;
+    std::vector<double> plainRounds;
+    std::vector<double> reportRounds;
+    std::vector<unsigned char> megabyte(1 << 20);
     ReportEventCounts counts;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = std::chrono::steady_clock::now();
         std::size_t total = 0;
-        for (const std::string& path : plainPaths) total += plainRead(path);
-        bestPlain = std::min(bestPlain, seconds(std::chrono::steady_clock::now() - t0));
+        for (const std::string& path : plainPaths) total += plainRead(path, megabyte);
+        plainRounds.push_back(seconds(std::chrono::steady_clock::now() - t0));
         if (total == 0) return 1;
 
         // The thresholds are read at every build, as the dialog does.
@@ -143,7 +151,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<TAsfFileInfo> asfData;
         std::unique_ptr<TGetGPSFromASF> asfReader;
         const ReportBuildResult result = RunReportBuild(request, progress, asfData, asfReader);
-        bestReport = std::min(bestReport, seconds(std::chrono::steady_clock::now() - t0));
+        reportRounds.push_back(seconds(std::chrono::steady_clock::now() - t0));
         if (result.Failure) {
             std::fprintf(stderr, "report build failed: %s\n", result.Failure->c_str());
             return 1;
@@ -153,11 +161,13 @@ int main(int argc, char** argv) {
     std::printf("counts (acceleration braking steering speeding total): %d %d %d %d %d\n",
                 counts.Acceleration, counts.Braking, counts.Steering(), counts.Speeding,
                 counts.Total());
-    std::printf("plain read of the files:  %.3f s (%.2f ms per recording, %.0f MB/s)\n", bestPlain,
-                1000 * bestPlain / recordings, megabytes / bestPlain);
-    std::printf("report build:             %.3f s (%.2f ms per recording)\n", bestReport,
+    const double bestPlain = median(plainRounds);
+    const double bestReport = median(reportRounds);
+    std::printf("medians of %d rounds\n", rounds);
+    std::printf("yardstick, read() in 1 MB blocks: %.3f s (%.2f ms per recording, %.0f MB/s)\n",
+                bestPlain, 1000 * bestPlain / recordings, megabytes / bestPlain);
+    std::printf("report build:                     %.3f s (%.2f ms per recording)\n", bestReport,
                 1000 * bestReport / recordings);
-    std::printf("report / plain read:      %.2f\n", bestReport / bestPlain);
-    std::printf("ratio report_build_vs_plain_read %.4f\n", bestReport / bestPlain);
+    std::printf("ratio report_vs_large_reads %.3f\n", bestReport / bestPlain);
     return 0;
 }

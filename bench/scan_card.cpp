@@ -1,19 +1,35 @@
 // The folder scan of a generated card: 10,000 recordings, of which 300 are event recordings
-// ("SAVE" in the name) of one minute each, the rest small clips, in 10 day folders.
-// Prints the first scan's time per recording name, the cost of classifying the event
-// recordings against a plain read of the same bytes (goal: at most 1.25 times), and the rescan
-// of the unchanged card, whose event texts come from the cache (goal: under a tenth of the
-// first scan). The card lies in a temporary folder that is removed afterwards.
-// Usage: bench_scan_card [bytes per video frame of an event recording]
+// ("SAVE" in the name) of one minute each, the rest small clips, in 10 day folders. The scan
+// runs as at a start of the program: a new file list, the progress box shown (offscreen unless
+// QT_QPA_PLATFORM says otherwise), the event classifications kept in a cache file.
+//
+// Yardsticks, all plain C++ on the same files in the same (warm) page cache state:
+//   header bound: walk the folder and its sub-folders with readdir and read the first 102 bytes
+//     of every ".asf" file (open, read, close) - what listing the card needs at the least;
+//   first-scan bound: the header bound plus reading every event recording whole in 1 MB
+//     read() calls - what a first scan needs at the least, as it classifies every event
+//     recording from its whole telemetry;
+//   large reads: the event recordings read whole in 1 MB read() calls, for the classification
+//     alone.
+// Measured: the first scan (no cache file), the second start (a new list, the cache file the
+// first one left), the rescan of the same list, and the classification of the event recordings.
+// first_scan_vs_bound compares the first scan with the first-scan bound (the same work);
+// first_scan_vs_header_bound with the header bound, which leaves the event recordings unread.
+// Every figure is the median of several rounds.
+// Usage: bench_scan_card [bytes per video frame of an event recording] [rounds]
 //   default 12000 (about 22 MB per event recording, 6.6 GB in all, so the card stays in the
-//   page cache); 33000 gives the recorder's full 60 MB.
+//   page cache), 5 rounds; 33000 gives the recorder's full 60 MB.
 #include "bench/GeneratedCard.h"
+#include "frame/ProgBar.h"
 #include "library/EventClassifier.h"
 #include "library/FileList.h"
+#include "library/ScanProgress.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,24 +37,29 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 using benchcard::Recordings;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-// Reads the whole file in packet-sized steps, the reader's own step.
-std::size_t plainRead(const QString& path, std::size_t step) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+// Reads the whole file in steps of the given size.
+std::size_t plainRead(const char* path, std::vector<unsigned char>& buffer) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return 0;
     }
-    std::vector<unsigned char> buffer(step);
     std::size_t total = 0;
     for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
         total += static_cast<std::size_t>(got);
@@ -47,21 +68,104 @@ std::size_t plainRead(const QString& path, std::size_t step) {
     return total;
 }
 
+bool endsWithAsf(const char* name) {
+    const std::size_t n = std::strlen(name);
+    return n >= 4 && ::strcasecmp(name + n - 4, ".asf") == 0;
+}
+
+// The yardstick walk: the folder and its direct sub-folders, the first 102 bytes of every
+// ".asf" file and, when wholeEvents, every "SAVE" file read whole in 1 MB steps.
+struct BoundResult {
+    int files = 0;
+    std::uint64_t checksum = 0;
+};
+void boundWalk(const std::string& folder, int depth, bool wholeEvents,
+               std::vector<unsigned char>& buffer, BoundResult& result) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        const std::string path = folder + '/' + entry->d_name;
+        if (entry->d_type == DT_DIR) {
+            if (depth > 1) {
+                boundWalk(path, depth - 1, wholeEvents, buffer, result);
+            }
+            continue;
+        }
+        if (!endsWithAsf(entry->d_name)) {
+            continue;
+        }
+        if (wholeEvents && std::strstr(entry->d_name, "SAVE") != nullptr) {
+            result.checksum += plainRead(path.c_str(), buffer);
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        unsigned char header[102];
+        if (::read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header)) {
+            result.checksum += header[78] + header[94];
+            ++result.files;
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+struct Start {
+    double seconds = 0;
+    std::uint64_t eventReads = 0;
+    std::vector<QString> texts;
+    int listed = 0;
+};
+
+// One start of the program on the card: a new list, the progress box, the cache file.
+Start startOnCard(const QString& root, const QString& cacheFile, const EventThresholds& thresholds,
+                  IScanProgress& progress) {
+    TFileList list;
+    list.Classifier = EventClassifier([&] { return thresholds; });
+    list.Classifier.KeepAcrossStarts(cacheFile);
+    list.Progress = &progress;
+    Start start;
+    ProgForm->StartProgress(true);
+    ScanFileCount = 0;
+    const auto t0 = Clock::now();
+    list.CreateList(root, 2);
+    list.Sort();
+    start.seconds = seconds(Clock::now() - t0);
+    ProgForm->hide();
+    start.eventReads = list.Classifier.CacheMisses();
+    start.listed = list.Count();
+    for (const auto& item : list) {
+        start.texts.push_back(item->EventText);
+    }
+    return start;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const std::size_t bytesPerFrame =
         argc > 1 ? static_cast<std::size_t>(std::max(1000, std::atoi(argv[1]))) : 12000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
     const QString root = dir.path() + "/DATA";
+    const QString cacheFile = dir.path() + "/cache/Kestrova/events.cache";
+    const std::string nativeRoot = QFile::encodeName(root).toStdString();
 
     const auto small = benchcard::clip(1000, 400, true);
     const auto event = benchcard::clip(60000, bytesPerFrame, true);
-    const auto genStart = std::chrono::steady_clock::now();
+    const auto genStart = Clock::now();
     const auto written = benchcard::writeCard(root, small, event);
     if (!written) {
         return 1;
@@ -70,92 +174,134 @@ int main(int argc, char** argv) {
     const double eventMb = static_cast<double>(event.bytes.size()) / 1e6;
     std::printf("card: %d recordings (%d events of %.1f MB, the rest %.1f KB), written in %.1f s\n",
                 Recordings, static_cast<int>(eventPaths.size()), eventMb,
-                static_cast<double>(small.bytes.size()) / 1e3,
-                seconds(std::chrono::steady_clock::now() - genStart));
+                static_cast<double>(small.bytes.size()) / 1e3, seconds(Clock::now() - genStart));
 
+    std::vector<unsigned char> megabyte(1 << 20);
     // Warm the page cache, so that every figure below measures the same state.
-    for (const QString& p : eventPaths) {
-        plainRead(p, 1 << 20);
+    {
+        BoundResult warm;
+        boundWalk(nativeRoot, 2, true, megabyte, warm);
     }
 
+    TProgForm box;
+    ProgForm = &box;
+    ProgFormScanProgress progress;
     const EventThresholds thresholds;  // the defaults, as with no settings file
-    TFileList list;
-    list.Classifier = EventClassifier([&] { return thresholds; });
 
-    ScanFileCount = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    list.CreateList(root, 2);
-    list.Sort();
-    const double firstScan = seconds(std::chrono::steady_clock::now() - t0);
-    std::vector<QString> firstTexts;
-    for (const auto& item : list) {
-        firstTexts.push_back(item->EventText);
+    std::vector<double> headerBound;
+    std::vector<double> fullBound;
+    std::vector<double> firstScan;
+    std::vector<double> secondStart;
+    std::vector<double> rescan;
+    std::uint64_t secondStartReads = 0;
+    bool identical = true;
+    Start first;
+    int boundFiles = 0;
+    for (int round = 0; round < rounds; ++round) {
+        BoundResult header;
+        auto t0 = Clock::now();
+        boundWalk(nativeRoot, 2, false, megabyte, header);
+        headerBound.push_back(seconds(Clock::now() - t0));
+        BoundResult full;
+        t0 = Clock::now();
+        boundWalk(nativeRoot, 2, true, megabyte, full);
+        fullBound.push_back(seconds(Clock::now() - t0));
+        boundFiles = header.files;
+
+        QFile::remove(cacheFile);
+        first = startOnCard(root, cacheFile, thresholds, progress);
+        firstScan.push_back(first.seconds);
+        const Start second = startOnCard(root, cacheFile, thresholds, progress);
+        secondStart.push_back(second.seconds);
+        secondStartReads = std::max(secondStartReads, second.eventReads);
+        identical = identical && second.texts == first.texts;
+
+        // The rescan of the same list (the header and event caches in memory).
+        TFileList list;
+        list.Classifier = EventClassifier([&] { return thresholds; });
+        ScanFileCount = 0;
+        list.CreateList(root, 2);
+        list.ClearItems();
+        ScanFileCount = 0;
+        t0 = Clock::now();
+        list.CreateList(root, 2);
+        list.Sort();
+        rescan.push_back(seconds(Clock::now() - t0));
     }
+    ProgForm = nullptr;
 
-    // The classification alone and the plain read of the same files, file by file so that both
-    // meet the same cache state; best of three rounds.
-    double classify = 1e9;
-    double plain = 1e9;
-    double plainMb = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        std::chrono::steady_clock::duration c{};
-        std::chrono::steady_clock::duration p3200{};
-        std::chrono::steady_clock::duration p1m{};
-        for (const QString& p : eventPaths) {
-            auto s0 = std::chrono::steady_clock::now();
-            plainRead(p, 3200);
-            auto s1 = std::chrono::steady_clock::now();
-            (void)EventClassifier::Classify(p, thresholds);
-            auto s2 = std::chrono::steady_clock::now();
-            plainRead(p, 1 << 20);
-            auto s3 = std::chrono::steady_clock::now();
-            p3200 += s1 - s0;
+    // The classification alone against large reads of the same files, file by file so that both
+    // meet the same cache state.
+    std::vector<double> classifyRounds;
+    std::vector<double> largeReadRounds;
+    for (int round = 0; round < rounds; ++round) {
+        Clock::duration c{};
+        Clock::duration p{};
+        for (const QString& path : eventPaths) {
+            const QByteArray native = QFile::encodeName(path);
+            auto s0 = Clock::now();
+            plainRead(native.constData(), megabyte);
+            auto s1 = Clock::now();
+            (void)EventClassifier::Classify(path, thresholds);
+            auto s2 = Clock::now();
+            p += s1 - s0;
             c += s2 - s1;
-            p1m += s3 - s2;
         }
-        classify = std::min(classify, seconds(c));
-        plain = std::min(plain, seconds(p3200));
-        plainMb = std::min(plainMb, seconds(p1m));
+        classifyRounds.push_back(seconds(c));
+        largeReadRounds.push_back(seconds(p));
     }
 
-    // The rescan of the unchanged card.
-    list.ClearItems();
-    ScanFileCount = 0;
-    t0 = std::chrono::steady_clock::now();
-    list.CreateList(root, 2);
-    list.Sort();
-    const double rescan = seconds(std::chrono::steady_clock::now() - t0);
-    bool identical = list.Count() == static_cast<int>(firstTexts.size());
-    for (int i = 0; identical && i < list.Count(); ++i) {
-        identical = list.Get(i)->EventText == firstTexts[static_cast<std::size_t>(i)];
-    }
-    // A fresh classification of every event recording gives the same texts as the cache.
-    for (const auto& item : list) {
-        if (IsEventRecordingName(item->FullPath.section('/', -1)) &&
-            EventClassifier::Classify(item->FullPath, thresholds) != item->EventText) {
-            identical = false;
+    // A fresh classification of every event recording gives the texts the scans stored.
+    {
+        TFileList list;
+        ScanFileCount = 0;
+        list.CreateList(root, 2);
+        list.Sort();
+        for (int i = 0; i < list.Count(); ++i) {
+            const TFindData& item = *list.Get(i);
+            const QString expected = IsEventRecordingName(item.FullPath.section('/', -1))
+                                         ? EventClassifier::Classify(item.FullPath, thresholds)
+                                         : QString();
+            if (i >= static_cast<int>(first.texts.size()) ||
+                first.texts[static_cast<std::size_t>(i)] != expected) {
+                identical = false;
+            }
         }
     }
 
     const double names = Recordings;
-    std::printf("first scan:  %.3f s, %.1f us per recording name (%d listed)\n", firstScan,
-                firstScan / names * 1e6, list.Count());
+    const double header = median(headerBound);
+    const double bound = median(fullBound);
+    const double scan = median(firstScan);
+    const double second = median(secondStart);
+    const double again = median(rescan);
+    const double classify = median(classifyRounds);
+    const double large = median(largeReadRounds);
+    std::printf("medians of %d rounds\n", rounds);
+    std::printf("header bound (readdir, 102 header bytes of %d files):  %.4f s, %.1f us a name\n",
+                boundFiles, header, header / names * 1e6);
+    std::printf("first-scan bound (+ %d event recordings, 1 MB reads):  %.4f s\n",
+                static_cast<int>(eventPaths.size()), bound);
     std::printf(
-        "event recordings: classification %.3f s, plain read %.3f s (3200-byte steps), "
-        "%.3f s (1 MB steps)\n",
-        classify, plain, plainMb);
-    std::printf("classification / plain read: %.2f (goal: at most 1.25); against 1 MB steps %.2f\n",
-                classify / plain, classify / plainMb);
-    std::printf("classification share of the first scan: %.0f %%\n",
-                100.0 * std::min(1.0, classify / firstScan));
+        "first scan, progress box shown, no cache file:         %.4f s, %.1f us a name "
+        "(%d listed, %llu event recordings read)\n",
+        scan, scan / names * 1e6, first.listed, static_cast<unsigned long long>(first.eventReads));
     std::printf(
-        "rescan:      %.3f s, %.1f us per recording name; rescan / first scan %.3f "
-        "(goal: under 0.1)\n",
-        rescan, rescan / names * 1e6, rescan / firstScan);
-    std::printf(
-        "cache: %llu hits, %llu misses; rescan results identical to a fresh "
-        "classification: %s\n",
-        static_cast<unsigned long long>(list.Classifier.CacheHits()),
-        static_cast<unsigned long long>(list.Classifier.CacheMisses()), identical ? "yes" : "NO");
+        "second start, cache file of the first:                 %.4f s, %.1f us a name "
+        "(%llu event recordings read)\n",
+        second, second / names * 1e6, static_cast<unsigned long long>(secondStartReads));
+    std::printf("rescan of the same list:                               %.4f s\n", again);
+    std::printf("classification of the event recordings: %.4f s; 1 MB reads of them %.4f s\n",
+                classify, large);
+    std::printf("results of both starts identical to a fresh classification: %s\n",
+                identical ? "yes" : "NO");
+    std::printf("ratio first_scan_vs_bound %.3f\n", scan / bound);
+    std::printf("ratio first_scan_vs_header_bound %.3f\n", scan / header);
+    std::printf("ratio second_start_vs_header_bound %.3f\n", second / header);
+    std::printf("ratio second_start_vs_first_scan %.4f\n", second / scan);
+    std::printf("ratio rescan_vs_first_scan %.4f\n", again / scan);
+    std::printf("ratio card_classification_vs_large_reads %.3f\n", classify / large);
+    std::printf("ratio cached_start_event_reads %llu\n",
+                static_cast<unsigned long long>(secondStartReads));
     return identical ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/Codepage.h"
@@ -40,7 +41,11 @@ TProgForm::TProgForm(QWidget* owner)
     QFont bold = font;
     bold.setBold(true);
     Label1->setFont(bold);
-    Label1->move(8, 8);
+    // One line across the box: every text that fits the box fits the label, which so never
+    // needs to be measured again as its text changes at every step.
+    Label1->setText(QStringLiteral("0"));
+    Label1->setGeometry(8, 8, BoxWidth - 16, Label1->sizeHint().height());
+    Label1->clear();
 
     ProgressBar1 = new QProgressBar(Panel1);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -54,6 +59,12 @@ TProgForm::TProgForm(QWidget* owner)
     BtnStop->setGeometry(240, 56, 75, 25);
     BtnStop->hide();
     connect(BtnStop, &QPushButton::clicked, this, &TProgForm::BtnStopClick);
+
+    catchUp_ = new QTimer(this);
+    catchUp_->setSingleShot(true);
+    connect(catchUp_, &QTimer::timeout, this, [this] {
+        if (isVisible()) paintNow();
+    });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(PlacementFor(screen->availableGeometry()));
@@ -78,8 +89,14 @@ void TProgForm::StartProgress(bool showStopButton) {
 void TProgForm::SetTitle(const std::string& title) {
     ProgressTitle = title;
     Label1->setText(kestrova::platform::fromAnsi(ProgressTitle));
-    Label1->adjustSize();
+    paintNow();
+}
+
+void TProgForm::paintNow() {
+    catchUp_->stop();
+    if (!updatesEnabled()) setUpdatesEnabled(true);
     repaint();
+    lastPaint_.start();
 }
 
 void TProgForm::SetProgress(int position, int maximum, int kind) {
@@ -102,8 +119,15 @@ void TProgForm::SetProgress(int position, int maximum, int kind) {
         text += QStringLiteral("　[") + QString::number(position) + QStringLiteral("件]");
     }
     Label1->setText(text);
-    Label1->adjustSize();
-    repaint();
+    // Bar and label follow every step; the box is painted a few times a second at most, and
+    // the state of the last step is painted at the end of the interval.
+    const qint64 since = lastPaint_.isValid() ? lastPaint_.elapsed() : RepaintIntervalMs;
+    if (since >= RepaintIntervalMs) {
+        paintNow();
+    } else {
+        if (updatesEnabled()) setUpdatesEnabled(false);
+        if (!catchUp_->isActive()) catchUp_->start(static_cast<int>(RepaintIntervalMs - since));
+    }
     runPendingEvents();
 }
 
@@ -117,7 +141,17 @@ void TProgForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
 }
 
+void TProgForm::hideEvent(QHideEvent* event) {
+    catchUp_->stop();
+    if (!updatesEnabled()) setUpdatesEnabled(true);
+    lastPaint_.invalidate();
+    QDialog::hideEvent(event);
+}
+
 void TProgForm::FormShow() {
+    catchUp_->stop();
+    if (!updatesEnabled()) setUpdatesEnabled(true);
+    lastPaint_.invalidate();
     ProgressBar1->setValue(0);
     Label1->clear();
 }

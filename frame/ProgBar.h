@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <string>
 #include "platform/FormReference.h"
 
@@ -8,6 +9,7 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // The progress box of long jobs: StartProgress, SetTitle, SetProgress (which lets pending window
 // messages run once) and the stop flag StopRequested polled by the job after each step.
@@ -20,6 +22,8 @@ class TProgForm : public QDialog {
 public:
     static constexpr int BoxWidth = 545;
     static constexpr int BoxHeight = 86;
+    // Least time between two paints of the box by SetProgress.
+    static constexpr qint64 RepaintIntervalMs = 200;
 
     explicit TProgForm(QWidget* owner = nullptr);
     ~TProgForm() override;
@@ -47,11 +51,17 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // The box has no close command; Esc does not hide it while a job runs.
     void reject() override {}
 
 private:
     void FormShow();
+    // Paints the box now.
+    void paintNow();
+
+    QElapsedTimer lastPaint_;    // since the last paint; invalid: none since the box was shown
+    QTimer* catchUp_ = nullptr;  // paints the last step's state at the end of an interval
 
 private:
     const kestrova::FormReference<TProgForm> reference_{ProgForm, this};

@@ -7,7 +7,7 @@ out="$1"
 build="$2"
 rm -rf "$out"
 for target in packet_walk asf_header scan_header civil_time ini_files codepage log_load \
-  restart_count report_file; do
+  restart_count report_file event_cache; do
   mkdir -p "$out/$target"
 done
 
@@ -83,3 +83,29 @@ open(f"{out}/strip-and-texts.dat", "wb").write(report([bmp] * 4 + texts * 6 + [b
 PY
 kept="$(dirname "$out")/../fuzz-seeds/report_file"
 if [ -d "$kept" ]; then cp "$kept"/* "$out/report_file/" 2>/dev/null || true; fi
+
+# Event cache files: written here by the file's layout (magic, version, count, entries, FNV-1a
+# of everything before), one entry of each shape; and one cut short.
+python3 - "$out/event_cache" <<'PY'
+import struct, sys
+out = sys.argv[1]
+def fnv(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+def entry(path, size, mtime, limits, kinds):
+    p = path.encode()
+    return (struct.pack("<I", len(p)) + p + struct.pack("<qq", size, mtime) +
+            struct.pack("<ddd", *limits) + bytes([len(kinds)]) + bytes(kinds))
+def cache(entries):
+    body = b"KESTROVA-EVENTS\0" + struct.pack("<II", 1, len(entries)) + b"".join(entries)
+    return body + struct.pack("<Q", fnv(body))
+entries = [entry("/media/card/DATA/20230501/20230501_073200_SAVE.asf", 9946527,
+                 1700000000123456789, (0.45, 0.45, 0.45), [0]),
+           entry("/media/カード/DATA/x_SAVE.asf", 1, 0, (0.0, 0.6, 0.3), [1, 2, 0]),
+           entry("/x", 0, -5, (0.45, 0.0, 0.45), [])]
+open(f"{out}/three.cache", "wb").write(cache(entries))
+open(f"{out}/empty.cache", "wb").write(cache([]))
+open(f"{out}/cut.cache", "wb").write(cache(entries)[:-20])
+PY

@@ -1,12 +1,14 @@
 #include "library/EventClassifier.h"
 
 #include "frame/Mylog.h"
+#include "library/EventCacheFile.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 
 #include <sys/stat.h>
 
 #include <QFile>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +37,8 @@ bool transientFailure(int code) {
            code == TGetGPSFromASF::Failed;
 }
 
-QString classify(const QString& path, const EventThresholds& thresholds, int& code) {
+std::vector<ListEventKind> classify(const QString& path, const EventThresholds& thresholds,
+                                    int& code) {
     const auto reader = std::make_unique<TGetGPSFromASF>();
     const auto telemetry = std::make_unique<TAsfFileInfo>();
     telemetry->FileName = path;
@@ -43,7 +46,7 @@ QString classify(const QString& path, const EventThresholds& thresholds, int& co
     if (code != TGetGPSFromASF::Ok) {
         return {};
     }
-    return ListEventText(DetectListEvents(*telemetry->GSensorInfoList, thresholds));
+    return DetectListEvents(*telemetry->GSensorInfoList, thresholds);
 }
 
 }  // namespace
@@ -54,34 +57,103 @@ EventClassifier::EventClassifier(ThresholdSource thresholds) : thresholds_(std::
 
 QString EventClassifier::Classify(const QString& path, const EventThresholds& thresholds) {
     int code = 0;
-    return classify(path, thresholds, code);
+    return ListEventText(classify(path, thresholds, code));
+}
+
+void EventClassifier::KeepAcrossStarts(const QString& path) {
+    storePath_ = path;
+    storeLoaded_ = false;
+}
+
+void EventClassifier::loadStore() {
+    storeLoaded_ = true;
+    std::vector<EventCacheEntry> stored;
+    const eventcache::LoadResult result = eventcache::Load(storePath_, stored);
+    if (result == eventcache::LoadResult::Damaged) {
+        storeDirty_ = true;  // written anew at the next StoreCache
+        return;
+    }
+    for (EventCacheEntry& e : stored) {
+        if (cache_.size() >= CacheCapacity) {
+            break;
+        }
+        // What this run has classified already stays.
+        cache_.try_emplace(e.path, Entry{e.size, e.mtimeNs, e.kasoku, e.brake, e.handle, e.kinds,
+                                         ListEventText(e.kinds), 0});
+    }
+}
+
+bool EventClassifier::StoreCache() {
+    try {
+        if (storePath_.isEmpty() || !storeDirty_) {
+            return true;
+        }
+        std::vector<std::pair<const QString*, const Entry*>> order;
+        order.reserve(cache_.size());
+        for (const auto& [path, entry] : cache_) {
+            order.emplace_back(&path, &entry);
+        }
+        // The most recently used first, so that a full file keeps those.
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return a.second->lastUse > b.second->lastUse;
+        });
+        std::vector<EventCacheEntry> entries;
+        entries.reserve(std::min(order.size(), eventcache::FileCapacity));
+        for (const auto& [path, entry] : order) {
+            if (entries.size() >= eventcache::FileCapacity) {
+                break;
+            }
+            entries.push_back(EventCacheEntry{*path, entry->size, entry->mtimeNs, entry->kasoku,
+                                              entry->brake, entry->handle, entry->kinds});
+        }
+        if (!eventcache::Save(storePath_, entries)) {
+            return false;
+        }
+        storeDirty_ = false;
+        return true;
+    } catch (const std::exception& e) {
+        LogErrorLine(std::string("EventClassifier::StoreCache ERROR:") + e.what());
+        return false;
+    }
 }
 
 QString EventClassifier::GetEvent(const QString& path) {
     try {
         const EventThresholds thresholds = thresholds_();
+        if (!storePath_.isEmpty() && !storeLoaded_) {
+            loadStore();
+        }
         const std::optional<FileStamp> stamp = stampOf(path);
         if (stamp) {
             const auto found = cache_.find(path);
             if (found != cache_.end()) {
-                const Entry& entry = found->second;
+                Entry& entry = found->second;
                 if (entry.size == stamp->size && entry.mtimeNs == stamp->mtimeNs &&
                     entry.kasoku == thresholds.Kasoku && entry.brake == thresholds.Break &&
                     entry.handle == thresholds.Handle) {
                     ++hits_;
+                    entry.lastUse = ++useCounter_;
                     return entry.text;
                 }
             }
         }
         ++misses_;
         int code = 0;
-        QString text = classify(path, thresholds, code);
+        std::vector<ListEventKind> kinds = classify(path, thresholds, code);
+        QString text = ListEventText(kinds);
         if (stamp && !transientFailure(code)) {
             if (cache_.size() >= CacheCapacity && cache_.find(path) == cache_.end()) {
                 cache_.clear();
             }
-            cache_[path] = Entry{stamp->size,      stamp->mtimeNs,    thresholds.Kasoku,
-                                 thresholds.Break, thresholds.Handle, text};
+            cache_[path] = Entry{stamp->size,
+                                 stamp->mtimeNs,
+                                 thresholds.Kasoku,
+                                 thresholds.Break,
+                                 thresholds.Handle,
+                                 std::move(kinds),
+                                 text,
+                                 ++useCounter_};
+            storeDirty_ = true;
         }
         return text;
     } catch (const std::exception& e) {

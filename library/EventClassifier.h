@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 // The classification of an event recording by the driving events in its G-sensor samples (the
-// operation behind TListControl::GetEvent), with an in-memory cache: a recording whose path, size,
+// operation behind TListControl::GetEvent), with a cache: a recording whose path, size,
 // modification time and G thresholds are unchanged since it was last classified takes its event
-// text from the cache without reading its telemetry.
+// text from the cache without reading its telemetry. The cache can also be kept in a file across
+// starts (KeepAcrossStarts).
 class EventClassifier {
 public:
     using ThresholdSource = std::function<EventThresholds()>;
@@ -30,6 +32,14 @@ public:
     // The reader's failures give the empty text; exceptions pass through.
     static QString Classify(const QString& path, const EventThresholds& thresholds);
 
+    // Keeps the cache in the file at path as well (see EventCacheFile.h): its entries are read
+    // at the first classification, and StoreCache writes them back. An empty path keeps the
+    // cache in memory only.
+    void KeepAcrossStarts(const QString& path);
+    // Writes the cache file when entries were added or changed since it was read, or when it was
+    // found damaged. Never throws; false when the file could not be written.
+    bool StoreCache();
+
     void ClearCache() { cache_.clear(); }
     [[nodiscard]] std::size_t CacheSize() const { return cache_.size(); }
     // Calls answered from the cache and calls that read the telemetry, since construction.
@@ -46,13 +56,21 @@ private:
         double kasoku = 0;
         double brake = 0;
         double handle = 0;
+        std::vector<ListEventKind> kinds;
         QString text;
+        std::uint64_t lastUse = 0;  // 0: taken from the file and not used since
     };
     struct PathHash {
         std::size_t operator()(const QString& path) const { return qHash(path); }
     };
 
+    void loadStore();
+
     ThresholdSource thresholds_;
+    QString storePath_;
+    bool storeLoaded_ = false;
+    bool storeDirty_ = false;
+    std::uint64_t useCounter_ = 0;
     std::unordered_map<QString, Entry, PathHash> cache_;
     std::uint64_t hits_ = 0;
     std::uint64_t misses_ = 0;

@@ -45,6 +45,13 @@ void appendTwoDigits(std::string& out, unsigned int value) {
     out.append(digits.data(), result.ptr);
 }
 
+// One entry of a folder: its name in the file system's bytes and the type the folder gives.
+struct FolderEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+    friend bool operator<(const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; }
+};
+
 // The entries of one folder, closed on every way out.
 class FolderReader {
 public:
@@ -61,17 +68,18 @@ public:
     [[nodiscard]] bool isOpen() const { return dir_ != nullptr; }
     [[nodiscard]] int fd() const { return ::dirfd(dir_); }
 
-    // Every name but "." and "..", in byte order, so that every run walks the same order.
-    [[nodiscard]] std::vector<std::string> sortedNames() const {
-        std::vector<std::string> names;
+    // Every entry but "." and "..", in byte order of the names, so that every run walks the
+    // same order.
+    [[nodiscard]] std::vector<FolderEntry> sortedEntries() const {
+        std::vector<FolderEntry> entries;
         while (const dirent* entry = ::readdir(dir_)) {
             const std::string_view name(entry->d_name);
             if (name != "." && name != "..") {
-                names.emplace_back(name);
+                entries.push_back(FolderEntry{std::string(name), entry->d_type});
             }
         }
-        std::sort(names.begin(), names.end());
-        return names;
+        std::sort(entries.begin(), entries.end());
+        return entries;
     }
 
 private:
@@ -81,18 +89,42 @@ private:
 enum class EntryKind { Folder, File, Other };
 
 // Folders are taken as themselves (a symbolic link to a folder is not followed); a symbolic link
-// to a regular file stands for the file. FIFOs, sockets and devices are never opened.
-EntryKind kindOf(int dirFd, const std::string& name, struct stat& info) {
-    if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+// to a regular file stands for the file. FIFOs, sockets and devices are never opened. The type
+// the folder gives is taken as it is; only an unknown type or a link costs a look at the entry.
+EntryKind kindOf(int dirFd, const FolderEntry& entry) {
+    if (entry.type == DT_DIR) {
+        return EntryKind::Folder;
+    }
+    if (entry.type == DT_REG) {
+        return EntryKind::File;
+    }
+    if (entry.type != DT_UNKNOWN && entry.type != DT_LNK) {
+        return EntryKind::Other;
+    }
+    struct stat info {};
+    if (::fstatat(dirFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return EntryKind::Other;
     }
     if (S_ISDIR(info.st_mode)) {
         return EntryKind::Folder;
     }
-    if (S_ISLNK(info.st_mode) && ::fstatat(dirFd, name.c_str(), &info, 0) != 0) {
+    if (S_ISLNK(info.st_mode) && ::fstatat(dirFd, entry.name.c_str(), &info, 0) != 0) {
         return EntryKind::Other;
     }
     return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
+}
+
+// True when the first ".asf" (ASCII letters in any case) of the name ends it. The same test as
+// IsRecordingName on the name's text: ".asf" is ASCII, and ASCII bytes stand for themselves in
+// the text whatever the other bytes are.
+bool isRecordingBytes(std::string_view name) {
+    for (std::size_t i = 0; i + 4 <= name.size(); ++i) {
+        if (name[i] == '.' && (name[i + 1] | 0x20) == 'a' && (name[i + 2] | 0x20) == 's' &&
+            (name[i + 3] | 0x20) == 'f') {
+            return i + 4 == name.size();
+        }
+    }
+    return false;
 }
 
 std::int32_t attributesOf(const std::string& name, const struct stat& info) {
@@ -107,6 +139,10 @@ std::int32_t attributesOf(const std::string& name, const struct stat& info) {
 }
 
 using HeaderFields = TFileList::HeaderFields;
+
+std::int64_t modifiedNsOf(const struct stat& info) {
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
 
 // An open file descriptor, closed on every way out.
 class Descriptor {
@@ -125,17 +161,11 @@ private:
     int fd_;
 };
 
-// Up to size bytes from the start of a regular file; -1 when it cannot be opened or read.
-// O_NONBLOCK: a FIFO put in the file's place since it was looked at must not block the open.
-std::int64_t readStart(const std::string& nativePath, std::uint8_t* out, std::size_t size) {
-    const Descriptor file(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return -1;
-    }
+// Up to size bytes from the start of an open file; -1 when it cannot be read.
+std::int64_t readStart(int fd, std::uint8_t* out, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(file.get(), out + done, size - done);
+        const ssize_t got = ::pread(fd, out + done, size - done, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -151,10 +181,10 @@ std::int64_t readStart(const std::string& nativePath, std::uint8_t* out, std::si
 }
 
 // Reads the two header fields; a field the file is too short to hold stays 0. False when the
-// file cannot be opened or read.
-bool readHeaderFields(const std::string& nativePath, HeaderFields& fields) {
+// file cannot be read.
+bool readHeaderFields(int fd, HeaderFields& fields) {
     std::array<std::uint8_t, ScanHeaderSize> header{};
-    const std::int64_t got = readStart(nativePath, header.data(), header.size());
+    const std::int64_t got = readStart(fd, header.data(), header.size());
     if (got < 0) {
         return false;
     }
@@ -218,25 +248,31 @@ int CompareFindData(const TFindData& a, const TFindData& b) {
     return order > 0 ? 1 : (order < 0 ? -1 : 0);
 }
 
-bool TFileList::headerOf(const std::string& nativePath, const struct stat& info,
+bool TFileList::cachedHeader(const std::string& nativePath, const struct stat& info,
+                             HeaderFields& fields) const {
+    const auto cached = headerCache_.constFind(QByteArray::fromStdString(nativePath));
+    if (cached == headerCache_.constEnd() || cached->size != info.st_size ||
+        cached->modifiedNs != modifiedNsOf(info)) {
+        return false;
+    }
+    fields = cached->fields;
+    return true;
+}
+
+bool TFileList::headerOf(const std::string& nativePath, int fd, const struct stat& info,
                          HeaderFields& fields) {
-    const std::int64_t modifiedNs =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    const auto size = static_cast<std::int64_t>(info.st_size);
-    const QByteArray key = QByteArray::fromStdString(nativePath);
-    const auto cached = headerCache_.constFind(key);
-    if (cached != headerCache_.constEnd() && cached->size == size &&
-        cached->modifiedNs == modifiedNs) {
-        fields = cached->fields;
+    if (cachedHeader(nativePath, info, fields)) {
         return true;
     }
-    if (!readHeaderFields(nativePath, fields)) {
+    if (!readHeaderFields(fd, fields)) {
         return false;
     }
     if (headerCache_.size() >= HeaderCacheCapacity) {
         headerCache_.clear();
     }
-    headerCache_.insert(key, CachedHeader{size, modifiedNs, fields});
+    headerCache_.insert(
+        QByteArray::fromStdString(nativePath),
+        CachedHeader{static_cast<std::int64_t>(info.st_size), modifiedNsOf(info), fields});
     return true;
 }
 
@@ -273,6 +309,8 @@ void TFileList::CreateList(const QString& folder, int depth) {
         throw;
     }
     scanning_ = false;
+    // What was classified so far is kept for the next start, also after a stop.
+    Classifier.StoreCache();
 }
 
 bool TFileList::stopRequested() {
@@ -300,29 +338,29 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
         }
         const QString prefix = folder + QLatin1Char('/');
         const std::string nativePrefix = nativeFolder + '/';
-        for (const std::string& rawName : reader.sortedNames()) {
+        for (const FolderEntry& entry : reader.sortedEntries()) {
             if (stopRequested()) {
                 return;
             }
-            struct stat info {};
-            const EntryKind kind = kindOf(reader.fd(), rawName, info);
-            // Text for showing, sorting and the name tests; the bytes for opening.
-            const QString name = QFile::decodeName(rawName.c_str());
-            const std::string nativePath = nativePrefix + rawName;
+            const std::string& rawName = entry.name;
+            const EntryKind kind = kindOf(reader.fd(), entry);
             if (kind == EntryKind::Folder) {
-                scanFolder(nativePath, prefix + name, depth - 1);
+                // Text for showing, sorting and the name tests; the bytes for opening.
+                scanFolder(nativePrefix + rawName, prefix + QFile::decodeName(rawName.c_str()),
+                           depth - 1);
                 continue;
             }
-            if (kind != EntryKind::File || !IsRecordingName(name)) {
+            if (kind != EntryKind::File || !isRecordingBytes(rawName)) {
                 continue;
             }
             ++ScanFileCount;
             if (ScanFileCount > MaxScanFiles) {
                 if (ScanFileCount == MaxScanFiles + 1 && MyLogModule != nullptr) {
-                    MyLogModule->LogInfo("TFileList::CreateList: more than " +
-                                         kestrova::platform::intToText(MaxScanFiles) +
-                                         " recordings; the rest are not listed, from " +
-                                         kestrova::platform::toAnsi(prefix + name));
+                    MyLogModule->LogInfo(
+                        "TFileList::CreateList: more than " +
+                        kestrova::platform::intToText(MaxScanFiles) +
+                        " recordings; the rest are not listed, from " +
+                        kestrova::platform::toAnsi(prefix + QFile::decodeName(rawName.c_str())));
                 }
                 return;
             }
@@ -330,25 +368,40 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
                 Progress->SetProgress(static_cast<int>(ScanFileCount),
                                       static_cast<int>(MaxScanFiles), 3);
             }
-            if (info.st_size <= 0) {
-                continue;
-            }
-            const QString fullPath = prefix + name;
+            std::string nativePath = nativePrefix + rawName;
             HeaderFields header;
-            if (!headerOf(nativePath, info, header)) {
-                continue;
+            struct stat info {};
+            // A file scanned before: its status alone tells whether the cached header holds.
+            bool known = false;
+            if (headerCache_.contains(QByteArray::fromStdString(nativePath)) &&
+                ::fstatat(reader.fd(), rawName.c_str(), &info, 0) == 0) {
+                if (!S_ISREG(info.st_mode) || info.st_size <= 0) {
+                    continue;
+                }
+                known = cachedHeader(nativePath, info, header);
             }
+            if (!known) {
+                // One open for the size, the cache's stamp and the header. O_NONBLOCK: a FIFO
+                // put in the file's place since the folder was read must not block the open.
+                const Descriptor file(::openat(reader.fd(), rawName.c_str(),
+                                               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+                if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+                    info.st_size <= 0 || !headerOf(nativePath, file.get(), info, header)) {
+                    continue;
+                }
+            }
+            const QString name = QFile::decodeName(rawName.c_str());
             auto record =
                 std::make_unique<TFindData>(ScanEntry{name, attributesOf(rawName, info),
                                                       static_cast<std::int64_t>(info.st_size)},
                                             prefix);
-            record->NativePath = nativePath;
+            record->NativePath = std::move(nativePath);
             record->DateText = header.hasCreation
                                    ? DateTextOfFileTime(header.creation)
                                    : QString::fromLatin1(kestrova::platform::zeroDateTimeText());
             record->LengthText = LengthTextOfDuration(header.duration);
-            if (IsEventRecordingName(name)) {
-                record->EventText = Classifier.GetEvent(fullPath);
+            if (rawName.find("SAVE") != std::string::npos) {
+                record->EventText = Classifier.GetEvent(record->FullPath);
             }
             record->PlayDuration = header.duration;
             record->Device = static_cast<std::uint64_t>(info.st_dev);

@@ -118,7 +118,14 @@ private:
         std::int64_t modifiedNs = 0;
         HeaderFields fields;
     };
-    bool headerOf(const std::string& nativePath, const struct stat& info, HeaderFields& fields);
+    // The cached header fields of the path, while its size and modification time are those
+    // cached with them.
+    bool cachedHeader(const std::string& nativePath, const struct stat& info,
+                      HeaderFields& fields) const;
+    // The header fields of the open file fd with the given status: from the cache, else read
+    // (and cached).
+    bool headerOf(const std::string& nativePath, int fd, const struct stat& info,
+                  HeaderFields& fields);
 
     // The folder in its file-system bytes and as text.
     void scanFolder(const std::string& nativeFolder, const QString& folder, int depth);

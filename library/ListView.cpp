@@ -7,6 +7,7 @@
 #include "frame/Mylog.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"
+#include "library/EventCacheFile.h"
 #include "library/StillImageName.h"
 #include "platform/Codepage.h"
 
@@ -408,6 +409,7 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
                 });
 
         recordingList.Progress = &scanProgress_;
+        recordingList.Classifier.KeepAcrossStarts(eventcache::DefaultFilePath());
         recordingList.OnStopped = [this] { emit videoRepaintPosted(1); };
 
         TSDDlg::SetLastTargetSource([this] { return lastTarget; });

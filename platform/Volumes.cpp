@@ -130,9 +130,11 @@ const detail::MountEntry* holdingMount(const std::vector<detail::MountEntry>& mo
 }
 
 SystemVolumes& systemVolumes() {
-    static SystemVolumes instance;
+    static SystemVolumes instance(readMountTable, SystemVolumes::ProgramAnswerLifetime);
     return instance;
 }
+
+constexpr std::size_t KeptAnswers = 8;
 
 std::atomic<IVolumes*> installedVolumes{nullptr};
 
@@ -140,7 +142,9 @@ std::atomic<IVolumes*> installedVolumes{nullptr};
 
 SystemVolumes::SystemVolumes() : SystemVolumes(readMountTable) {}
 
-SystemVolumes::SystemVolumes(MountTableSource source) : source_(std::move(source)) {}
+SystemVolumes::SystemVolumes(MountTableSource source, std::chrono::milliseconds answerLifetime,
+                             ClockSource now)
+    : source_(std::move(source)), answerLifetime_(answerLifetime), now_(std::move(now)) {}
 
 SystemVolumes::Resolved SystemVolumes::resolve(const QString& cleanedPath) const {
     // The table is read anew each time: a pulled card's mount disappears from it.
@@ -202,6 +206,28 @@ QString SystemVolumes::driveRootOf(const QString& path) const {
 }
 
 bool SystemVolumes::isPathDriveReady(const QString& path) const {
+    if (answerLifetime_.count() <= 0) return askDrive(path);
+    try {
+        const Clock::time_point now = now_();
+        {
+            const std::lock_guard lock(answersMutex_);
+            for (const Answer& answer : answers_) {
+                if (answer.path == path && now >= answer.at && now - answer.at < answerLifetime_)
+                    return answer.ready;
+            }
+        }
+        const bool ready = askDrive(path);
+        const std::lock_guard lock(answersMutex_);
+        std::erase_if(answers_, [&](const Answer& answer) { return answer.path == path; });
+        if (answers_.size() >= KeptAnswers) answers_.erase(answers_.begin());
+        answers_.push_back(Answer{path, ready, now});
+        return ready;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SystemVolumes::askDrive(const QString& path) const {
     try {
         if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
         const QString cleaned = QDir::cleanPath(path);

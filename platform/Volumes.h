@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -33,14 +34,25 @@ public:
 // drive root of every path below it (tests and the demo card). Its device and inode are noted
 // when it is first seen; the drive is present while the folder is still that one (a removed or
 // replaced folder is a pulled card, the same folder moved back is the card returned).
+//
+// An answer of isPathDriveReady can be kept for a short while (answerLifetime): callers that ask
+// several times within one timer tick then cost one look at the mount table. A pulled card is
+// seen at most that much later; 0 keeps no answer.
 class SystemVolumes final : public IVolumes {
 public:
     // Gives the text of the mount table; the default reads /proc/self/mountinfo. Tests give
     // their own table; an empty text means nothing is mounted.
     using MountTableSource = std::function<std::string()>;
+    using Clock = std::chrono::steady_clock;
+    using ClockSource = std::function<Clock::time_point()>;
+
+    // How long the program's own volumes (volumes()) keep an answer: a few position ticks.
+    static constexpr std::chrono::milliseconds ProgramAnswerLifetime{200};
 
     SystemVolumes();
-    explicit SystemVolumes(MountTableSource source);
+    explicit SystemVolumes(MountTableSource source,
+                           std::chrono::milliseconds answerLifetime = std::chrono::milliseconds{0},
+                           ClockSource now = Clock::now);
 
     [[nodiscard]] QString driveRootOf(const QString& path) const override;
     [[nodiscard]] bool isPathDriveReady(const QString& path) const override;
@@ -60,10 +72,21 @@ private:
         bool mounted = false;
     };
 
+    struct Answer {
+        QString path;  // as asked
+        bool ready = false;
+        Clock::time_point at;
+    };
+
     [[nodiscard]] Resolved resolve(const QString& cleanedPath) const;
     [[nodiscard]] bool standInPresent(const QString& root) const;
+    [[nodiscard]] bool askDrive(const QString& path) const;
 
     MountTableSource source_;
+    std::chrono::milliseconds answerLifetime_;
+    ClockSource now_;
+    mutable std::mutex answersMutex_;
+    mutable std::vector<Answer> answers_;  // the last few answers, newest last
     mutable std::mutex mutex_;
     mutable std::vector<Volume> known_;
     mutable std::vector<StandIn> standIns_;

@@ -5,11 +5,26 @@ namespace asfpacket {
 namespace {
 
 std::uint32_t readLe(const std::uint8_t* p, unsigned bytes) {
-    std::uint32_t value = 0;
-    for (unsigned i = 0; i < bytes; ++i) {
-        value |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    // The sizes the length types give, each read at once.
+    switch (bytes) {
+        case 0:
+            return 0;
+        case 1:
+            return p[0];
+        case 2:
+            return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+        case 4:
+            return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                   (static_cast<std::uint32_t>(p[2]) << 16) |
+                   (static_cast<std::uint32_t>(p[3]) << 24);
+        default: {
+            std::uint32_t value = 0;
+            for (unsigned i = 0; i < bytes; ++i) {
+                value |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+            }
+            return value;
+        }
     }
-    return value;
 }
 
 constexpr unsigned fieldBytes(unsigned lengthType) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -72,6 +73,48 @@ std::string degreesText(const std::string& field, bool positive) {
     return text;
 }
 
+int hexDigit(std::uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The recorder's own G line, "$GX,hh,$GY,hh,$GZ,hh" with one to eight hexadecimal digits a
+// value and nothing after it but blanks and control characters (up to a NUL, where the text
+// ends), read without splitting it. For such a line the comma-text rule gives exactly these six
+// fields; any other text is left to the general parse (false).
+bool quickGLine(const std::uint8_t* bytes, std::size_t count, std::uint32_t (&values)[3]) {
+    static constexpr std::string_view labels[3] = {"$GX,", ",$GY,", ",$GZ,"};
+    std::size_t p = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string_view label = labels[axis];
+        if (count - p < label.size()) {
+            return false;
+        }
+        for (const char c : label) {
+            if (bytes[p++] != static_cast<std::uint8_t>(c)) {
+                return false;
+            }
+        }
+        std::uint32_t value = 0;
+        std::size_t digits = 0;
+        for (int d; p < count && (d = hexDigit(bytes[p])) >= 0; ++p, ++digits) {
+            value = value * 16 + static_cast<std::uint32_t>(d);
+        }
+        if (digits == 0 || digits > 8) {
+            return false;
+        }
+        values[axis] = value;
+    }
+    for (; p < count && bytes[p] != 0; ++p) {
+        if (bytes[p] > 32) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 TGetGPSFromASF::TGetGPSFromASF() = default;
@@ -79,6 +122,10 @@ TGetGPSFromASF::TGetGPSFromASF() = default;
 TGetGPSFromASF::~TGetGPSFromASF() = default;
 
 int TGetGPSFromASF::Open(const QString& path) {
+    return open(path, FileStream::Mode::ReadSequential);
+}
+
+int TGetGPSFromASF::open(const QString& path, kestrova::platform::FileStream::Mode mode) {
     try {
         if (FileStream) {
             FileStream.reset();
@@ -88,8 +135,7 @@ int TGetGPSFromASF::Open(const QString& path) {
         const qsizetype cr = path.indexOf(QChar(u'\r'));
         const QString name = cr >= 0 ? path.left(cr) : path;
         std::string error;
-        FileStream =
-            kestrova::platform::FileStream::open(name, FileStream::Mode::ReadSequential, error);
+        FileStream = kestrova::platform::FileStream::open(name, mode, error);
         if (!FileStream) {
             logFailure("Open", kestrova::platform::toAnsi(QString::fromStdString(error)));
             return OpenFailed;
@@ -165,7 +211,8 @@ int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
     PacketSize = AsfPacketSize;
     SampleFill = 0;
     collecting_ = false;
-    int code = Open(path);
+    // The walk reads its packets in large blocks of its own: no read-ahead copy in between.
+    int code = open(path, FileStream::Mode::ReadShared);
     if (code != Ok) {
         return code;
     }
@@ -199,32 +246,64 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
                                       : 0;
         }
     } noteMediaStart{mediaStart, info};
+    // Whole packets are read in blocks of PacketsPerBlock, and walked where they lie; a block
+    // is never larger than what the declared packets still need.
+    const auto packetSize = static_cast<std::size_t>(PacketSize);
     std::uint64_t packets = 0;
-    for (;;) {
-        if ((code = Read(PacketSize)) != Ok) {
-            return code;
+    while (packets < packetCount || packets == 0) {
+        const std::uint64_t wanted = std::max<std::uint64_t>(
+            1,
+            std::min<std::uint64_t>(PacketsPerBlock, packetCount - std::min(packetCount, packets)));
+        const std::size_t bytes = static_cast<std::size_t>(wanted) * packetSize;
+        try {
+            if (BlockCapacity < bytes) {
+                Block.reset();
+                BlockCapacity = 0;
+                Block = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+                BlockCapacity = bytes;
+            }
+        } catch (const std::bad_alloc&) {
+            logFailure("Read", "Memory error");
+            return OutOfMemory;
         }
-        const std::uint8_t* packet = ReadBuffer.data();
-        if ((code = asfpacket::checkHead(packet)) != Ok) {
-            LogDebugLine("<GPS> File:" + kestrova::platform::toAnsi(path) +
-                         " Error:" + std::to_string(code));
-            return code;
+        std::int64_t got = 0;
+        try {
+            got = FileStream->read(Block.get(), bytes);
+            if (got < 0) {
+                throw Exception(FileStream->error());
+            }
+        } catch (const std::exception& e) {
+            logFailure("Read", e.what());
+            return Failed;
         }
-        asfpacket::PayloadCursor cursor(packet, static_cast<std::size_t>(PacketSize));
-        asfpacket::Payload payload;
-        while (cursor.next(payload)) {
-            if (payload.stream() == TelemetryStream) {
-                takeTelemetry(packet + payload.dataOffset, payload.dataLength, payload.objectSize,
-                              payload.presentationTime, info);
-            } else if (!mediaStart || payload.presentationTime < *mediaStart) {
-                mediaStart = payload.presentationTime;
+        const std::size_t whole = static_cast<std::size_t>(got) / packetSize;
+        for (std::size_t p = 0; p < whole; ++p) {
+            const std::uint8_t* packet = Block.get() + p * packetSize;
+            if ((code = asfpacket::checkHead(packet)) != Ok) {
+                LogDebugLine("<GPS> File:" + kestrova::platform::toAnsi(path) +
+                             " Error:" + std::to_string(code));
+                return code;
+            }
+            asfpacket::PayloadCursor cursor(packet, packetSize);
+            asfpacket::Payload payload;
+            while (cursor.next(payload)) {
+                if (payload.stream() == TelemetryStream) {
+                    takeTelemetry(packet + payload.dataOffset, payload.dataLength,
+                                  payload.objectSize, payload.presentationTime, info);
+                } else if (!mediaStart || payload.presentationTime < *mediaStart) {
+                    mediaStart = payload.presentationTime;
+                }
+            }
+            if (++packets >= packetCount) {
+                return Ok;
             }
         }
-        freeBuffer();
-        if (++packets >= packetCount) {
-            return Ok;
+        if (whole < wanted) {
+            logFailure("Read", "Reached the end of the file.");
+            return ShortRead;
         }
     }
+    return Ok;
 }
 
 void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
@@ -253,6 +332,19 @@ void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
 bool TGetGPSFromASF::ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t count,
                                     TAsfFileInfo& info, std::uint32_t timeMs) {
     try {
+        std::uint32_t raw[3] = {0, 0, 0};
+        if (count > 0 && quickGLine(bytes, static_cast<std::size_t>(count), raw)) {
+            auto g = std::make_unique<TGSensorInfo>();
+            g->Time = timeMs;
+            float* const targets[] = {&g->GX, &g->GY, &g->GZ};
+            for (int axis = 0; axis < 3; ++axis) {
+                const auto count8 =
+                    static_cast<std::int8_t>(static_cast<std::uint8_t>(raw[axis] & 0xFF));
+                *targets[axis] = static_cast<float>(static_cast<double>(count8) * GPerCount);
+            }
+            info.AddGSensorInfo(std::move(g));
+            return true;
+        }
         auto& fields = fields_;
         fields.split(std::string_view(reinterpret_cast<const char*>(bytes),
                                       static_cast<std::size_t>(count > 0 ? count : 0)));

@@ -47,6 +47,7 @@ public:
     [[nodiscard]] std::int32_t readSize() const { return ReadSize; }
 
 private:
+    int open(const QString& path, kestrova::platform::FileStream::Mode mode);
     int walkPackets(const QString& path, TAsfFileInfo& info);
     void takeTelemetry(const std::uint8_t* data, std::size_t length, std::uint32_t objectSize,
                        std::uint32_t timeMs, TAsfFileInfo& info);
@@ -57,6 +58,10 @@ private:
     // Kept between reads of the same size, so a walk allocates nothing per packet.
     std::vector<std::uint8_t> ReadBuffer;
     std::int32_t ReadSize = 0;
+    // The walk's packets, read PacketsPerBlock at a time (about 1 MB).
+    static constexpr std::size_t PacketsPerBlock = 320;
+    std::unique_ptr<std::uint8_t[]> Block;  // not cleared: every byte walked was read
+    std::size_t BlockCapacity = 0;
     std::array<std::uint8_t, SampleCapacity> SampleBuffer{};
     std::int32_t SampleBufferSize = SampleCapacity;
     std::int32_t SampleFill = 0;

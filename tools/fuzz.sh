@@ -11,7 +11,7 @@ out="$1"
 packet_seconds="${2:-60}"
 other_seconds="${3:-25}"
 targets=(packet_walk asf_header scan_header civil_time ini_files codepage log_load restart_count
-  report_file)
+  report_file event_cache)
 
 CC=clang CXX=clang++ cmake -S "$src" -B "$out" -G Ninja -DKESTROVA_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QObject>
@@ -175,6 +178,54 @@ TEST_F(ProgBarTest, StopPressedDuringACopyEndsItAfterTheCurrentStep) {
 
     box_->StartProgress(false);
     EXPECT_FALSE(box_->StopRequested);
+}
+
+// Counts the paints of a widget and keeps the label text each one showed.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* watched, QLabel* label) : label_(label) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) shown.push_back(label_->text());
+        return false;
+    }
+    std::vector<QString> shown;
+
+private:
+    QLabel* label_;
+};
+
+// A scan's steps come faster than the eye needs: every step sets bar and label, the box is
+// painted a few times a second, and the last step is painted once the interval is over.
+TEST_F(ProgBarTest, ManyStepsArePaintedAFewTimesAndTheLastOneAtTheEnd) {
+    box_->StartProgress(true);
+    box_->SetTitle(copyingTitle);
+    const PaintWatch watch(box_->Panel1, box_->Label1);
+    const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    constexpr int steps = 300;
+    for (int i = 1; i <= steps; ++i) {
+        box_->SetProgress(i, steps, 3);
+        EXPECT_EQ(box_->ProgressBar1->value(), i);
+        EXPECT_EQ(box_->Label1->text(), copyingText + QStringLiteral("　[%1件]").arg(i));
+    }
+    const qint64 took = clock.elapsed();
+    // At most one paint per interval begun (the title's paint began the first).
+    EXPECT_LE(static_cast<qint64>(watch.shown.size()), took / TProgForm::RepaintIntervalMs + 1);
+
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 3 * TProgForm::RepaintIntervalMs &&
+           (watch.shown.empty() || watch.shown.back() != box_->Label1->text())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_FALSE(watch.shown.empty());
+    EXPECT_EQ(watch.shown.back(), copyingText + QStringLiteral("　[300件]"));
+    box_->hide();
 }
 
 }  // namespace

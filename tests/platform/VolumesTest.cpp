@@ -227,6 +227,45 @@ private:
     int error_ = 0;
 };
 
+TEST(Volumes, AnswerIsKeptForItsLifetimeOnly) {
+    const DriveRootVariable variable(std::nullopt);
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    const QString card = parent.filePath(QStringLiteral("card"));
+    const QString other = parent.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(card));
+    ASSERT_TRUE(QDir().mkpath(other));
+    const std::string rootLine = mountLine(1, "8:1", QStringLiteral("/"));
+    const std::string mounted = rootLine + mountLine(2, "8:17", card) + mountLine(3, "8:33", other);
+    std::string table = mounted;
+    int tableReads = 0;
+    SystemVolumes::Clock::time_point now{};
+    const SystemVolumes volumes(
+        [&] {
+            ++tableReads;
+            return table;
+        },
+        std::chrono::milliseconds(200), [&] { return now; });
+    const QString file = card + QStringLiteral("/DATA/x.asf");
+    EXPECT_TRUE(volumes.isPathDriveReady(file));
+    const int afterFirst = tableReads;
+    EXPECT_TRUE(volumes.isPathDriveReady(file));
+    EXPECT_TRUE(volumes.isPathDriveReady(file));
+    EXPECT_EQ(tableReads, afterFirst);  // three checks in one tick: one look at the table
+
+    table = rootLine + mountLine(3, "8:33", other);  // the card pulled
+    now += std::chrono::milliseconds(199);
+    EXPECT_TRUE(volumes.isPathDriveReady(file));   // the answer of 199 ms ago still stands
+    EXPECT_TRUE(volumes.isPathDriveReady(other));  // another path is asked afresh
+    now += std::chrono::milliseconds(1);
+    EXPECT_FALSE(volumes.isPathDriveReady(file));  // 200 ms: the pull is seen
+    table = mounted;
+    now += std::chrono::milliseconds(100);
+    EXPECT_FALSE(volumes.isPathDriveReady(file));  // and kept as long
+    now += std::chrono::milliseconds(100);
+    EXPECT_TRUE(volumes.isPathDriveReady(file));  // the card back
+}
+
 TEST(Volumes, RealCardPulledWithALazyUnmount) {
     const DriveRootVariable variable(std::nullopt);
     QTemporaryDir parent;

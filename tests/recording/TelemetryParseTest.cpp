@@ -128,6 +128,38 @@ TEST(TelemetryParse, GSensorLine) {
     EXPECT_EQ(info.GSensorInfoList->Get(1)->GZ, static_cast<float>(-127 * 0.063));
 }
 
+// G lines near the recorder's own shape: each gives the values its comma-text fields give
+// (counts of 0.063 G from the low byte of each hexadecimal field, worked out by hand).
+TEST(TelemetryParse, GSensorLinesOfEveryShape) {
+    const struct {
+        std::string_view text;
+        int x, y, z;
+    } cases[] = {
+        {"$GX,01,$GY,02,$GZ,03\r\n", 1, 2, 3},
+        {"$GX,01,$GY,02,$GZ,03", 1, 2, 3},
+        {"$GX,7f,$GY,80,$GZ,fE", 127, -128, -2},
+        {"$GX,0,$GY,FFFFFF01,$GZ,1", 0, 1, 1},
+        {"$GX,000000001,$GY,02,$GZ,03", 1, 2, 3},  // nine digits, a small value
+        {" \t$GX,01,$GY,02,$GZ,03", 1, 2, 3},      // blanks before the first field
+        {"$GX,01,$GY,02,$GZ,03 x", 1, 2, 3},       // a seventh field after a blank
+        {"$GX,01,$GY,02,$GZ,03,", 1, 2, 3},        // a seventh, empty field
+        {"$GX , 01 ,$GY,02,$GZ,03", 1, 2, 3},      // blanks around the fields
+        {"$GX,01,$GZ,02,$GY,03", 1, 2, 3},         // the labels are not looked at
+        {std::string_view("$GX,01,$GY,02,$GZ,03\r\n\0zz", 25), 1, 2, 3},
+    };
+    for (const auto& c : cases) {
+        TGetGPSFromASF reader;
+        TAsfFileInfo info;
+        EXPECT_TRUE(parse(reader, info, std::string(c.text), 5)) << c.text;
+        ASSERT_EQ(info.GSensorInfoList->Count(), 1) << c.text;
+        const TGSensorInfo& g = *info.GSensorInfoList->Get(0);
+        EXPECT_EQ(g.Time, 5U);
+        EXPECT_EQ(g.GX, static_cast<float>(c.x * 0.063)) << c.text;
+        EXPECT_EQ(g.GY, static_cast<float>(c.y * 0.063)) << c.text;
+        EXPECT_EQ(g.GZ, static_cast<float>(c.z * 0.063)) << c.text;
+    }
+}
+
 TEST(TelemetryParse, UnreadableFieldDropsTheSampleAndLogs) {
     const std::string_view bad[] = {
         "$GX,1G,$GY,00,$GZ,00",
