@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -184,8 +186,9 @@ public:
         QElapsedTimer wall;
         wall.start();
         graph_->Run();
-        while (static_cast<double>(wall.nsecsElapsed()) / 1e9 < kPlaySeconds)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QEventLoop loop;  // the program's own way of waiting: paints as frames arrive
+        QTimer::singleShot(static_cast<int>(kPlaySeconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
         const double own1 = OwnCpuSeconds(), server1 = ProcessCpuSeconds(server);
         const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
         graph_->Pause();
