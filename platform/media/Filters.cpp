@@ -121,9 +121,12 @@ GstFlowReturn TakeFrame(GstSample* raw, FrameStore& frames) {
         return GST_FLOW_OK;
     }
     mapped.release();  // owned by the image from here
+    FrameSpan span = SpanOf(pts, duration);
+    if (GST_VIDEO_INFO_FPS_N(&info) > 0 && GST_VIDEO_INFO_FPS_D(&info) > 0)
+        span.period = static_cast<std::int64_t>(gst_util_uint64_scale_int(
+            GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info)));
     frames.Put(std::move(image),
-               GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<REFERENCE_TIME>(pts / 100) : 0,
-               SpanOf(pts, duration));
+               GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<REFERENCE_TIME>(pts / 100) : 0, span);
     return GST_FLOW_OK;
 }
 

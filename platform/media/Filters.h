@@ -172,6 +172,8 @@ public:
     // The control, sharing the renderer's lifetime; null before windowless mode was set.
     std::shared_ptr<WindowlessVideoControl> WindowlessControl(
         const std::shared_ptr<VideoRenderer>& self);
+    // The frames it received, whatever mode it is in.
+    [[nodiscard]] const std::shared_ptr<FrameStore>& Frames() const { return frames_; }
 
 private:
     explicit VideoRenderer(const QString& friendlyName);

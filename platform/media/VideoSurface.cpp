@@ -48,10 +48,10 @@ std::pair<FrameSpan, FrameSpan> FrameStore::LastArrivals() const {
     return {arrivals_[0], arrivals_[1]};
 }
 
-void FrameStore::Interrupt() {
+void FrameStore::ForgetArrivals() {
     const std::lock_guard lock(mutex_);
-    ++interrupts_;
-    arrived_.notify_all();
+    arrivals_[0] = {};
+    arrivals_[1] = {};
 }
 
 REFERENCE_TIME FrameStore::CurrentTime() const {
@@ -66,9 +66,7 @@ std::uint64_t FrameStore::Count() const {
 
 bool FrameStore::WaitBeyond(std::uint64_t seen, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    const std::uint64_t interrupts = interrupts_;
-    arrived_.wait_for(lock, timeout, [&] { return count_ > seen || interrupts_ != interrupts; });
-    return count_ > seen;
+    return arrived_.wait_for(lock, timeout, [&] { return count_ > seen; });
 }
 
 void FrameStore::SetReceiver(QWidget* receiver) {

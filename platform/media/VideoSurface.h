@@ -21,6 +21,7 @@ namespace kestrova::media {
 struct FrameSpan {
     std::int64_t start = -1;
     std::int64_t end = -1;
+    std::int64_t period = -1;  // shown frames: one frame at the stream's frame rate; -1 unknown
 };
 
 // The last frame the picture renderer received, shared between its streaming thread and the
@@ -36,8 +37,8 @@ public:
     // one before the last first).
     [[nodiscard]] FrameSpan CurrentSpan() const;
     [[nodiscard]] std::pair<FrameSpan, FrameSpan> LastArrivals() const;
-    // Wakes every WaitBeyond at once (it then returns whether a frame arrived).
-    void Interrupt();
+    // Forgets the buffers that reached the sink (a new run starts); the frame stays shown.
+    void ForgetArrivals();
     [[nodiscard]] QImage Current() const;
     [[nodiscard]] REFERENCE_TIME CurrentTime() const;
     [[nodiscard]] std::uint64_t Count() const;
@@ -55,7 +56,6 @@ private:
     FrameSpan span_;
     FrameSpan arrivals_[2];
     std::uint64_t count_ = 0;
-    std::uint64_t interrupts_ = 0;
     QWidget* receiver_ = nullptr;  // cleared by the receiver before it goes
 };
 
