@@ -19,6 +19,8 @@ constexpr GstClockTime kPrerollWait = 10 * GST_SECOND;
 constexpr std::chrono::milliseconds kStepWait{1000};
 constexpr int kStepAttempts = 3;
 constexpr std::int64_t kTimeResolution = 1000000;
+// Steps go at most about one key-frame interval of the recorder ahead (ns).
+constexpr std::int64_t kFarthestStep = 1000000000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -506,6 +508,8 @@ bool FilterGraph::StepTo(REFERENCE_TIME target) {
     // The last frames of a recording are left to the seek: a step must not run into its end.
     if (t < shown.end || t + 2 * period > static_cast<std::int64_t>(reader->Duration()) * 100)
         return false;
+    // Far ahead (fast play), the seek decodes less: from the key frame before the target.
+    if (t - shown.end > kFarthestStep) return false;
     std::int64_t count =
         t - kTimeResolution >= shown.end ? (t - kTimeResolution - shown.end) / period + 1 : 1;
     for (int attempt = 0; attempt < kStepAttempts; ++attempt) {

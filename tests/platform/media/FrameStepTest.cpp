@@ -126,11 +126,12 @@ TEST(FrameStep, StepAfterStepFollowsTheSeeksToTheEnd) {
     EXPECT_GE(steps, 13);  // all but the move to the end itself
 }
 
-TEST(FrameStep, BackwardOrStillMovesAreSeeks) {
+TEST(FrameStep, BackwardStillAndFarMovesAreSeeks) {
     Paused graph;
     ASSERT_TRUE(graph.Ok());
     graph.Seek(1000 * kMs);
-    for (const REFERENCE_TIME target : {800 * kMs, 800 * kMs}) {
+    // Back, to where it is, and 1.2 s ahead (as fast play moves): the seek decodes less.
+    for (const REFERENCE_TIME target : {800 * kMs, 800 * kMs, 2000 * kMs}) {
         SCOPED_TRACE(target);
         bool stepped = true;
         const Shown moved = graph.Move(target, stepped);
