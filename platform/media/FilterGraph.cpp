@@ -16,7 +16,7 @@ namespace {
 constexpr GstClockTime kPrerollWait = 10 * GST_SECOND;
 // How long a frame step may take before the graph seeks instead, how often a step that fell
 // short goes on by one frame, and the resolution of a recording's times (ns).
-constexpr std::chrono::milliseconds kStepWait{1000};
+constexpr std::chrono::milliseconds kStepWait{3000};
 constexpr int kStepAttempts = 3;
 constexpr std::int64_t kTimeResolution = 1000000;
 // Steps go at most about one key-frame interval of the recorder ahead (ns).
