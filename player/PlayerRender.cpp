@@ -54,6 +54,12 @@ HRESULT TPlayControl::Seek(REFERENCE_TIME position) {
                                       AM_SEEKING_NoPositioning);
 }
 
+HRESULT TPlayControl::SeekForward(REFERENCE_TIME position) {
+    if (Graph && MediaSeeking.get() == static_cast<IMediaSeeking*>(Graph.get()))
+        return Graph->MoveForward(position);
+    return Seek(position);
+}
+
 void TPlayControl::RemoveSource() {
     if (!SourceFilter) return;
     if (GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());

@@ -422,7 +422,7 @@ void TPlayControl::PlayNextFrame(bool single) {
                         PlayRate +
                     static_cast<double>(p));
         }
-        if (DriveReady()) Seek(p);
+        if (DriveReady()) SeekForward(p);
         if (SecondShowing()) {
             SecondView->WaitForState(1000);
             SecondView->Pause();

@@ -261,6 +261,9 @@ private:
     bool RowSelected() const;
     bool SecondShowing() const;
     kestrova::media::HRESULT Seek(kestrova::media::REFERENCE_TIME position);
+    // The seek of a forward step on the paused graph: the same frame shown, by frame steps
+    // where the graph can prove they land there.
+    kestrova::media::HRESULT SeekForward(kestrova::media::REFERENCE_TIME position);
     void RemoveSource();
     void SetHint(const char8_t* hint);
     void ShowMessage(int number);

@@ -10,7 +10,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
-  gstreamer1.0-alsa gstreamer1.0-pulseaudio
+  gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x
   libjpeg62-turbo-dev libasound2-dev
   pulseaudio pulseaudio-utils libasound2-plugins
   ffmpeg

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/media/Filters.h"
+#include "platform/media/VideoSurface.h"
 
 namespace kestrova::media {
 
@@ -13,6 +14,13 @@ namespace {
 
 // A state change or preroll that has not finished in this time has failed.
 constexpr GstClockTime kPrerollWait = 10 * GST_SECOND;
+// How long a frame step may take before the graph seeks instead, how often a step that fell
+// short goes on by one frame, and the resolution of a recording's times (ns).
+constexpr std::chrono::milliseconds kStepWait{3000};
+constexpr int kStepAttempts = 3;
+constexpr std::int64_t kTimeResolution = 1000000;
+// Steps go at most about one key-frame interval of the recorder ahead (ns).
+constexpr std::int64_t kFarthestStep = 1000000000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -251,6 +259,10 @@ void FilterGraph::EnsureNotStreaming() {
         gst_element_set_state(pipeline_.get(), GST_STATE_READY);
         ForgetAnnouncement();  // the demuxer announces its pads anew in the next run
         Unrealise();
+        // A frame still shown from an earlier run is no place to step from.
+        for (const FilterPtr& filter : filters_)
+            if (auto* renderer = dynamic_cast<VideoRenderer*>(filter.get()))
+                renderer->Frames()->ForgetArrivals();
         position_ = 0;
     }
 }
@@ -450,6 +462,73 @@ HRESULT FilterGraph::SetPositions(REFERENCE_TIME* current, std::uint32_t current
         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
         static_cast<gint64>(target) * 100, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     return sent ? S_OK : E_FAIL;
+}
+
+HRESULT FilterGraph::MoveForward(REFERENCE_TIME target, bool* stepped) {
+    const bool done = StepTo(target);
+    if (stepped != nullptr) *stepped = done;
+    if (done) return S_OK;
+    return SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+}
+
+// An accurate seek to t shows the first frame whose end (start plus duration) lies beyond t:
+// the decoder drops every frame that ends at or before the new segment's start. Stepping the
+// paused sink over n buffers shows the n-th frame after the one shown, and decodes nothing
+// twice. n is estimated from the shown frame's end and the stream's frame rate, erring short
+// (the recording's times are whole milliseconds, so an estimated end may be off by one); a step
+// that falls short is followed by single steps. The landed frame is the seek's when the buffers
+// that really arrived prove it: the one before it ends at or before t, and it ends after t.
+bool FilterGraph::StepTo(REFERENCE_TIME target) {
+    if (state_ == State_Running || pendingSeek_ || target <= position_) return false;
+    VideoRenderer* renderer = nullptr;
+    const AsfReader* reader = nullptr;
+    for (const FilterPtr& filter : filters_) {
+        if (auto* r = dynamic_cast<VideoRenderer*>(filter.get())) renderer = r;
+        if (const auto* a = dynamic_cast<const AsfReader*>(filter.get())) reader = a;
+    }
+    if (renderer == nullptr || reader == nullptr || !renderer->Frames()) return false;
+    GstElement* sink = renderer->Element(0);
+    if (sink == nullptr || GST_OBJECT_PARENT(sink) != GST_OBJECT(pipeline_.get())) return false;
+    GstState now = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    if (gst_element_get_state(pipeline_.get(), &now, &pending, 0) != GST_STATE_CHANGE_SUCCESS ||
+        now != GST_STATE_PAUSED)
+        return false;
+    const FrameStore& frames = *renderer->Frames();
+    const FrameSpan shown = frames.CurrentSpan();
+    const auto sameSpan = [](const FrameSpan& a, const FrameSpan& b) {
+        return a.start == b.start && a.end == b.end;
+    };
+    // The shown frame must be the last one the sink received in this run.
+    if (shown.start < 0 || shown.end <= shown.start || shown.period <= 0 ||
+        !sameSpan(frames.LastArrivals().second, shown))
+        return false;
+    const std::int64_t t = static_cast<std::int64_t>(target) * 100;
+    const std::int64_t period = shown.period;
+    // The last frames of a recording are left to the seek: a step must not run into its end.
+    if (t < shown.end || t + 2 * period > static_cast<std::int64_t>(reader->Duration()) * 100)
+        return false;
+    // Far ahead (fast play), the seek decodes less: from the key frame before the target.
+    if (t - shown.end > kFarthestStep) return false;
+    std::int64_t count =
+        t - kTimeResolution >= shown.end ? (t - kTimeResolution - shown.end) / period + 1 : 1;
+    for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
+        const std::uint64_t seen = frames.Count();
+        GstEvent* step =
+            gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(count), 1.0, TRUE, FALSE);
+        if (gst_element_send_event(sink, step) == FALSE) return false;
+        if (!frames.WaitBeyond(seen, kStepWait)) return false;
+        const FrameSpan landed = frames.CurrentSpan();
+        const auto [before, last] = frames.LastArrivals();
+        if (!sameSpan(last, landed) || landed.end < 0) return false;
+        if (landed.end > t) {
+            if (before.end < 0 || before.end > t) return false;
+            position_ = target;
+            return true;
+        }
+        count = 1;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -218,6 +218,12 @@ public:
     HRESULT SetPositions(REFERENCE_TIME* current, std::uint32_t currentFlags, REFERENCE_TIME* stop,
                          std::uint32_t stopFlags) override;
 
+    // Moves a paused or stopped graph forward to target and shows the frame that an accurate
+    // seek there shows: by stepping the picture renderer over whole frames where the frames'
+    // own times prove that it lands on that frame, otherwise by the seek (SetPositions). The
+    // position is target either way. stepped, when given, tells which way it went.
+    HRESULT MoveForward(REFERENCE_TIME target, bool* stepped = nullptr);
+
     HRESULT SetNotifyWindow(GraphNotifySink sink, unsigned message, std::intptr_t param) override;
     HRESULT GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2,
                      long timeoutMs) override;
@@ -262,6 +268,9 @@ private:
     // False when the deadline passed first (none: no limit).
     bool WaitForAnnouncement(std::optional<std::chrono::steady_clock::time_point> deadline);
     void ApplyVolume();
+    // The frame step of MoveForward; false when it cannot be proved to land where the seek
+    // would (the graph then still has to seek).
+    bool StepTo(REFERENCE_TIME target);
 
     GstRef<GstElement> pipeline_;
     std::vector<FilterPtr> filters_;

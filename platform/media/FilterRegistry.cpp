@@ -32,8 +32,7 @@ void FilterRegistry::Reset() {
     Register(kColourConverterName, [] {
         return FilterPtr(ChainFilter::Create(
             kColourConverterName, {"Input", "XForm Out"},
-            {{"videoconvert", {}}, {"capsfilter", {{"caps", "video/x-raw,format=RGB"}}}},
-            "video/x-raw"));
+            {{"videoconvert", {}}, {"capsfilter", {{"caps", kPictureFormatCaps}}}}, "video/x-raw"));
     });
     Register(kVideoRendererName,
              [] { return FilterPtr(VideoRenderer::Create(kVideoRendererName)); });

@@ -18,8 +18,7 @@ namespace kestrova::media {
 
 namespace {
 
-// The one picture format of the renderer: packed 8-bit RGB.
-constexpr const char* kPictureCaps = "video/x-raw, format=(string)RGB";
+constexpr const char* kPictureCaps = kPictureFormatCaps;
 
 // Decoders the sound chain may use, by the caps they take. Nothing else is ever plugged.
 struct AllowedDecoder {
@@ -69,27 +68,67 @@ GstPadProbeReturn TransformKeyFrames(GstPad* /*pad*/, GstPadProbeInfo* info, gpo
 
 void DeleteTransform(gpointer transform) { delete static_cast<KeyFrameTransform*>(transform); }
 
+FrameStore& StoreOf(gpointer data) { return **static_cast<std::shared_ptr<FrameStore>*>(data); }
+
+FrameSpan SpanOf(GstClockTime pts, GstClockTime duration) {
+    if (!GST_CLOCK_TIME_IS_VALID(pts)) return {};
+    return {static_cast<std::int64_t>(pts),
+            GST_CLOCK_TIME_IS_VALID(duration) ? static_cast<std::int64_t>(pts + duration) : -1};
+}
+
+// Every buffer that reaches the picture sink, shown or stepped over.
+GstPadProbeReturn NoteArrival(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer frames) {
+    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info))
+        StoreOf(frames).NoteArrival(SpanOf(GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer)));
+    return GST_PAD_PROBE_OK;
+}
+
+// A frame on the surface is the sink's own buffer, mapped: the image holds the sample and
+// gives it back to the decoder's pool when the last copy of the image goes.
+struct MappedFrame {
+    GstVideoFrame frame{};
+    SampleRef sample;
+};
+
+void ReleaseMappedFrame(void* data) {
+    auto* mapped = static_cast<MappedFrame*>(data);
+    gst_video_frame_unmap(&mapped->frame);
+    delete mapped;
+}
+
 GstFlowReturn TakeFrame(GstSample* raw, FrameStore& frames) {
-    const SampleRef sample(raw);
+    SampleRef sample(raw);
     if (!sample) return GST_FLOW_OK;
     GstBuffer* buffer = gst_sample_get_buffer(sample.get());
     GstVideoInfo info;
     if (buffer == nullptr || !gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())))
         return GST_FLOW_OK;
-    GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return GST_FLOW_OK;
-    const QImage view(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                      GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                      GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB888);
-    QImage copy = view.copy();
-    gst_video_frame_unmap(&frame);
+    auto mapped = std::make_unique<MappedFrame>();
+    if (!gst_video_frame_map(&mapped->frame, &info, buffer, GST_MAP_READ)) return GST_FLOW_OK;
+    GstVideoFrame& frame = mapped->frame;
+    const auto* bits = static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    const int width = GST_VIDEO_FRAME_WIDTH(&frame);
+    const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    frames.Put(std::move(copy),
-               GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<REFERENCE_TIME>(pts / 100) : 0);
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    mapped->sample = std::move(sample);
+    // The image is read-only: whoever writes into it gets a copy of their own.
+    QImage image(bits, width, height, stride, QImage::Format_RGB32, &ReleaseMappedFrame,
+                 mapped.get());
+    if (image.isNull()) {
+        gst_video_frame_unmap(&frame);
+        return GST_FLOW_OK;
+    }
+    mapped.release();  // owned by the image from here
+    FrameSpan span = SpanOf(pts, duration);
+    if (GST_VIDEO_INFO_FPS_N(&info) > 0 && GST_VIDEO_INFO_FPS_D(&info) > 0)
+        span.period = static_cast<std::int64_t>(gst_util_uint64_scale_int(
+            GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info)));
+    frames.Put(std::move(image),
+               GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<REFERENCE_TIME>(pts / 100) : 0, span);
     return GST_FLOW_OK;
 }
-
-FrameStore& StoreOf(gpointer data) { return **static_cast<std::shared_ptr<FrameStore>*>(data); }
 
 void ReleaseStore(gpointer data) { delete static_cast<std::shared_ptr<FrameStore>*>(data); }
 
@@ -441,6 +480,9 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Create(const QString& friendlyName
     // The sink shares the store, whichever of the two goes last.
     gst_app_sink_set_callbacks(sink, &callbacks, new std::shared_ptr<FrameStore>(filter->frames_),
                                &ReleaseStore);
+    const GstRef<GstPad> input(gst_element_get_static_pad(GST_ELEMENT(sink), "sink"));
+    gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_BUFFER, &NoteArrival,
+                      new std::shared_ptr<FrameStore>(filter->frames_), &ReleaseStore);
     return filter;
 }
 

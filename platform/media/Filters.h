@@ -23,6 +23,14 @@ namespace kestrova::media {
 class FrameStore;
 class VideoSurface;
 
+// The picture renderer's pixel format: 32-bit words 0xffRRGGBB, which Qt paints as they are
+// (QImage::Format_RGB32).
+#if G_BYTE_ORDER == G_LITTLE_ENDIAN
+inline constexpr const char* kPictureFormatCaps = "video/x-raw, format=(string)BGRx";
+#else
+inline constexpr const char* kPictureFormatCaps = "video/x-raw, format=(string)xRGB";
+#endif
+
 // One element to make: factory name and properties as text ("sync" = "true").
 struct ElementSpec {
     std::string factory;
@@ -138,7 +146,7 @@ public:
     HRESULT SetVideoPosition(const QRect* source, const QRect* destination);
     HRESULT GetVideoPosition(QRect* source, QRect* destination) const;
     HRESULT GetNativeVideoSize(long* width, long* height, long* arWidth, long* arHeight) const;
-    // A copy of the frame now shown (native size).
+    // A copy of the frame now shown (native size, QImage::Format_RGB32).
     HRESULT GetCurrentImage(QImage& image) const;
     HRESULT RepaintVideo();
     [[nodiscard]] VideoSurface* Surface() const;
@@ -164,6 +172,8 @@ public:
     // The control, sharing the renderer's lifetime; null before windowless mode was set.
     std::shared_ptr<WindowlessVideoControl> WindowlessControl(
         const std::shared_ptr<VideoRenderer>& self);
+    // The frames it received, whatever mode it is in.
+    [[nodiscard]] const std::shared_ptr<FrameStore>& Frames() const { return frames_; }
 
 private:
     explicit VideoRenderer(const QString& friendlyName);

@@ -3,14 +3,19 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova::media {
 
-void FrameStore::Put(QImage frame, REFERENCE_TIME time) {
+void FrameStore::Put(QImage frame, REFERENCE_TIME time) { Put(std::move(frame), time, {}); }
+
+void FrameStore::Put(QImage frame, REFERENCE_TIME time, FrameSpan span) {
     const std::lock_guard lock(mutex_);
     frame_ = std::move(frame);
     time_ = time;
+    span_ = span;
     ++count_;
     arrived_.notify_all();
     if (receiver_ != nullptr) {
@@ -25,6 +30,28 @@ void FrameStore::Put(QImage frame, REFERENCE_TIME time) {
 QImage FrameStore::Current() const {
     const std::lock_guard lock(mutex_);
     return frame_;  // implicitly shared: the store only ever replaces it
+}
+
+void FrameStore::NoteArrival(FrameSpan span) {
+    const std::lock_guard lock(mutex_);
+    arrivals_[0] = arrivals_[1];
+    arrivals_[1] = span;
+}
+
+FrameSpan FrameStore::CurrentSpan() const {
+    const std::lock_guard lock(mutex_);
+    return span_;
+}
+
+std::pair<FrameSpan, FrameSpan> FrameStore::LastArrivals() const {
+    const std::lock_guard lock(mutex_);
+    return {arrivals_[0], arrivals_[1]};
+}
+
+void FrameStore::ForgetArrivals() {
+    const std::lock_guard lock(mutex_);
+    arrivals_[0] = {};
+    arrivals_[1] = {};
 }
 
 REFERENCE_TIME FrameStore::CurrentTime() const {
@@ -91,13 +118,31 @@ QRect VideoSurface::EffectiveDestination() const {
 
 void VideoSurface::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.fillRect(rect(), border_);
     const QImage frame = frames_->Current();
-    if (frame.isNull()) return;
+    if (frame.isNull()) {
+        painter.fillRect(rect(), border_);
+        return;
+    }
     const QRect source = source_.isEmpty() ? frame.rect() : source_;
+    QRectF target = PictureTarget(source, EffectiveDestination(), aspectMode_);
+    // At the picture's own size it is copied as it is, on whole pixels; scaled, it is filtered.
+    const bool nativeSize = qFuzzyCompare(target.width(), source.width()) &&
+                            qFuzzyCompare(target.height(), source.height());
+    if (nativeSize) target = QRectF(target.toRect().topLeft(), source.size());
+    // The border only where the picture does not cover whole pixels: the opaque picture
+    // replaces whatever lies under it.
+    const QRect covered(QPoint(static_cast<int>(std::ceil(target.left())),
+                               static_cast<int>(std::ceil(target.top()))),
+                        QPoint(static_cast<int>(std::floor(target.right())) - 1,
+                               static_cast<int>(std::floor(target.bottom())) - 1));
+    const QRegion border = QRegion(rect()).subtracted(QRegion(covered));
+    for (const QRect& part : border) painter.fillRect(part, border_);
+    if (nativeSize) {
+        painter.drawImage(target.topLeft(), frame, source);
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(PictureTarget(source, EffectiveDestination(), aspectMode_), frame,
-                      QRectF(source));
+    painter.drawImage(target, frame, QRectF(source));
 }
 
 bool VideoSurface::eventFilter(QObject* watched, QEvent* event) {

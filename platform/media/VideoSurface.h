@@ -10,10 +10,19 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/media/MediaTypes.h"
 
 namespace kestrova::media {
+
+// Stream times of a frame at the picture sink, ns: its start and the end of its duration (-1
+// where the buffer had none); start -1 when unknown.
+struct FrameSpan {
+    std::int64_t start = -1;
+    std::int64_t end = -1;
+    std::int64_t period = -1;  // shown frames: one frame at the stream's frame rate; -1 unknown
+};
 
 // The last frame the picture renderer received, shared between its streaming thread and the
 // surface on the GUI thread. It survives seeks and flushes: only a new frame replaces it.
@@ -21,6 +30,15 @@ class FrameStore {
 public:
     // From the streaming thread.
     void Put(QImage frame, REFERENCE_TIME time);
+    void Put(QImage frame, REFERENCE_TIME time, FrameSpan span);
+    // Every buffer reaching the sink, shown or stepped over (streaming thread).
+    void NoteArrival(FrameSpan span);
+    // The span of the frame now shown, and of the last two buffers that reached the sink (the
+    // one before the last first).
+    [[nodiscard]] FrameSpan CurrentSpan() const;
+    [[nodiscard]] std::pair<FrameSpan, FrameSpan> LastArrivals() const;
+    // Forgets the buffers that reached the sink (a new run starts); the frame stays shown.
+    void ForgetArrivals();
     [[nodiscard]] QImage Current() const;
     [[nodiscard]] REFERENCE_TIME CurrentTime() const;
     [[nodiscard]] std::uint64_t Count() const;
@@ -35,6 +53,8 @@ private:
     mutable std::condition_variable arrived_;
     QImage frame_;
     REFERENCE_TIME time_ = 0;
+    FrameSpan span_;
+    FrameSpan arrivals_[2];
     std::uint64_t count_ = 0;
     QWidget* receiver_ = nullptr;  // cleared by the receiver before it goes
 };

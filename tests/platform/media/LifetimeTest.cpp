@@ -10,6 +10,7 @@
 #include "MediaFixtures.h"
 #include "platform/media/VideoSurface.h"
 #include "tests/platform/media/FinaliseWatch.h"
+#include "tools/asfbuild/AsfBuilder.h"
 
 namespace {
 
@@ -57,6 +58,31 @@ TEST(Lifetime, ReleasedGraphFinalisesItsPipelineAndEveryElement) {
     chain.reset();
     EXPECT_TRUE(watch.Finalised(pipeline));
     EXPECT_EQ(watch.Factories(false), std::vector<std::string>{});
+}
+
+// The surface shows the sink's own buffer: the picture stays whole after the graph and its
+// elements are gone, and the still image is a copy of the same pixels.
+TEST(Lifetime, ShownPictureOutlivesItsGraph) {
+    auto chain = PlayerChain::Build();
+    ASSERT_TRUE(chain);
+    ASSERT_TRUE(Cue(*chain, TestRecordings().plain));
+    const QImage shown = chain->windowless->Frames()->Current();
+    QImage still;
+    ASSERT_EQ(chain->windowless->GetCurrentImage(still), S_OK);
+    chain.reset();
+    ASSERT_EQ(shown.size(), QSize(320, 240));
+    EXPECT_EQ(shown.format(), QImage::Format_RGB32);
+    EXPECT_EQ(shown, still);
+    const kestrova::asfbuild::CompositeOptions defaults;
+    const QPoint centres[] = {{80, 60}, {240, 60}, {80, 180}, {240, 180}};
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        const QColor got = shown.pixelColor(centres[q]);
+        constexpr int kTolerance = 16;  // colour conversion of a lossy encoding
+        EXPECT_NEAR(got.red(), defaults.colours[q].r, kTolerance);
+        EXPECT_NEAR(got.green(), defaults.colours[q].g, kTolerance);
+        EXPECT_NEAR(got.blue(), defaults.colours[q].b, kTolerance);
+    }
 }
 
 // Thread ids of the process now alive (Linux hands out new ids to new threads).

@@ -1,0 +1,143 @@
+// A move forward on a paused graph, by frame steps where they are proved to land right, shows
+// the very frame that an accurate seek to the same position shows.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <string>
+
+#include "MediaFixtures.h"
+#include "platform/media/VideoSurface.h"
+
+namespace {
+
+using namespace kestrova::media;
+using kestrova::test::PlayerChain;
+using kestrova::test::TestRecordings;
+
+constexpr long kLongWait = 30000;  // ms; generous, never a measure of speed
+constexpr REFERENCE_TIME kStep = 2000000;
+constexpr REFERENCE_TIME kMs = 10000;
+
+// MD5 of the picture's colours (the fourth byte of each pixel is padding).
+std::string Checksum(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    for (int y = 0; y < rgb.height(); ++y)
+        md5.addData(QByteArrayView(reinterpret_cast<const char*>(rgb.constScanLine(y)),
+                                   static_cast<qsizetype>(rgb.width()) * 3));
+    return md5.result().toHex().toStdString();
+}
+
+struct Shown {
+    std::string checksum;
+    REFERENCE_TIME time = -1;
+    REFERENCE_TIME position = -1;
+};
+
+class Paused {
+public:
+    Paused() : chain_(PlayerChain::Build()) {
+        if (!chain_ || chain_->Open(TestRecordings().moving) != S_OK) {
+            chain_.reset();
+            return;
+        }
+        chain_->graph->StopWhenReady();
+        chain_->WaitFrame(0);
+        Settle();
+    }
+    [[nodiscard]] bool Ok() const { return chain_ != nullptr; }
+
+    Shown Seek(REFERENCE_TIME target) {
+        chain_->graph->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr,
+                                    AM_SEEKING_NoPositioning);
+        return Settle();
+    }
+    Shown Move(REFERENCE_TIME target, bool& stepped) {
+        EXPECT_EQ(chain_->graph->MoveForward(target, &stepped), S_OK);
+        return Settle();
+    }
+
+private:
+    Shown Settle() {
+        FILTER_STATE state = State_Running;
+        EXPECT_EQ(chain_->graph->GetState(kLongWait, &state), S_OK);
+        Shown shown;
+        shown.checksum = Checksum(chain_->windowless->Frames()->Current());
+        shown.time = chain_->windowless->Frames()->CurrentTime();
+        chain_->graph->GetCurrentPosition(&shown.position);
+        return shown;
+    }
+    std::unique_ptr<PlayerChain> chain_;
+};
+
+TEST(FrameStep, EachMoveForwardShowsTheFrameTheSeekShows) {
+    Paused stepping;
+    Paused seeking;
+    ASSERT_TRUE(stepping.Ok());
+    ASSERT_TRUE(seeking.Ok());
+    // The moving recording: 3 s at 30 fps, a key frame every 0.5 s. From each start, one step
+    // of 0.2 s; within the last two frames before the end the move is a seek.
+    struct Case {
+        REFERENCE_TIME from;
+        bool steps;
+    };
+    const Case cases[] = {
+        {0, true},                    // first frame
+        {400 * kMs, true},            // across the key frame at 0.5 s
+        {350 * kMs, true},            // between two frames' starts
+        {1817 * kMs, true},           // a hair before a frame's end, across 2.0 s
+        {2100 * kMs, true},           // to 2.3 s
+        {2700 * kMs, true},           // to 2.9 s: two frames before the end
+        {2750 * kMs, false},          // to 2.95 s: the last frames, by the seek
+        {2799 * kMs, false},          // to 2.999 s
+        {3000 * kMs - kStep, false},  // to the end itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        stepping.Seek(c.from);
+        seeking.Seek(c.from);
+        bool stepped = false;
+        const Shown moved = stepping.Move(c.from + kStep, stepped);
+        const Shown sought = seeking.Seek(c.from + kStep);
+        EXPECT_EQ(stepped, c.steps);
+        EXPECT_EQ(moved.checksum, sought.checksum);
+        EXPECT_LE(moved.time, c.from + kStep);
+        EXPECT_EQ(moved.position, c.from + kStep);
+    }
+}
+
+TEST(FrameStep, StepAfterStepFollowsTheSeeksToTheEnd) {
+    Paused stepping;
+    Paused seeking;
+    ASSERT_TRUE(stepping.Ok());
+    ASSERT_TRUE(seeking.Ok());
+    // 0.2 s at a time from the first frame through every key frame to the last step that fits.
+    int steps = 0;
+    for (REFERENCE_TIME target = kStep; target <= 3000 * kMs; target += kStep) {
+        SCOPED_TRACE(target);
+        bool stepped = false;
+        const Shown moved = stepping.Move(target, stepped);
+        const Shown sought = seeking.Seek(target);
+        steps += stepped ? 1 : 0;
+        EXPECT_EQ(moved.checksum, sought.checksum);
+        EXPECT_LE(moved.time, target);
+        EXPECT_EQ(moved.position, target);
+    }
+    EXPECT_GE(steps, 13);  // all but the move to the end itself
+}
+
+TEST(FrameStep, BackwardStillAndFarMovesAreSeeks) {
+    Paused graph;
+    ASSERT_TRUE(graph.Ok());
+    graph.Seek(1000 * kMs);
+    // Back, to where it is, and 1.2 s ahead (as fast play moves): the seek decodes less.
+    for (const REFERENCE_TIME target : {800 * kMs, 800 * kMs, 2000 * kMs}) {
+        SCOPED_TRACE(target);
+        bool stepped = true;
+        const Shown moved = graph.Move(target, stepped);
+        EXPECT_FALSE(stepped);
+        EXPECT_EQ(moved.position, target);
+    }
+}
+
+}  // namespace
