@@ -19,7 +19,9 @@ cmake --build "$out" -j"$jobs"
 
 # The full unwinder for allocation stacks: the system's libraries have no frame pointers, and the
 # suppressions of tools/lsan.supp match frames deep inside them.
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+# The map page's browser (Qt WebEngine's Chromium) frees some of its own objects with a sized
+# delete of another size; that one check is off, every other one stays.
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:new_delete_type_mismatch=0"
 export LSAN_OPTIONS="suppressions=$src/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The real program on a demo card under Xvfb (the screenshot tests) is left to the plain build:

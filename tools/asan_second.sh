@@ -17,7 +17,9 @@ cmake --build "$out" --target Kestrova -j"$jobs"
 
 # Leaks are left out: Qt's and GStreamer's threads keep theirs at exit. Every other report ends
 # the program with a failure status, which the run reads.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:exitcode=66"
+# The map page's browser (Qt WebEngine's Chromium) frees some of its own objects with a sized
+# delete of another size; that one check is off, every other one stays.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:exitcode=66:new_delete_type_mismatch=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export KESTROVA_SANITIZED_PROGRAM="$out/app/Kestrova"
 export SECOND_SETTLE=20
