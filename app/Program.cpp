@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     options.createMainForm = [](kestrova::platform::Application& app) -> QWidget* {
         return app.CreateForm(MainForm);
     };
-    // The forms after the progress box, in their order, as they are built (see RunProgram).
+    // The forms after the progress box, in their order (see RunProgram).
     // The period dialog makes the report dialog itself. Once they exist, the player and the list
     // are docked into the main window and the forms' hooks joined.
     options.createLaterForms = [](kestrova::platform::Application& app) {

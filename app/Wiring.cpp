@@ -31,8 +31,7 @@ void Dock(QWidget& form, QFrame& panel) {
     form.show();
 }
 
-// What the player tells the main window. The graph view and the position timer join here as
-// they are built.
+// What the player tells the main window.
 void WirePlayer(TPlayControl& player, TMainForm* main) {
     if (main == nullptr) return;
     QObject::connect(&player, &TPlayControl::trackEnabledChanged, main,

@@ -236,8 +236,7 @@ public:
     kestrova::platform::Timer* TimerFocus = nullptr;
 
 protected:
-    // ---- The forms that join the window later ----
-    // Each action ends here; the body is filled in once that form exists.
+    // ---- The dialogs and windows the icons reach (virtual: tests stand in for them) ----
     // The password-change dialog (PWChange) opens.
     virtual void ShowPasswordChange();
     // The list's time search (TListControl::ImageFindClick).

@@ -144,7 +144,7 @@ void TMainForm::FocusList() {
 
 void TMainForm::RequestRepaint() { Timer1->SetEnabled(true); }
 
-// ---- The forms that join later ----
+// ---- The dialogs and windows the icons reach ----
 
 // Modeless: a tool window that stays on top.
 void TMainForm::ShowPasswordChange() {
