@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProgramStandIns.h"
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/InstallSettings.h"
@@ -47,30 +48,9 @@ namespace {
 
 constexpr int kFirstReading = 20;
 
-class CardVolumes final : public platform::IVolumes {
-public:
-    explicit CardVolumes(QString root) : root_(std::move(root)) {}
-    QString driveRootOf(const QString& path) const override {
-        return path.startsWith(root_) ? root_ : QString();
-    }
-    bool isPathDriveReady(const QString& path) const override { return path.startsWith(root_); }
-
-private:
-    QString root_;
-};
-
-class NoLauncher final : public platform::IProgramLauncher {
-public:
-    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
-};
-
-class NoBoxes final : public platform::IMessageBoxPresenter {
-public:
-    void show(const QString&, const QString& text, platform::BoxIcon) override {
-        std::fprintf(stderr, "box: %s\n", text.toUtf8().constData());
-    }
-};
-
+using kestrova::bench::CardVolumes;
+using kestrova::bench::NoBoxes;
+using kestrova::bench::NoLauncher;
 // Resident size in kB (VmRSS of /proc/self/status).
 long ResidentKb() {
     std::ifstream status("/proc/self/status");
@@ -205,7 +185,7 @@ int main(int argc, char** argv) {
     settings.recordingKeyMask = {0x21, 0x0F, 0xB4, 0x66};
     SetInstallSettings(settings);
     FilterRegistry::Instance().Register(kSoundRendererName,
-                                         SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
+                                        SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
     TMyLogModule log;
     MyLogModule = &log;
     TSDDlg dialog;

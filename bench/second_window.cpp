@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProgramStandIns.h"
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/InstallSettings.h"
@@ -46,30 +47,9 @@ namespace {
 constexpr int kPlayMs = 6000;
 constexpr int kMoves = 400;
 
-class CardVolumes final : public platform::IVolumes {
-public:
-    explicit CardVolumes(QString root) : root_(std::move(root)) {}
-    QString driveRootOf(const QString& path) const override {
-        return path.startsWith(root_) ? root_ : QString();
-    }
-    bool isPathDriveReady(const QString& path) const override { return path.startsWith(root_); }
-
-private:
-    QString root_;
-};
-
-class NoLauncher final : public platform::IProgramLauncher {
-public:
-    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
-};
-
-class NoBoxes final : public platform::IMessageBoxPresenter {
-public:
-    void show(const QString&, const QString& text, platform::BoxIcon) override {
-        std::fprintf(stderr, "box: %s\n", text.toUtf8().constData());
-    }
-};
-
+using kestrova::bench::CardVolumes;
+using kestrova::bench::NoBoxes;
+using kestrova::bench::NoLauncher;
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

@@ -1,0 +1,40 @@
+#pragma once
+
+// Stand-ins the benchmarks that run the player on a generated card give the program: the card as
+// the only drive, no relaunch, and boxes written to standard error instead of shown.
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <utility>
+
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/Volumes.h"
+
+namespace kestrova::bench {
+
+class CardVolumes final : public kestrova::platform::IVolumes {
+public:
+    explicit CardVolumes(QString root) : root_(std::move(root)) {}
+    QString driveRootOf(const QString& path) const override {
+        return path.startsWith(root_) ? root_ : QString();
+    }
+    bool isPathDriveReady(const QString& path) const override { return path.startsWith(root_); }
+
+private:
+    QString root_;
+};
+
+class NoLauncher final : public kestrova::platform::IProgramLauncher {
+public:
+    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
+};
+
+class NoBoxes final : public kestrova::platform::IMessageBoxPresenter {
+public:
+    void show(const QString&, const QString& text, kestrova::platform::BoxIcon) override {
+        std::fprintf(stderr, "box: %s\n", text.toUtf8().constData());
+    }
+};
+
+}  // namespace kestrova::bench
