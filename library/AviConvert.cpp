@@ -5,6 +5,7 @@
 #include "frame/Mylog.h"
 #include "library/SafeFile.h"
 #include "platform/Codepage.h"
+#include "recording/AsfPacket.h"
 #include "recording/Asffileencode.h"
 
 #include <fcntl.h>
@@ -41,6 +42,27 @@ QString fileArgument(const QString& path) {
 }
 
 std::string ansi(const char* utf8) { return kestrova::platform::toAnsi(QString::fromUtf8(utf8)); }
+
+// Cuts the copy of a recording that was cut short back to its last whole data packet: the walk
+// could not restore a packet the file holds only in part, and its frame is broken anyway.
+void cutToWholePackets(const std::string& copy) {
+    const int fd = ::open(copy.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    struct stat info {};
+    std::uint8_t head[asfpacket::HeaderHeadSize];
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head)) {
+        const std::int64_t first = static_cast<std::int64_t>(asfpacket::dataObjectOffset(head)) +
+                                   static_cast<std::int64_t>(asfpacket::DataHeadSize);
+        const std::int64_t size = info.st_size;
+        if (size > first) {
+            const std::int64_t whole = first + (size - first) / TAsfFileEncode::AsfPacketSize *
+                                                   TAsfFileEncode::AsfPacketSize;
+            if (whole < size) (void)::ftruncate(fd, whole);
+        }
+    }
+    ::close(fd);
+}
 
 }  // namespace
 
@@ -236,6 +258,7 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
             if (!temporary.isValid()) {
                 LogErrorLine("no temporary folder for the conversion: " +
                              kestrova::platform::toAnsi(temporary.errorString()));
+                ShowJobMessage(9);
                 continue;
             }
             char name[32];
@@ -246,10 +269,16 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
             const int code = job.RunOffThread<int>([&unscrambler, &source, &copy] {
                 return unscrambler.CreateEncodeFile(source, copy);
             });
-            if (code != TAsfFileEncode::Ok) {
+            if (code == TAsfFileEncode::ShortRead) {
+                // The recording ends before the end its header gives (the recorder lost power):
+                // every packet it holds is restored in the copy, and that part is converted.
+                LogInfoLine("recording cut short, converting the part it holds: " + source);
+                avi::cutToWholePackets(copy);
+            } else if (code != TAsfFileEncode::Ok) {
                 LogErrorLine("unscrambled copy failed (" + std::to_string(code) +
-                             "), skipped: " + source);
+                             "), not converted: " + source);
                 safefile::RemoveFile(copy);
+                ShowJobMessage(9);
                 continue;
             }
             const avi::ConvertResult result = avi::ConvertAsfToAvi(encoder, copy, target, job);

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -136,6 +138,7 @@ protected:
         qputenv("FAKE_SLEEP", "0");
     }
     void TearDown() override {
+        SetInstallSettings(InstallSettings{});
         qputenv("PATH", savedPath_);
         if (savedTmp_.isEmpty()) {
             qunsetenv("TMPDIR");
@@ -164,7 +167,34 @@ protected:
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                                       QDir::Name);
     }
+    // Real H.264 at fps, 320 x 240, key frames scrambled with the installation's key (which the
+    // test sets for its length).
+    ab::RecordingPlan scrambledPlan(
+        std::uint32_t durationMs, double fps,
+        ab::CompositePicture picture = ab::CompositePicture::SolidColours) {
+        InstallSettings settings;
+        settings.recordingKeyBase = Key;
+        settings.recordingKeyMask = {0, 0, 0, 0};
+        SetInstallSettings(settings);
+        ab::CompositeOptions options;
+        options.durationMs = durationMs;
+        options.width = 320;
+        options.height = 240;
+        options.fps = fps;
+        options.keyInterval = 5;
+        options.picture = picture;
+        ab::RecordingPlan plan;
+        plan.creationFileTime = 133274223070000000ULL;
+        plan.durationMs = options.durationMs;
+        plan.fps = options.fps;
+        plan.width = options.width;
+        plan.height = options.height;
+        plan.video = ab::encodeCompositeH264(options);
+        plan.scrambleKey = Key;
+        return plan;
+    }
 
+    static constexpr keyframes::Key Key{0x3C, 0x91, 0x0F, 0xA5};
     QTemporaryDir dir_;
     QString data_, out_, tmp_, bin_, log_;
     QByteArray savedPath_, savedTmp_;
@@ -273,14 +303,106 @@ TEST_F(ConvertJobTest, MissingEncoder) {
     EXPECT_FALSE(QFileInfo::exists(out_ + "/AVI_20230517"));
 }
 
-// A row whose unscrambled copy fails is skipped; the others are converted.
+// A row whose unscrambled copy fails (the file is gone, a packet head is damaged) is skipped
+// with message 9, as a failed encoder is; the others are converted.
 TEST_F(ConvertJobTest, RowWithoutACopyIsSkipped) {
     useFakeEncoder();
+    ab::RecordingPlan plan;
+    plan.durationMs = 2000;
+    plan.fps = 10;
+    plan.video = ab::syntheticVideo(plan.durationMs, plan.fps, 300, 5);
+    ab::BuiltRecording damaged = ab::buildRecording(plan);
+    ab::damagePacketHead(damaged, 2, 0x00, 0x00);
+    ASSERT_TRUE(libtest::writeBytes(data_ + "/damaged.asf", damaged.bytes));
     rows_.add(data_ + "/gone.asf", "2023/05/17 12:00:00", true);
     rows_.add(recording("b.asf"), "2023/05/17 12:01:00", true);
+    rows_.add(data_ + "/damaged.asf", "2023/05/17 12:02:00", true);
     EXPECT_EQ(convert(), ConvertExit::Done);
     EXPECT_EQ(filesIn(out_ + "/AVI_20230517"), QStringList{"b.AVI"});
-    EXPECT_EQ(messages_.shown, std::vector<int>{42});
+    EXPECT_EQ(messages_.shown, (std::vector<int>{9, 9, 42}));
+    EXPECT_EQ(progress_.steps.back().first, 1);
+    EXPECT_TRUE(QDir(tmp_).isEmpty());
+}
+
+// The decoded frames of a file, one checksum line each, as ffmpeg gives them.
+std::vector<std::string> frameSums(const QString& path) {
+    const auto sums = run({"ffmpeg", "-nostdin", "-v", "error", "-i",
+                           QFile::encodeName(path).toStdString(), "-f", "framemd5", "-"},
+                          true);
+    EXPECT_EQ(sums.exitCode, 0) << sums.output;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < sums.output.size()) {
+        std::size_t end = sums.output.find('\n', start);
+        if (end == std::string::npos) end = sums.output.size();
+        const std::string line = sums.output.substr(start, end - start);
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A recording cut short (the recorder lost power: the file ends before the packets its header
+// counts, at a packet's end or within one) is converted as far as its whole packets go: as the
+// plain recording cut after the same packets converts with ffmpeg alone. The run reports
+// completion.
+TEST_F(ConvertJobTest, RecordingCutShortIsConvertedAsFarAsItGoes) {
+    const ab::RecordingPlan plan = scrambledPlan(3000, 30, ab::CompositePicture::MovingPatterns);
+    ab::RecordingPlan plainPlan = plan;
+    plainPlan.scrambleKey.reset();
+    const ab::BuiltRecording scrambled = ab::buildRecording(plan);
+    const ab::BuiltRecording plain = ab::buildRecording(plainPlan);
+    ASSERT_EQ(scrambled.packets.size(), plain.packets.size());
+    ASSERT_EQ(scrambled.bytes.size(), plain.bytes.size());
+    // The cut falls into a packet that holds scrambled bytes (where the two files differ).
+    std::uint64_t scrambledAt = scrambled.packets[scrambled.packets.size() * 6 / 10].offset;
+    while (scrambledAt < scrambled.bytes.size() &&
+           scrambled.bytes[scrambledAt] == plain.bytes[scrambledAt]) {
+        ++scrambledAt;
+    }
+    ASSERT_LT(scrambledAt, scrambled.bytes.size());
+    const auto cut = std::prev(std::upper_bound(
+        scrambled.packets.begin(), scrambled.packets.end(), scrambledAt,
+        [](std::uint64_t at, const ab::PacketInfo& packet) { return at < packet.offset; }));
+    ASSERT_LT(cut->offset, scrambledAt);
+    const std::uint64_t withinPacket =
+        std::min<std::uint64_t>(scrambledAt + 100, cut->offset + ab::kPacketSize - 1);
+    for (const std::uint64_t size : {cut->offset, withinPacket}) {
+        SCOPED_TRACE(size);
+        QDir(out_ + "/AVI_20230517").removeRecursively();
+        rows_.rows.clear();
+        messages_.shown.clear();
+        ab::BuiltRecording cutScrambled = scrambled;
+        ab::BuiltRecording cutPlain = plain;
+        ab::truncate(cutScrambled, size);
+        ab::truncate(cutPlain, cut->offset);
+        const QString source = data_ + "/20230517_120000.asf";
+        const QString plainSource = dir_.path() + "/plain.asf";
+        ASSERT_TRUE(libtest::writeBytes(source, cutScrambled.bytes));
+        ASSERT_TRUE(libtest::writeBytes(plainSource, cutPlain.bytes));
+        rows_.add(source, "2023/05/17 12:00:00", true);
+
+        EXPECT_EQ(convert(), ConvertExit::Done);
+        EXPECT_EQ(messages_.shown, std::vector<int>{42});
+        EXPECT_EQ(progress_.steps.back(), (std::pair<int, int>{0, 1}));
+        EXPECT_TRUE(QDir(tmp_).isEmpty());
+
+        avi::ExtStreamProp properties{};
+        ASSERT_TRUE(avi::GetVideoExtStreamProp(safefile::ToNative(plainSource), properties));
+        const QString reference = dir_.path() + "/reference.AVI";
+        QFile::remove(reference);
+        QStringList arguments =
+            avi::EncoderArguments(plainSource, reference, avi::RatesOf(properties));
+        std::vector<std::string> argv{"ffmpeg"};
+        for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+        ASSERT_EQ(run(argv, true).exitCode, 0);
+
+        const std::vector<std::string> converted =
+            frameSums(out_ + "/AVI_20230517/20230517_120000.AVI");
+        EXPECT_GT(converted.size(), 30u);
+        EXPECT_LT(converted.size(), 90u);
+        EXPECT_EQ(converted, frameSums(reference));
+    }
 }
 
 // A day folder that cannot be made: 9, then 42 and the repaint.
@@ -299,31 +421,12 @@ TEST_F(ConvertJobTest, DayFolderThatCannotBeMade) {
 // The real encoder on a recording scrambled with the installation's key: WMV2 video at the
 // frame rate of the header, as ffprobe reads it.
 TEST_F(ConvertJobTest, RealEncoderOnAScrambledRecording) {
-    const keyframes::Key key{0x3C, 0x91, 0x0F, 0xA5};
-    InstallSettings settings;
-    settings.recordingKeyBase = key;
-    settings.recordingKeyMask = {0, 0, 0, 0};
-    SetInstallSettings(settings);
-    ab::CompositeOptions options;
-    options.durationMs = 2000;
-    options.width = 320;
-    options.height = 240;
-    options.fps = 10;
-    options.keyInterval = 5;
-    ab::RecordingPlan plan;
-    plan.creationFileTime = 133274223070000000ULL;
-    plan.durationMs = options.durationMs;
-    plan.fps = options.fps;
-    plan.width = options.width;
-    plan.height = options.height;
-    plan.video = ab::encodeCompositeH264(options);
-    plan.scrambleKey = key;
+    const ab::RecordingPlan plan = scrambledPlan(2000, 10);
     const QString source = data_ + "/20230517_120000.asf";
     ASSERT_TRUE(libtest::writeBytes(source, ab::buildRecording(plan).bytes));
     rows_.add(source, "2023/05/17 12:00:00", true);
 
     EXPECT_EQ(convert(), ConvertExit::Done);
-    SetInstallSettings(InstallSettings{});
     EXPECT_EQ(messages_.shown, std::vector<int>{42});
     const QString target = out_ + "/AVI_20230517/20230517_120000.AVI";
     const auto probe = run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
