@@ -127,6 +127,11 @@ void TMyLogModule::WriteLog(std::string text, int level, bool withBox) {
             std::string line = platform::localTimeStamp();
             line.append(tag);
             line.append(text);
+            // One entry is one line of the file, whatever the caller handed in. CR and LF are
+            // never part of a CP932 double-byte character, so this keeps every character whole.
+            for (std::size_t i = line.size() - text.size(); i < line.size(); ++i) {
+                if (line[i] == '\r' || line[i] == '\n') line[i] = ' ';
+            }
             (*LogLines)[static_cast<std::size_t>(NextIndex)] = std::move(line);
             ++NextIndex;
             if (level >= 2 && saveAllowed() && !saveLocked()) {

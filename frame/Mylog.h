@@ -23,6 +23,8 @@ public:
     void LogInfo(std::string text);
     void LogError(std::string text);
     void LogWithBox(std::string text, int level);
+    // The one writer. A CR or LF in text becomes a blank in the line, so that each entry stays
+    // one line of the file; the box shows text as it is.
     void WriteLog(std::string text, int level, bool withBox);
     void CloseLog();
 

@@ -43,6 +43,15 @@ QString fileArgument(const QString& path) {
 
 std::string ansi(const char* utf8) { return kestrova::platform::toAnsi(QString::fromUtf8(utf8)); }
 
+// What a terminal shows of one line of the encoder's output: its progress is printed over itself
+// with carriage returns, so only the text after the last one (the line's end aside) stays.
+QString shownText(QByteArray line) {
+    while (line.endsWith('\r')) line.chop(1);
+    const qsizetype cr = line.lastIndexOf('\r');
+    if (cr >= 0) line.remove(0, cr + 1);
+    return QString::fromLocal8Bit(line).trimmed();
+}
+
 // Cuts the copy of a recording that was cut short back to its last whole data packet: the walk
 // could not restore a packet the file holds only in part, and its frame is broken anyway.
 void cutToWholePackets(const std::string& copy) {
@@ -129,12 +138,15 @@ EncoderOutcome RunEncoder(const QString& program, const QStringList& arguments,
         pending += process.readAll();
         qsizetype newline = 0;
         while ((newline = pending.indexOf('\n')) >= 0) {
-            outcome.lastLines.append(QString::fromLocal8Bit(pending.left(newline)).trimmed());
+            outcome.lastLines.append(shownText(pending.left(newline)));
             pending.remove(0, newline + 1);
             while (outcome.lastLines.size() > KeptOutputLines) outcome.lastLines.removeFirst();
         }
-        // A line without end (progress printed with carriage returns) is kept short.
-        if (pending.size() > 4096) pending = pending.right(1024);
+        // A line without end (progress printed over itself) keeps its last state only.
+        if (pending.size() > 4096) {
+            const qsizetype cr = pending.lastIndexOf('\r', pending.size() - 2);
+            pending = cr >= 0 ? pending.mid(cr + 1) : pending.right(1024);
+        }
     };
     QEventLoop loop;
     QObject::connect(&process, &QProcess::readyRead, &loop, takeOutput);
@@ -160,11 +172,14 @@ EncoderOutcome RunEncoder(const QString& program, const QStringList& arguments,
     if (process.state() != QProcess::NotRunning) loop.exec();
     poll.stop();
     if (process.state() != QProcess::NotRunning) {
+        // The loop ended while the encoder still ran: the program is quitting (which ends every
+        // loop), or stop was pressed just now. Either way the encoder was stopped, not failed.
+        stopped = true;
         process.kill();
         process.waitForFinished(-1);
     }
     takeOutput();
-    if (!pending.isEmpty()) outcome.lastLines.append(QString::fromLocal8Bit(pending).trimmed());
+    if (!pending.isEmpty()) outcome.lastLines.append(shownText(pending));
     outcome.kind = stopped ? EncoderOutcome::Kind::Stopped : EncoderOutcome::Kind::Finished;
     outcome.normalExit = process.exitStatus() == QProcess::NormalExit;
     outcome.exitCode = process.exitCode();
@@ -193,6 +208,7 @@ ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
         ::stat(partial.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
     if (outcome.kind == EncoderOutcome::Kind::Stopped) {
         safefile::RemoveFile(partial);
+        LogInfoLine("AVI conversion stopped, nothing written: " + target);
         return ConvertResult::Stopped;
     }
     std::string error;

@@ -55,11 +55,13 @@ struct EncoderOutcome {
     enum class Kind { NotStarted, Finished, Stopped } kind = Kind::NotStarted;
     bool normalExit = false;
     int exitCode = -1;
-    QStringList lastLines;  // the last lines it printed
+    QStringList lastLines;  // the last lines it printed (of a line printed over itself with
+                            // carriage returns, the text after the last one)
 };
 // Runs the encoder without a shell, standard input the null device, its output read and thrown
 // away as it comes (the last lines kept). Waits in a local event loop; when stopRequested turns
-// true the encoder is killed and reaped.
+// true, or the loop is ended from outside (the program quits), the encoder is killed and reaped
+// and the outcome is Stopped.
 EncoderOutcome RunEncoder(const QString& program, const QStringList& arguments,
                           const std::function<bool()>& stopRequested);
 

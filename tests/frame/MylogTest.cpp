@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/common/FileSizeLimit.h"
 #include <sys/resource.h>
+#include "tests/common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +102,6 @@ public:
     std::vector<Box> boxes;
     const TMyLogModule* log = nullptr;
 };
-
 
 class LogTest : public ::testing::Test {
 protected:
@@ -318,6 +317,66 @@ TEST_F(LogTest, RingWrapsAfter300Lines) {
         const int number = slot < 5 ? 300 + slot : slot;
         EXPECT_TRUE(isLogLine(saved[static_cast<std::size_t>(slot)], debugTag,
                               "n" + std::to_string(number)));
+    }
+}
+
+// Whatever a caller hands in, an entry is one line: each CR and LF in it becomes a blank (the
+// encoder's progress text holds carriage returns); CP932 characters stay whole.
+TEST_F(LogTest, LineEndsInsideAnEntryBecomeBlanks) {
+    struct Case {
+        std::string text;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"frame=    1 fps=0.0 q=0.0\rframe= 1089 fps=540 q=31.0 Lsize=1024kB",
+         "frame=    1 fps=0.0 q=0.0 frame= 1089 fps=540 q=31.0 Lsize=1024kB"},
+        {"a\nb", "a b"},
+        {"a\r\nb", "a  b"},
+        {"\r", " "},
+        {"ends\r\n", "ends  "},
+        {"\n\nstarts", "  starts"},
+        // "日本\r\n語" in CP932 (bytes from the iconv command).
+        {"\x93\xfa\x96\x7b\r\n\x8c\xea", "\x93\xfa\x96\x7b  \x8c\xea"},
+        {"plain", "plain"},
+    };
+    {
+        TMyLogModule log;
+        log.LogWithBox("box\r\ntext", 2);
+        for (const Case& c : cases) log.LogError(c.text);
+    }
+    ASSERT_EQ(presenter_.boxes.size(), 1u);
+    EXPECT_EQ(presenter_.boxes[0].text, QStringLiteral("box\r\ntext"));  // the box as given
+    const std::vector<std::string> saved = savedLines();
+    ASSERT_EQ(saved.size(), std::size(cases) + 1);
+    EXPECT_TRUE(isLogLine(saved[0], warningTag, "box  text"));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(isLogLine(saved[i + 1], errorTag, cases[i].stored));
+    }
+}
+
+// Entries with line ends, more than the ring holds, and restarts: the file never holds more
+// than 300 lines and every line begins with its time stamp.
+TEST_F(LogTest, EntriesWithLineEndsKeepTheRingAcrossRestarts) {
+    const std::string progress =
+        "  frame=    1 fps=0.0 q=0.0 size=0kB time=00:00:00.00\rframe=   40 fps=0.0 q=31.0 "
+        "size=256kB time=00:00:01.33\rframe= 1089 fps=540 q=31.0 Lsize=1024kB time=00:00:36.30\r";
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        {
+            TMyLogModule log;
+            for (int i = 0; i < 120; ++i) {
+                log.LogError("encoder failed (exit 1) for /out/AVI_20230517/" + std::to_string(i) +
+                             ".AVI");
+                log.LogError(progress);
+                log.LogDebug("two\nlines " + std::to_string(i));
+            }
+        }
+        const std::vector<std::string> saved = savedLines();
+        EXPECT_EQ(saved.size(), 300u);
+        for (const std::string& line : saved) {
+            EXPECT_TRUE(std::regex_search(line, stampPattern())) << line;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "library/AviConvert.h"
 
+#include "../recording/LogCapture.h"
 #include "Fixtures.h"
 #include "JobFixtures.h"
 #include "frame/InstallSettings.h"
@@ -35,6 +36,8 @@ in="$4"
 stat -c %a "$(dirname "${in#file:}")" > "$FAKE_LOG.mode"
 echo "fake encoder line"
 echo "fake encoder error line" >&2
+printf 'frame=    1 q=0.0\rframe=   40 q=31.0\rframe= 1089 q=31.0 Lsize=1024kB\r\n'
+printf 'size=1kB\rsize=2kB\rsize=3kB last\r' >&2
 printf partial > "${out#file:}"
 sleep "${FAKE_SLEEP:-0}"
 echo finished > "$FAKE_LOG.done"
@@ -279,6 +282,46 @@ TEST_F(ConvertJobTest, StopKillsTheEncoder) {
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(repaints_, 1);
     EXPECT_TRUE(QDir(tmp_).isEmpty());
+}
+
+// Of the encoder's progress printed over itself with carriage returns, the log keeps the text
+// after the last one, in a line of its own with its time stamp.
+TEST_F(ConvertJobTest, FailedEncodersProgressIsLoggedAsLastShown) {
+    useFakeEncoder();
+    qputenv("FAKE_EXIT", "1");
+    const LogCapture log;
+    rows_.add(recording("a.asf"), "2023/05/17 12:00:00", true);
+    EXPECT_EQ(convert(), ConvertExit::Done);
+    EXPECT_EQ(messages_.shown, (std::vector<int>{9, 42}));
+    EXPECT_TRUE(log.contains("encoder failed (exit 1)"));
+    EXPECT_TRUE(log.contains(" [E  R  R  O  R]     frame= 1089 q=31.0 Lsize=1024kB"));
+    EXPECT_TRUE(log.contains(" [E  R  R  O  R]     size=3kB last"));
+    for (const char* overwritten : {"frame=    1", "frame=   40", "size=1kB", "size=2kB"}) {
+        EXPECT_FALSE(log.contains(overwritten)) << overwritten;
+    }
+}
+
+// Quitting the program ends every event loop, the encoder's too: the encoder is stopped and
+// this is logged as a stop, not as a failed encoder; the run ends there without message 42.
+TEST_F(ConvertJobTest, QuitDuringTheEncoderIsAStop) {
+    useFakeEncoder();
+    qputenv("FAKE_SLEEP", "30");
+    const LogCapture log;
+    rows_.add(recording("a.asf"), "2023/05/17 12:00:00", true);
+    rows_.add(recording("b.asf"), "2023/05/17 12:01:00", true);
+    QTimer::singleShot(500, [] { QCoreApplication::exit(0); });
+    const ConvertExit exit = convert();
+    // The quit is over: loops of this process run again after the application loop ran once.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_EQ(exit, ConvertExit::Stopped);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_TRUE(filesIn(out_ + "/AVI_20230517").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(log_ + ".done"));
+    EXPECT_TRUE(log.contains("AVI conversion stopped, nothing written: " +
+                             safefile::ToNative(out_) + "/AVI_20230517/a.AVI"));
+    EXPECT_FALSE(log.contains("encoder failed"));
+    EXPECT_TRUE(QDir(tmp_).entryList({"KestrovaTemp*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 // Stop during the last row's encoder: no completion message either.
