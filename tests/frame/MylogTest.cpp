@@ -366,10 +366,11 @@ TEST_F(LogTest, EntriesWithLineEndsKeepTheRingAcrossRestarts) {
         {
             TMyLogModule log;
             for (int i = 0; i < 120; ++i) {
-                log.LogError("encoder failed (exit 1) for /out/AVI_20230517/" + std::to_string(i) +
-                             ".AVI");
-                log.LogError(progress);
+                // Saved at the close, and the last error line at once.
+                log.LogInfo("encoder failed (exit 1) for /out/AVI_20230517/" + std::to_string(i) +
+                            ".AVI");
                 log.LogDebug("two\nlines " + std::to_string(i));
+                log.WriteLog(progress, i == 119 ? 3 : 1, false);
             }
         }
         const std::vector<std::string> saved = savedLines();
