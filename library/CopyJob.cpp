@@ -52,6 +52,12 @@ CopyExit RunCopyJob(const IJobRows& rows, RowSelection selection, const std::str
                 }
                 lastTarget = safefile::ToText(target);
                 if (ShowJobMessage(10) != 1) continue;
+                if (!safefile::Replaceable(target)) {
+                    // Only this file is left out; the others are still copied.
+                    LogErrorLine("copy skipped, the old target cannot be replaced: " + target);
+                    ShowJobMessage(11);
+                    continue;
+                }
                 replace = true;
             }
             std::string error;
@@ -60,6 +66,11 @@ CopyExit RunCopyJob(const IJobRows& rows, RowSelection selection, const std::str
                     return replace ? safefile::CopyReplace(source, target, error)
                                    : safefile::CopyNew(source, target, error);
                 });
+            if (result == safefile::CopyResult::NotReplaced) {
+                LogErrorLine("copy skipped, the old target cannot be replaced: " + error);
+                ShowJobMessage(11);
+                continue;
+            }
             if (result != safefile::CopyResult::Copied) {
                 LogErrorLine("copy failed: " + (error.empty() ? target : error));
                 job.Hide();

@@ -268,12 +268,18 @@ CopyResult CopyNew(const std::string& source, const std::string& target, std::st
     return CopyResult::Failed;
 }
 
+bool Replaceable(const std::string& target) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+    return ::access(folderOf(target).c_str(), W_OK | X_OK) == 0;
+}
+
 CopyResult CopyReplace(const std::string& source, const std::string& target, std::string& error) {
     std::string temporary;
     if (!copyToTemporary(source, target, temporary, error)) return CopyResult::Failed;
     if (!RenameOver(temporary, target, error)) {
         ::unlink(temporary.c_str());
-        return CopyResult::Failed;
+        return CopyResult::NotReplaced;
     }
     return CopyResult::Copied;
 }

@@ -47,15 +47,21 @@ std::string FolderAnyCase(const std::string& parent, const std::string& name);
 enum class CopyResult {
     Copied,
     TargetExists,  // CopyNew only: the target was there (nothing changed)
+    NotReplaced,   // CopyReplace only: the copy was made but could not take the old target's
+                   // place (a folder of that name, a folder that refuses); nothing changed
     Failed,        // nothing under the target's name changed; error tells why
 };
+
+// True when an existing target could be replaced: it is no folder, and its folder lets names be
+// removed and added there.
+[[nodiscard]] bool Replaceable(const std::string& target);
 
 // Copies the regular file source to target, which must not exist: the bytes go to a temporary
 // file in the target's folder, which takes the target's name only when complete (and only if
 // that name is still free). The copy keeps the source's modification time and permissions.
 CopyResult CopyNew(const std::string& source, const std::string& target, std::string& error);
 // As CopyNew, but an existing target is replaced, and only once the new copy is complete: a
-// failed copy leaves the old target as it was.
+// failed copy (Failed) or a target that refuses the new copy (NotReplaced) is left as it was.
 CopyResult CopyReplace(const std::string& source, const std::string& target, std::string& error);
 // Renames from over to (replacing it); false with error on failure.
 bool RenameOver(const std::string& from, const std::string& to, std::string& error);

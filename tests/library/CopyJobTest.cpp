@@ -129,6 +129,41 @@ TEST_F(CopyJobTest, ExistingTargetsAnswered) {
     }
 }
 
+// A target that cannot be replaced (a folder of that name) after "実行": message 11, only that
+// row is skipped and left as it was; the rows after it are still copied and 21 comes at the end.
+TEST_F(CopyJobTest, TargetThatCannotBeReplacedSkipsOnlyItsRow) {
+    const QString a = recording("20230517_120000.asf", 1);
+    const QString b = recording("20230517_120100.asf", 2);
+    const QString c = recording("20230517_120200.asf", 3);
+    const QString blocked = out_ + "/20230517/20230517_120000.asf";
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    {
+        QFile inside(blocked + "/kept");
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+    }
+    {
+        QFile old(out_ + "/20230517/20230517_120200.asf");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    rows_.add(a, "2023/05/17 12:00:00", true);
+    rows_.add(b, "2023/05/17 12:01:00", true);
+    rows_.add(c, "2023/05/17 12:02:00", true);
+    messages_.answers[10] = 1;
+
+    EXPECT_EQ(copy(), CopyExit::Done);
+    EXPECT_EQ(messages_.shown, (std::vector<int>{10, 11, 10, 21}));
+    EXPECT_EQ(lastTarget_, out_ + "/20230517/20230517_120200.asf");
+    EXPECT_EQ(QDir(blocked).entryList(QDir::Files), QStringList{"kept"});
+    EXPECT_TRUE(sameBytes(b, out_ + "/20230517/20230517_120100.asf"));
+    EXPECT_TRUE(sameBytes(c, out_ + "/20230517/20230517_120200.asf"));
+    EXPECT_EQ(filesIn(out_ + "/20230517"),
+              (QStringList{"20230517_120100.asf", "20230517_120200.asf"}));
+    EXPECT_EQ(progress_.steps.back().first, 1);
+    EXPECT_EQ(repaints_, 1);
+}
+
 // Copying a copy tree onto itself: the row is skipped, nothing asked, the file left whole.
 TEST_F(CopyJobTest, SourceThatIsTheTargetIsNeverTouched) {
     QDir().mkpath(out_ + "/20230517");
@@ -249,6 +284,39 @@ TEST(SafeFile, ChooserStartFolder) {
     qunsetenv("HOME");
     EXPECT_EQ(safefile::ChooserStartFolder(), QString());
     qputenv("HOME", saved);
+}
+
+// A target that refuses the new copy (a folder, empty or not) is not replaced: nothing of it
+// changes and no temporary file stays; a file, a link or a free name can be replaced.
+TEST(SafeFile, CopyReplaceOverAFolderReplacesNothing) {
+    QTemporaryDir dir;
+    const std::string source = safefile::ToNative(dir.path() + "/s");
+    {
+        QFile s(dir.path() + "/s");
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write("new");
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/empty"));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/full"));
+    ASSERT_TRUE(QFile(dir.path() + "/full/kept").open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile(dir.path() + "/file").open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(dir.path() + "/nowhere", dir.path() + "/link"));
+    for (const char* name : {"empty", "full"}) {
+        SCOPED_TRACE(name);
+        const std::string target = safefile::ToNative(dir.path() + "/" + name);
+        EXPECT_FALSE(safefile::Replaceable(target));
+        std::string error;
+        EXPECT_EQ(safefile::CopyReplace(source, target, error), safefile::CopyResult::NotReplaced);
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(QFileInfo(dir.path() + "/" + name).isDir());
+    }
+    EXPECT_EQ(QDir(dir.path() + "/full").entryList(QDir::Files), QStringList{"kept"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"file", "link", "s"}));
+    for (const char* name : {"file", "link", "free"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(safefile::Replaceable(safefile::ToNative(dir.path() + "/" + name)));
+    }
 }
 
 // A copy never replaces a target that appeared meanwhile, and keeps no temporary file.
