@@ -212,13 +212,16 @@ ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
         return ConvertResult::Stopped;
     }
     std::string error;
-    if (outcome.normalExit && outcome.exitCode == 0 && made &&
-        safefile::RenameOver(partial, target, error)) {
-        return ConvertResult::Converted;
+    if (outcome.normalExit && outcome.exitCode == 0 && made) {
+        if (safefile::RenameOver(partial, target, error)) return ConvertResult::Converted;
+        safefile::RemoveFile(partial);
+        LogErrorLine("AVI file not replaced: " + error);
+        return ConvertResult::NotReplaced;
     }
     safefile::RemoveFile(partial);
-    LogErrorLine("encoder failed (exit " + std::to_string(outcome.exitCode) + ") for " + target +
-                 (error.empty() ? std::string() : ": " + error));
+    LogErrorLine("encoder failed (" +
+                 std::string(outcome.normalExit ? "exit " : "ended by signal ") +
+                 std::to_string(outcome.exitCode) + ") for " + target);
     for (const QString& line : outcome.lastLines) {
         if (!line.isEmpty()) LogErrorLine("  " + kestrova::platform::toAnsi(line));
     }
@@ -270,6 +273,11 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
                 lastTarget = safefile::ToText(target);
                 // Replaced only once the new file is complete.
                 if (ShowJobMessage(10) != 1) continue;
+                if (!safefile::Replaceable(target)) {
+                    LogErrorLine("AVI file skipped, the old one cannot be replaced: " + target);
+                    ShowJobMessage(11);
+                    continue;
+                }
             }
             if (!temporary.isValid()) {
                 LogErrorLine("no temporary folder for the conversion: " +
@@ -306,6 +314,10 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
             }
             if (result == avi::ConvertResult::Failed) {
                 ShowJobMessage(9);
+                continue;
+            }
+            if (result == avi::ConvertResult::NotReplaced) {
+                ShowJobMessage(11);
                 continue;
             }
             if (result == avi::ConvertResult::Stopped) {

@@ -66,9 +66,10 @@ EncoderOutcome RunEncoder(const QString& program, const QStringList& arguments,
                           const std::function<bool()>& stopRequested);
 
 // How the conversion of one recording went.
-enum class ConvertResult { NotStarted, Failed, Stopped, Converted };
+enum class ConvertResult { NotStarted, Failed, Stopped, NotReplaced, Converted };
 // Encodes the unscrambled copy into target: into a temporary name beside it first, renamed over
-// target only when the encoder exited normally with 0 and left a non-empty file.
+// target only when the encoder exited normally with 0 and left a non-empty file (NotReplaced
+// when target refuses it).
 ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
                               const std::string& target, JobRunner& job);
 
@@ -78,8 +79,10 @@ enum class ConvertExit { Nothing, NoEncoder, Done, EncoderFailed, Stopped, Excep
 
 // Converts the selected rows into "AVI_" + YYYYMMDD folders below destination, under the
 // progress box ("AVI変換中...."), each through an unscrambled copy in a private temporary
-// folder. Shows message 9 for a missing encoder, a failed day folder (then 42), a failed
-// conversion (the run goes on) and an encoder that cannot start (the run ends); 42 at the end;
+// folder. Shows message 9 for a missing encoder, a failed day folder (then 42), a row that
+// cannot be unscrambled or converted (the run goes on) and an encoder that cannot start (the run
+// ends); 11 for an old AVI file that cannot be replaced (the run goes on); 42 at the end;
+// a recording cut short is converted as far as its whole packets go;
 // repaint after a full run, a day-folder failure and a stop.
 ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
                           const std::string& destination, int maximum, QString& lastTarget,

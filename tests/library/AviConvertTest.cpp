@@ -26,11 +26,12 @@ using libtest::FakeProgress;
 using libtest::FakeRows;
 using libtest::ScriptedMessages;
 
-// An encoder stand-in: records its arguments (NUL after each) and the mode of its input's
-// folder, prints to both channels, writes "partial" to its output, sleeps FAKE_SLEEP seconds,
-// leaves a marker and exits with FAKE_EXIT.
+// An encoder stand-in: records its arguments (NUL after each), each run and the mode of its
+// input's folder, prints to both channels, writes "partial" to its output, sleeps FAKE_SLEEP
+// seconds, leaves a marker and exits with FAKE_EXIT.
 const char* const FakeEncoder = R"SH(#!/bin/sh
 printf '%s\0' "$@" > "$FAKE_LOG"
+echo run >> "$FAKE_LOG.runs"
 for a; do out="$a"; done
 in="$4"
 stat -c %a "$(dirname "${in#file:}")" > "$FAKE_LOG.mode"
@@ -266,6 +267,26 @@ TEST_F(ConvertJobTest, FailedEncoderIsReportedNotCounted) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old avi"));
     EXPECT_EQ(progress_.steps.back().first, 0);
+}
+
+// An old AVI file that cannot be replaced (a folder of that name) after "実行": message 11, the
+// row is skipped without running the encoder, the run goes on.
+TEST_F(ConvertJobTest, OldTargetThatCannotBeReplacedSkipsOnlyItsRow) {
+    useFakeEncoder();
+    const QString blocked = out_ + "/AVI_20230517/a.AVI";
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    rows_.add(recording("a.asf"), "2023/05/17 12:00:00", true);
+    rows_.add(recording("b.asf"), "2023/05/17 12:01:00", true);
+    messages_.answers[10] = 1;
+    EXPECT_EQ(convert(), ConvertExit::Done);
+    EXPECT_EQ(messages_.shown, (std::vector<int>{10, 11, 42}));
+    EXPECT_EQ(lastTarget_, blocked);
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_EQ(filesIn(out_ + "/AVI_20230517"), QStringList{"b.AVI"});
+    QFile runs(log_ + ".runs");
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll(), QByteArray("run\n"));  // for b only
+    EXPECT_TRUE(readArguments(log_).at(12).startsWith("file:" + out_ + "/AVI_20230517/.kestrova-"));
 }
 
 // Stop while the encoder runs (and prints nothing more): it is killed and reaped, no partial
