@@ -1,0 +1,16 @@
+#!/bin/sh
+# Runs one test process with folders of its own: XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME
+# and XDG_RUNTIME_DIR (mode 0700) inside a new temporary folder, removed when the command ends,
+# so no test reads or writes the user's own cache, settings, data or runtime folder.
+#   sh own_folders.sh COMMAND [ARGUMENTS...]
+set -u
+top=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-test.XXXXXX") || exit 1
+cleanup() { rm -rf "$top"; }
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+mkdir -m 0700 "$top/cache" "$top/config" "$top/data" "$top/runtime" || exit 1
+export XDG_CACHE_HOME="$top/cache" XDG_CONFIG_HOME="$top/config" XDG_DATA_HOME="$top/data"
+export XDG_RUNTIME_DIR="$top/runtime"
+"$@"
