@@ -11,29 +11,34 @@ logs="$build/whole-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 
-# One line per binary: path, working folder, environment (entries joined by a tab).
+# One line per binary: path, working folder, the launcher its CTest entries run it through (its
+# words joined by 0x1e; the test folders' own_folders.sh), environment (entries joined by 0x1f).
 ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
 import json, sys
 seen = set()
 for test in json.load(sys.stdin)["tests"]:
     command = test.get("command") or []
+    launcher = command[:2] if len(command) > 2 and command[1].endswith("/own_folders.sh") else []
+    command = command[len(launcher):]
     if not command or command[0] in seen or not command[0].startswith(sys.argv[1] + "/"):
         continue
     seen.add(command[0])
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
-    print("\x1f".join([command[0], props.get("WORKING_DIRECTORY", sys.argv[1])]
-                      + list(props.get("ENVIRONMENT", []))))
+    print("\x1f".join([command[0], props.get("WORKING_DIRECTORY", sys.argv[1]),
+                       "\x1e".join(launcher)] + list(props.get("ENVIRONMENT", []))))
 ' "$build" > "$logs/binaries"
 
 run_one() {
   local line="$1" logs="$2"
-  local fields binary dir name rc
+  local fields binary dir launcher name rc
   IFS=$'\x1f' read -r -a fields <<< "$line"
   binary="${fields[0]}"
   dir="${fields[1]}"
+  launcher=()
+  if [ -n "${fields[2]:-}" ]; then IFS=$'\x1e' read -r -a launcher <<< "${fields[2]}"; fi
   name="$(basename "$binary")"
   rc=0
-  (cd "$dir" && env "${fields[@]:2}" timeout 1500 "$binary") > "$logs/$name.log" 2>&1 || rc=$?
+  (cd "$dir" && env "${fields[@]:3}" timeout 1500 "${launcher[@]}" "$binary") > "$logs/$name.log" 2>&1 || rc=$?
   if [ "$rc" -ne 0 ]; then
     echo "whole: $name FAILED (exit $rc); the end of its output:"
     tail -n 40 "$logs/$name.log"

@@ -214,12 +214,13 @@ TEST_F(ProgBarTest, ManyStepsArePaintedAFewTimesAndTheLastOneAtTheEnd) {
         EXPECT_EQ(box_->Label1->text(), copyingText + QStringLiteral("　[%1件]").arg(i));
     }
     const qint64 took = clock.elapsed();
-    // At most one paint per interval begun (the title's paint began the first).
-    EXPECT_LE(static_cast<qint64>(watch.shown.size()), took / TProgForm::RepaintIntervalMs + 1);
+    // A few paints a second: at most one per 200 ms begun (the title's paint began the first).
+    constexpr qint64 paintSpacingMs = 200;
+    EXPECT_LE(static_cast<qint64>(watch.shown.size()), took / paintSpacingMs + 1);
 
     QElapsedTimer wait;
     wait.start();
-    while (wait.elapsed() < 3 * TProgForm::RepaintIntervalMs &&
+    while (wait.elapsed() < 3 * paintSpacingMs &&
            (watch.shown.empty() || watch.shown.back() != box_->Label1->text())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }

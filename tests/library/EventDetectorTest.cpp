@@ -256,6 +256,22 @@ TEST(ReportDetector, ShortRecordingsAndSwitchedOffKinds) {
         0);
 }
 
+// 100 samples are still one test on their mean (speeding looked at on GPS sample 0 only); 101
+// are walked whole: speeding on every GPS sample below 101, the first window at sample 99.
+TEST(ReportDetector, AHundredSamplesAreOneTestAHundredAndOneAWalk) {
+    const auto speeds = gpsSpeeds({"0", "120"});  // at 500 and 1500 ms
+    const auto hundred = gSamples({{100, 0, 0.5F}}, 1000);
+    const ReportDetection d100 =
+        DetectReportEvents(*hundred, *speeds, thresholds(0.45, 0.45, 0.45, 80));
+    EXPECT_EQ(d100.Events, (std::vector<ReportEvent>{{ReportEventKind::Braking, 1000, 0}}));
+    const auto hundredAndOne = gSamples({{101, 0, 0.5F}}, 1000);
+    const ReportDetection d101 =
+        DetectReportEvents(*hundredAndOne, *speeds, thresholds(0.45, 0.45, 0.45, 80));
+    EXPECT_EQ(d101.Events, (std::vector<ReportEvent>{{ReportEventKind::Speeding, 1500, 1},
+                                                     {ReportEventKind::Braking, 10900, 99}}));
+    EXPECT_EQ(d101.Counts, (ReportEventCounts{0, 1, 0, 0, 1}));
+}
+
 // Both policies see the same means: on noisy data the list's kinds are exactly the report's kinds
 // in the order of their first events (steering: the first of either side).
 TEST(EventDetectors, ListAndReportAgreeOnFirstDetections) {

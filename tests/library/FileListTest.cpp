@@ -229,6 +229,40 @@ TEST_F(Scan, HeaderFieldsEventsAndDamagedFiles) {
     ASSERT_NE(find("garbage_SAVE.asf"), nullptr);
 }
 
+// The creation date ends at byte 86 and the play duration at byte 98: a file of exactly that
+// length has the field, one byte less has not.
+TEST_F(Scan, HeaderFieldsAtTheEndOfAShortFile) {
+    // 2023-05-01 13:45:07 and 64.5 s.
+    const auto whole = recording({{150, 0, 8}}, 133274223070000000ULL, 645000000ULL).bytes;
+    struct Case {
+        std::size_t length;
+        const char* date;
+        const char* duration;
+        std::uint32_t playDuration;
+    };
+    const Case cases[] = {
+        {85, "0000/00/00 00:00:00", "00:00:00", 0},
+        {86, "2023/05/01 13:45:07", "00:00:00", 0},
+        {97, "2023/05/01 13:45:07", "00:00:00", 0},
+        {98, "2023/05/01 13:45:07", "00:01:04", 645000000U},
+    };
+    for (const Case& c : cases) {
+        file(QStringLiteral("cut%1.asf").arg(c.length),
+             std::vector<std::uint8_t>(whole.begin(),
+                                       whole.begin() + static_cast<std::ptrdiff_t>(c.length)));
+    }
+    list_.CreateList(root(), 2);
+    ASSERT_EQ(list_.Count(), 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const TFindData* d = find(QStringLiteral("cut%1.asf").arg(c.length));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->DateText, QString::fromLatin1(c.date));
+        EXPECT_EQ(d->LengthText, QString::fromLatin1(c.duration));
+        EXPECT_EQ(d->PlayDuration, c.playDuration);
+    }
+}
+
 TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
     // Bytes 0xFF and 0xFE never occur in UTF-8: the text of these names cannot give their bytes
     // back, so only the bytes themselves open them.

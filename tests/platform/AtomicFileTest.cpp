@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tests/common/FileSizeLimit.h"
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include "tests/common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,6 @@ using kestrova::platform::writeFileAtomic;
 QStringList folderEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
-
 
 TEST(AtomicFile, WritesAndReplacesWholeContents) {
     QTemporaryDir dir;
@@ -78,16 +77,31 @@ TEST(AtomicFile, FailuresReportFalse) {
 }
 
 TEST(AtomicFile, ReplacingKeepsTheFileMode) {
+    // Under umask 077 a new file is 0600, and a file made with the old mode loses its group and
+    // other bits: only a mode set afresh gives these back.
+    struct UmaskScope {
+        mode_t old = ::umask(077);
+        ~UmaskScope() { ::umask(old); }
+    } const umaskScope;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("view"));
-    ASSERT_TRUE(writeFileAtomic(path, "a"));
-    ASSERT_TRUE(
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    ASSERT_TRUE(writeFileAtomic(path, "b"));
+    for (const mode_t mode : {mode_t{0604}, mode_t{0751}}) {
+        SCOPED_TRACE(mode);
+        const QString path = dir.filePath(QStringLiteral("view"));
+        ASSERT_TRUE(writeFileAtomic(path, "a"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        ASSERT_TRUE(writeFileAtomic(path, "b"));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    // A new file: 0666 less the umask.
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    ASSERT_TRUE(writeFileAtomic(fresh, "a"));
     struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST(AtomicFile, NonAsciiPath) {

@@ -245,4 +245,19 @@ TEST_F(IniFileTest, MissingFileReadsAsEmpty) {
     EXPECT_EQ(ini.readInteger("SYSTEM", "screen", 4), 4);
 }
 
+// The shortest values each rule takes: two quotes are a quoted empty value, one quote is kept;
+// two hex digits are a byte, one is none.
+TEST_F(IniFileTest, ShortestQuotedAndHexValues) {
+    writeRaw(file(), "[S]\r\ntwo=\"\"\r\none=\"\r\nthree=\"\"\"\r\nhex2=4A\r\nhex1=4\r\n");
+    const IniFile ini(file());
+    EXPECT_EQ(ini.readString("S", "two", "(default)"), "");
+    EXPECT_EQ(ini.readString("S", "one", "(default)"), "\"");
+    EXPECT_EQ(ini.readString("S", "three", "(default)"), "\"");
+    std::vector<std::uint8_t> bytes{0xEE};
+    EXPECT_TRUE(ini.readBinary("S", "hex2", bytes));
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>{0x4A});
+    EXPECT_TRUE(ini.readBinary("S", "hex1", bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
 }  // namespace

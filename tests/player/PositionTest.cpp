@@ -504,13 +504,18 @@ TEST_F(PositionTest, TheVolumeKnobShowsAndSetsEveryStepInEveryLayout) {
         MakeWindow(l.height, l.width);
         ASSERT_EQ(LayoutIndex, l.index);
         mixer.range = {0, 65535};
+        // 65535 x step / 30 for each step, the quotient truncated.
+        const std::int64_t written[31] = {0,     2184,  4369,  6553,  8738,  10922, 13107, 15291,
+                                          17476, 19660, 21845, 24029, 26214, 28398, 30583, 32767,
+                                          34952, 37136, 39321, 41505, 43690, 45874, 48059, 50243,
+                                          52428, 54612, 56797, 58981, 61166, 63350, 65535};
         for (std::int32_t step = 0; step <= 30; ++step) {
             main->SetVolumePos(step);
             const int left = main->ImageVolume->x();
             mixer.written.clear();
             Drag(*main->ImageVolumeRect, left, left);
             ASSERT_EQ(mixer.written.size(), 1U);
-            EXPECT_EQ(mixer.written[0], player::MixerValueOfStep(mixer.range, step)) << step;
+            EXPECT_EQ(mixer.written[0], written[step]) << step;
             EXPECT_EQ(main->ImageVolume->x(), left);
         }
     }

@@ -49,8 +49,19 @@ private:
     }
 };
 
-TEST(SecondWindowMessages, PlayAndStopFollowThePlayer) {
-    App();
+// The window's answers with the player made as start-up makes it, its play position well past
+// the start.
+class SecondWindowMessages : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        MakePlayer(false);
+        PlayControl = player.get();
+        player->RunPosition = 123'456'789;  // 12.3456789 s
+    }
+};
+
+TEST_F(SecondWindowMessages, PlayAndStopFollowThePlayer) {
     const std::int32_t savedState = PlayState;
     struct Case {
         const char* what;
@@ -61,7 +72,7 @@ TEST(SecondWindowMessages, PlayAndStopFollowThePlayer) {
     const std::vector<Case> cases = {
         {"play while the player now pauses", WM_ENLARGED_PLAY, 1, {"Pause"}},
         {"play while stopped", WM_ENLARGED_PLAY, 0, {"Pause"}},
-        {"play while the player now plays", WM_ENLARGED_PLAY, 2, {"Seek 0", "Run"}},
+        {"play while the player now plays", WM_ENLARGED_PLAY, 2, {"Seek 123456789", "Run"}},
         {"stop", WM_ENLARGED_STOP, 2, {"Stop", "Seek 0", "StopWhenReady"}},
         {"another message", 0x800C, 2, {}},
     };

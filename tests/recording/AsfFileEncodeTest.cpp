@@ -149,6 +149,19 @@ TEST_F(AsfFileEncodeTest, CopyEqualsThePlainTwin) {
     }
 }
 
+// Scrambled key frames larger than the copy's write runs of 1 MiB: every run, the one that ends
+// inside a key frame and the one that begins there included, lands unscrambled in its place.
+TEST_F(AsfFileEncodeTest, KeyFramesLongerThanAWriteRun) {
+    for (const std::size_t keyBytes : {std::size_t{1} << 20, (std::size_t{1} << 20) + 4097}) {
+        SCOPED_TRACE(keyBytes);
+        const Twins t = twins(keyBytes);
+        ASSERT_GT(t.scrambled.size(), std::size_t{4} << 20);
+        ASSERT_EQ(encode(t.scrambled), TAsfFileEncode::Ok);
+        write(dir_.file("plain.asf"), t.plain);
+        EXPECT_EQ(run({"cmp", copy().string(), dir_.file("plain.asf").string()}).exitCode, 0);
+    }
+}
+
 // Hand-laid packets: the key runs on across payloads of one object number (also when two
 // objects in a row share a number), and a short first payload is compared by its own bytes.
 TEST_F(AsfFileEncodeTest, ObjectsAcrossPayloads) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,9 +44,9 @@ TEST(AsfPacket, MultiplePayloads) {
     // Property flags 0x5D: replicated length 1 byte, offset 4 bytes, object number 1 byte.
     // Payload flags 0x82: two payloads, length as a word.
     const std::vector<std::uint8_t> body = {
-        0x82,
-        0x03, 7, 0, 0, 0, 0, 8, 5, 0, 0, 0, 0x10, 0x27, 0, 0, 3, 0, 'a', 'b', 'c',   // stream 3
-        0x81, 9, 0, 0, 0, 0, 4, 1, 2, 3, 4, 2, 0, 'x', 'y',                          // key frame
+        0x82, 0x03, 7, 0,   0,   0,   0, 8, 5, 0, 0, 0, 0x10, 0x27, 0,
+        0,    3,    0, 'a', 'b', 'c',                                     // stream 3
+        0x81, 9,    0, 0,   0,   0,   4, 1, 2, 3, 4, 2, 0,    'x',  'y',  // key frame
     };
     const auto p = packet(0x01, 0x5D, body);
     asfpacket::PayloadCursor cursor(p.data(), p.size());
@@ -82,7 +83,7 @@ TEST(AsfPacket, SinglePayloadRunsToThePacketEnd) {
     std::size_t pos = 13;
     p[pos++] = 0x03;
     p[pos++] = 8;
-    p[pos + 0] = 20;  // object size 20
+    p[pos + 0] = 20;    // object size 20
     p[pos + 4] = 0x2C;  // time 300
     p[pos + 5] = 0x01;
     pos += 8;
@@ -136,6 +137,56 @@ TEST(AsfPacket, FieldsReachingPastThePacketEndItsWalk) {
     }
 }
 
+TEST(AsfPacket, PayloadDataEndingAtThePacketEndAndOneBytePast) {
+    // One payload (payload flags 0x81: one, length as a word), stream 3, a one-byte replicated
+    // data length of 0: its data starts at byte 16 and may run to byte 3200.
+    struct Case {
+        std::uint32_t length;
+        bool taken;
+    };
+    const Case cases[] = {{3183, true}, {3184, true}, {3185, false}, {0xFFFF, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::vector<std::uint8_t> body = {0x81, 0x03, 0, static_cast<std::uint8_t>(c.length),
+                                                static_cast<std::uint8_t>(c.length >> 8)};
+        const auto p = packet(0x01, 0x01, body);
+        asfpacket::PayloadCursor cursor(p.data(), p.size());
+        asfpacket::Payload payload;
+        EXPECT_EQ(cursor.next(payload), c.taken);
+        EXPECT_EQ(cursor.overrun(), !c.taken);
+        if (c.taken) {
+            EXPECT_EQ(payload.dataOffset, 16U);
+            EXPECT_EQ(payload.dataLength, c.length);
+            EXPECT_FALSE(cursor.next(payload));
+        }
+    }
+    // Replicated data that ends at the packet end leaves no room for a payload length, and in a
+    // packet with a single payload a payload of no data; one byte more runs past the packet.
+    for (const bool multiple : {true, false}) {
+        for (const std::size_t past : {0U, 1U}) {
+            SCOPED_TRACE(std::to_string(multiple) + " " + std::to_string(past));
+            std::vector<std::uint8_t> body;
+            if (multiple) body.push_back(0x81);
+            const std::size_t lengthAt = 11 + body.size() + 1;  // after the stream number
+            body.push_back(0x03);
+            const auto replicated = static_cast<std::uint16_t>(PacketSize - lengthAt - 2 + past);
+            body.push_back(static_cast<std::uint8_t>(replicated));
+            body.push_back(static_cast<std::uint8_t>(replicated >> 8));
+            // Replicated data length as a word.
+            const auto p = packet(multiple ? 0x01 : 0x00, 0x02, body);
+            asfpacket::PayloadCursor cursor(p.data(), p.size());
+            asfpacket::Payload payload;
+            const bool taken = !multiple && past == 0;
+            EXPECT_EQ(cursor.next(payload), taken);
+            EXPECT_EQ(cursor.overrun(), !taken);
+            if (taken) {
+                EXPECT_EQ(payload.dataOffset, PacketSize);
+                EXPECT_EQ(payload.dataLength, 0U);
+            }
+        }
+    }
+}
+
 TEST(AsfPacket, PayloadCountBeyondThePacket) {
     // 63 payloads declared, each of 63 bytes: they cannot all fit into 3200 bytes.
     std::vector<std::uint8_t> body = {0xBF};
@@ -158,4 +209,4 @@ TEST(AsfPacket, PayloadCountBeyondThePacket) {
     EXPECT_TRUE(cursor.overrun());
 }
 
-} // namespace
+}  // namespace

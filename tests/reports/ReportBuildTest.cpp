@@ -188,4 +188,64 @@ TEST(ReportBuildRun, CountsColumnsPerStripStopAndFailure) {
     }
 }
 
+// A request with fewer date texts than recordings: each recording without its date is read and
+// logged but places nothing; the others count as they would with all dates.
+TEST(ReportBuildRun, RecordingsBeyondTheDateTextsContributeNothing) {
+    using Columns = std::vector<int>;
+    Environment env;
+    QTemporaryDir dir;
+    ReportBuildRequest request;
+    request.StartDateTime = QStringLiteral("2012/06/29 13:00:00");
+    request.EndDateTime = QStringLiteral("2012/06/29 17:00:00");
+    request.Paths = {reports_test::writeBytes(dir.path(), "a.asf", reports_test::recordingA()),
+                     reports_test::writeBytes(dir.path(), "b.asf", reports_test::recordingB()),
+                     reports_test::writeBytes(dir.path(), "c.asf", reports_test::recordingC())};
+    request.Thresholds = EventThresholds{0.45, 0.45, 0.45, 60};
+    request.StripWidths = {400, 400, 400, 400};
+    struct Case {
+        int dates;
+        ReportEventCounts counts;
+        std::array<Columns, ReportStripCount> lines;
+    };
+    // B's acceleration at 15:00:05: 7'205'000 x 400 / 14'400'000 = 200.14; its speeding at
+    // 15:00:00 is 200; C's braking at 17:01:00 is 400.
+    const Case cases[] = {
+        {3,
+         {1, 3, 1, 1, 4},
+         {Columns{200}, Columns{51, 53, 400}, Columns{52, 53}, Columns{51, 54, 56, 200}}},
+        {2,
+         {1, 2, 1, 1, 4},
+         {Columns{200}, Columns{51, 53}, Columns{52, 53}, Columns{51, 54, 56, 200}}},
+        {1, {0, 2, 1, 1, 3}, {Columns{}, Columns{51, 53}, Columns{52, 53}, Columns{51, 54, 56}}},
+        {0, {}, {}},
+    };
+    const QStringList allDates = {QStringLiteral("2012/06/29 13:30:00"),
+                                  QStringLiteral("2012/06/29 15:00:00"),
+                                  QStringLiteral("2012/06/29 16:59:00")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dates);
+        request.Dates = allDates.mid(0, c.dates);
+        ScriptedProgress progress(0, 0);
+        std::unique_ptr<TAsfFileInfo> asfData;
+        std::unique_ptr<TGetGPSFromASF> asfReader;
+        const ReportBuildResult result = RunReportBuild(request, progress, asfData, asfReader);
+        EXPECT_EQ(progress.steps, 3);
+        EXPECT_EQ(result.Counts, c.counts);
+        EXPECT_EQ(result.LinesOf(ReportStrip::Acceleration), c.lines[0]);
+        EXPECT_EQ(result.LinesOf(ReportStrip::Braking), c.lines[1]);
+        EXPECT_EQ(result.LinesOf(ReportStrip::Steering), c.lines[2]);
+        EXPECT_EQ(result.LinesOf(ReportStrip::Speeding), c.lines[3]);
+        EXPECT_FALSE(result.Stopped);
+        EXPECT_EQ(result.Failure, std::nullopt);
+        // The cases run from all dates down, so each one's newly dateless recording is the first
+        // to be logged for it.
+        const std::string noStart = "TTyouhyouDlg::FormShow ERROR:no recording start for ";
+        if (c.dates == 3) {
+            EXPECT_FALSE(env.logged(noStart));
+        } else {
+            EXPECT_TRUE(env.logged(noStart + request.Paths.at(c.dates).toStdString()));
+        }
+    }
+}
+
 }  // namespace

@@ -459,6 +459,105 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
     EXPECT_EQ(env.boxes[0].text, QStringLiteral("イベント集計ファイルが見つかりません。"));
 }
 
+// A 24-bit BMP of the given size, every pixel grey.
+std::string greyBmp(std::int32_t width, std::int32_t height) {
+    const std::int64_t rowBytes = (3 * static_cast<std::int64_t>(width) + 3) / 4 * 4;
+    const std::int64_t pixels = rowBytes * (height < 0 ? -height : height);
+    std::string out = "BM" + le32(54 + pixels) + le32(0) + le32(54);
+    out += le32(40) + le32(width) + le32(height) + std::string("\x01\x00\x18\x00", 4);
+    out += le32(0) + le32(pixels) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    return out + std::string(static_cast<std::size_t>(pixels), '\x80');
+}
+
+// A report file of empty strips and texts, with one record replaced.
+std::string reportWithRecord(int record, const std::string& data) {
+    std::string out;
+    for (int r = 0; r < 17; ++r) {
+        out += r == record ? le32(static_cast<std::int64_t>(data.size())) + data : le32(0);
+    }
+    return out;
+}
+
+// Each cap of the reader taken at its value and one past: a strip picture of 4096 pixels on a
+// side, a strip record of 4 MiB, a text record of 64 KiB, a whole file of 17 records at their
+// caps (4 x (4 + 4,194,304) + 13 x (4 + 65,536) = 17,629,252 bytes).
+TEST(ReportFile, EveryCapAtItsValueAndOnePast) {
+    struct Side {
+        std::int32_t width, height;
+        bool taken;
+    };
+    for (const Side& s : {Side{4096, 1, true}, Side{4097, 1, false}, Side{1, 4096, true},
+                          Side{1, 4097, false}, Side{1, -4096, true}, Side{1, -4097, false}}) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        std::string failure;
+        const std::optional<QImage> picture = rf::DecodeStrip(greyBmp(s.width, s.height), failure);
+        ASSERT_EQ(picture.has_value(), s.taken) << failure;
+        if (picture) {
+            EXPECT_EQ(picture->size(), QSize(s.width, s.height < 0 ? -s.height : s.height));
+            EXPECT_EQ(picture->pixel(0, 0), qRgb(0x80, 0x80, 0x80));
+        } else {
+            EXPECT_EQ(failure, "the strip's bitmap declares a size of " + std::to_string(s.width) +
+                                   " x " + std::to_string(s.height < 0 ? -s.height : s.height));
+        }
+    }
+
+    const std::size_t stripCap = 4194304;
+    const std::size_t textCap = 65536;
+    const std::string small = greyBmp(4, 4);
+    const auto paddedStrip = [&](std::size_t size) {
+        return small + std::string(size - small.size(), '\0');
+    };
+    struct Record {
+        const char* what;
+        int record;
+        std::string data;
+        std::optional<std::string> failure;
+    };
+    const Record records[] = {
+        {"strip at its cap", 0, paddedStrip(stripCap), std::nullopt},
+        {"strip one past", 0, paddedStrip(stripCap + 1),
+         "the count 4194305 of the strip is beyond its limit 1"},
+        {"text at its cap", 4, std::string(textCap, 'a'), std::nullopt},
+        {"text one past", 4, std::string(textCap + 1, 'a'),
+         "the count 65537 of the driver is beyond its limit"},
+        {"comment at its cap", 16, std::string(textCap, 'b'), std::nullopt},
+        {"comment one past", 16, std::string(textCap + 1, 'b'),
+         "the count 65537 of the comment is beyond its limit"},
+    };
+    for (const Record& r : records) {
+        SCOPED_TRACE(r.what);
+        const rf::ReportReadResult read = rf::ReadReportBytes(reportWithRecord(r.record, r.data));
+        EXPECT_EQ(read.failure, r.failure);
+        if (!r.failure) {
+            ASSERT_EQ(read.strips.size(), 4U);
+            ASSERT_EQ(read.texts.size(), 13U);
+            if (r.record < 4) {
+                EXPECT_EQ(read.strips[0].size(), QSize(4, 4));
+            } else {
+                EXPECT_EQ(read.texts[static_cast<std::size_t>(r.record - 4)],
+                          QString::fromStdString(r.data));
+            }
+        }
+    }
+
+    QTemporaryDir dir;
+    std::string largest;
+    for (int r = 0; r < 4; ++r) largest += le32(stripCap) + paddedStrip(stripCap);
+    for (int r = 0; r < 13; ++r) largest += le32(textCap) + std::string(textCap, 'c');
+    ASSERT_EQ(largest.size(), 17629252U);
+    const QString path = dir.filePath("largest.dat");
+    putFile(path, largest);
+    const rf::ReportReadResult whole = rf::ReadReportFile(path);
+    EXPECT_EQ(whole.failure, std::nullopt);
+    EXPECT_EQ(whole.strips.size(), 4U);
+    ASSERT_EQ(whole.texts.size(), 13U);
+    EXPECT_EQ(whole.texts[12], QString(static_cast<qsizetype>(textCap), QLatin1Char('c')));
+    putFile(path, largest + "x");
+    const rf::ReportReadResult longer = rf::ReadReportFile(path);
+    EXPECT_EQ(longer.failure, "the file is too long to be a report file");
+    EXPECT_TRUE(longer.strips.empty());
+}
+
 TEST(ReportFile, TextsFromAFileAreShownAsPlainText) {
     Environment env;
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <limits>
 
@@ -140,6 +141,77 @@ TEST(AsfHeader, RefusesWhatIsNoRecording) {
     const kestrova::testing::FifoWatchdog watchdog(fifo);
     EXPECT_FALSE(ReadAsfHeader(fifo.toStdString()));
     EXPECT_FALSE(watchdog.fired());
+}
+
+// Each bound of the header reader at its value and one past: the Header Object's size against
+// the bytes given, an object's size against the Header Object's end, the File Properties
+// Object's 104 bytes, and a header of 16 MiB read from a file.
+TEST(AsfHeader, EveryBoundAtItsValueAndOnePast) {
+    const std::vector<std::uint8_t> good = SmallRecording(false);
+    // The builder writes the File Properties Object (104 bytes) first, at 30.
+    std::vector<std::uint8_t> properties(good.begin() + 30, good.begin() + 30 + 104);
+    ASSERT_EQ(properties[16], 104);
+    const auto expected = ParseAsfHeader(good);
+    ASSERT_TRUE(expected);
+    // A header of the 30-byte head and the File Properties Object of the given size (its bytes
+    // past 104 are zeros), declaring headerSize; bytes are the first `given` of it.
+    const auto header = [&](std::size_t objectSize, std::uint64_t headerSize, std::size_t given) {
+        std::vector<std::uint8_t> bytes(30 + objectSize, 0);
+        for (std::size_t i = 0; i < 30; ++i) bytes[i] = good[i];
+        for (std::size_t i = 0; i < std::min<std::size_t>(objectSize, 104); ++i)
+            bytes[30 + i] = properties[i];
+        PutLe(bytes, 16, 8, headerSize);
+        PutLe(bytes, 24, 4, 1);
+        PutLe(bytes, 30 + 16, 8, objectSize);
+        bytes.resize(given, 0);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::size_t objectSize;
+        std::uint64_t headerSize;
+        std::size_t given;
+        bool read;
+    };
+    const Case cases[] = {
+        {"header to the last byte given", 104, 134, 134, true},
+        {"header one byte past the bytes", 104, 134, 133, false},
+        {"bytes after the header", 104, 134, 135, true},
+        {"object to the header's end", 105, 135, 135, true},
+        {"object one byte past the header's end", 104, 133, 134, false},
+        {"File Properties Object one byte short", 103, 133, 133, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto facts = ParseAsfHeader(header(c.objectSize, c.headerSize, c.given));
+        ASSERT_EQ(facts.has_value(), c.read);
+        if (facts) {
+            EXPECT_TRUE(facts->streams.empty());
+            EXPECT_EQ(facts->playDuration100ns, expected->playDuration100ns);
+        }
+    }
+
+    // From a file: a Header Object of exactly 16 MiB (the File Properties Object and one object
+    // of no known kind filling the rest) is read; one byte more is not.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const std::uint64_t size : {std::uint64_t{16777216}, std::uint64_t{16777217}}) {
+        SCOPED_TRACE(size);
+        std::vector<std::uint8_t> bytes = header(104, size, 134);
+        PutLe(bytes, 24, 4, 2);
+        bytes.resize(static_cast<std::size_t>(size), 0);
+        PutLe(bytes, 134 + 16, 8, size - 134);  // the filler's size, its GUID all zeros
+        const QString path = dir.filePath(QStringLiteral("big.asf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qint64>(bytes.size())),
+                  static_cast<qint64>(bytes.size()));
+        file.close();
+        ASSERT_TRUE(ParseAsfHeader(bytes));  // sound, only long
+        EXPECT_EQ(ReadAsfHeader(QFile::encodeName(path).toStdString()).has_value(),
+                  size == 16777216);
+    }
 }
 
 }  // namespace
