@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -171,13 +172,14 @@ private:
     std::string text_;
 };
 
-std::string readMountTable() {
-    static MountTableWatch watch;
-    return watch.text();
+// The machine's mount table as a table source: each source keeps its own watch, which lives as
+// long as the volumes that use it.
+SystemVolumes::MountTableSource watchedMountTable() {
+    return [watch = std::make_shared<MountTableWatch>()] { return watch->text(); };
 }
 
 SystemVolumes& systemVolumes() {
-    static SystemVolumes instance(readMountTable, SystemVolumes::ProgramAnswerLifetime);
+    static SystemVolumes instance(watchedMountTable(), SystemVolumes::ProgramAnswerLifetime);
     return instance;
 }
 
@@ -187,7 +189,7 @@ std::atomic<IVolumes*> installedVolumes{nullptr};
 
 }  // namespace
 
-SystemVolumes::SystemVolumes() : SystemVolumes(readMountTable) {}
+SystemVolumes::SystemVolumes() : SystemVolumes(watchedMountTable()) {}
 
 SystemVolumes::SystemVolumes(MountTableSource source, std::chrono::milliseconds answerLifetime,
                              ClockSource now)

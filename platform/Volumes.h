@@ -48,7 +48,8 @@ struct MountEntry {
 // seen at most that much later; 0 keeps no answer.
 class SystemVolumes final : public IVolumes {
 public:
-    // Gives the text of the mount table; the default reads /proc/self/mountinfo. Tests give
+    // Gives the text of the mount table; the default reads /proc/self/mountinfo (again only
+    // after the kernel has flagged a mount or unmount). Tests give
     // their own table; an empty text means nothing is mounted.
     using MountTableSource = std::function<std::string()>;
     using Clock = std::chrono::steady_clock;
