@@ -13,8 +13,8 @@
 //     alone.
 // Measured: the first scan (no cache file), the second start (a new list, the cache file the
 // first one left), the rescan of the same list, and the classification of the event recordings.
-// first_scan_vs_bound compares the first scan with the first-scan bound (the same work);
-// first_scan_vs_header_bound with the header bound, which leaves the event recordings unread.
+// first_scan_vs_bound compares the first scan with the first-scan bound (the same work); the
+// second start, which reads no event recording, is compared with the header bound.
 // Every figure is the median of several rounds.
 // Usage: bench_scan_card [bytes per video frame of an event recording] [rounds]
 //   default 12000 (about 22 MB per event recording, 6.6 GB in all, so the card stays in the
@@ -296,7 +296,6 @@ int main(int argc, char** argv) {
     std::printf("results of both starts identical to a fresh classification: %s\n",
                 identical ? "yes" : "NO");
     std::printf("ratio first_scan_vs_bound %.3f\n", scan / bound);
-    std::printf("ratio first_scan_vs_header_bound %.3f\n", scan / header);
     std::printf("ratio second_start_vs_header_bound %.3f\n", second / header);
     std::printf("ratio second_start_vs_first_scan %.4f\n", second / scan);
     std::printf("ratio rescan_vs_first_scan %.4f\n", again / scan);

@@ -1,5 +1,8 @@
-// Feeds arbitrary bytes to the telemetry walk as if they were a recording on the card.
+// Feeds arbitrary bytes to the telemetry walk as if they were a recording on the card, and to
+// the lean walk of the speed and G values, which must find exactly what the full walk finds.
+#include "frame/Utils.h"
 #include "recording/Getgpsfromasf.h"
+#include "recording/SpeedAndG.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,7 +56,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TAsfFileInfo info;
     TGetGPSFromASF reader;
-    reader.GetGpsInfo(file.path(), info);
+    const int code = reader.GetGpsInfo(file.path(), info);
+    SpeedAndG values;
+    if (TGetGPSFromASF().GetSpeedAndG(file.path(), values) != code ||
+        values.G.size() != static_cast<std::size_t>(info.GSensorInfoList->Count()) ||
+        values.Speeds.size() != static_cast<std::size_t>(info.GpsInfoList->Count())) {
+        __builtin_trap();
+    }
+    for (std::size_t i = 0; i < values.G.size(); ++i) {
+        const TGSensorInfo* g = info.GSensorInfoList->Get(static_cast<int>(i));
+        if (values.G[i].Time != g->Time || values.G[i].GY != g->GY || values.G[i].GZ != g->GZ) {
+            __builtin_trap();
+        }
+    }
+    for (std::size_t i = 0; i < values.Speeds.size(); ++i) {
+        const TGpsInfo* gps = info.GpsInfoList->Get(static_cast<int>(i));
+        const double speed = StrToFloatSafe(gps->Speed);
+        if (values.Speeds[i].Time != gps->Time || values.Speeds[i].Kmh() != speed ||
+            values.Speeds[i].Above(60) != (speed > 60)) {
+            __builtin_trap();
+        }
+    }
     // Every record must be readable as the views read it.
     for (int i = 0; i < info.GpsInfoList->Count(); ++i) {
         const TGpsInfo* gps = info.GpsInfoList->Get(i);

@@ -39,14 +39,14 @@ bool transientFailure(int code) {
 
 std::vector<ListEventKind> classify(const QString& path, const EventThresholds& thresholds,
                                     int& code) {
+    // The detector needs the G values alone, not the records of the graph and map.
     const auto reader = std::make_unique<TGetGPSFromASF>();
-    const auto telemetry = std::make_unique<TAsfFileInfo>();
-    telemetry->FileName = path;
-    code = reader->GetGpsInfo(path, *telemetry);
+    SpeedAndG values;
+    code = reader->GetSpeedAndG(path, values);
     if (code != TGetGPSFromASF::Ok) {
         return {};
     }
-    return DetectListEvents(*telemetry->GSensorInfoList, thresholds);
+    return DetectListEvents(values.G, thresholds);
 }
 
 }  // namespace

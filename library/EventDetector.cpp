@@ -28,7 +28,10 @@ QString ListEventText(const std::vector<ListEventKind>& kinds) {
     return text;
 }
 
-std::vector<ListEventKind> DetectListEvents(const TGSensorInfoList& samples,
+namespace {
+
+template <typename Samples>
+std::vector<ListEventKind> detectListEvents(const Samples& samples,
                                             const EventThresholds& thresholds) {
     std::vector<ListEventKind> found;
     bool braking = thresholds.Break != 0;
@@ -51,6 +54,18 @@ std::vector<ListEventKind> DetectListEvents(const TGSensorInfoList& samples,
             }
         });
     return found;
+}
+
+}  // namespace
+
+std::vector<ListEventKind> DetectListEvents(const TGSensorInfoList& samples,
+                                            const EventThresholds& thresholds) {
+    return detectListEvents(samples, thresholds);
+}
+
+std::vector<ListEventKind> DetectListEvents(const std::vector<GSample>& samples,
+                                            const EventThresholds& thresholds) {
+    return detectListEvents(samples, thresholds);
 }
 
 ReportEventCounts& ReportEventCounts::operator+=(const ReportEventCounts& other) {
@@ -80,12 +95,13 @@ int& countOf(ReportEventCounts& counts, ReportEventKind kind) {
     return counts.Speeding;
 }
 
-}  // namespace
-
-ReportDetection DetectReportEvents(const TGSensorInfoList& gSamples, const TGpsInfoList& gpsSamples,
+// gTime(i): the time of G sample i; speedAbove(i, limit) and speedTime(i): GPS sample i.
+template <typename Samples, typename GTime, typename SpeedAbove, typename SpeedTime>
+ReportDetection detectReportEvents(const Samples& gSamples, int gCount, GTime&& gTime, int gpsCount,
+                                   SpeedAbove&& speedAbove, SpeedTime&& speedTime,
                                    const EventThresholds& thresholds) {
     ReportDetection result;
-    if (!thresholds.anyCheckOn() || gSamples.Count() == 0) {
+    if (!thresholds.anyCheckOn() || gCount == 0) {
         return result;
     }
     // One flag per kind: set when the kind fires, cleared when its condition is false.
@@ -102,20 +118,17 @@ ReportDetection DetectReportEvents(const TGSensorInfoList& gSamples, const TGpsI
             result.Events.push_back({kind, timeMs, index});
         }
     };
-    const int gpsCount = gpsSamples.Count();
-    const double speedLimit = thresholds.SpeedBeyond;
     RunEventWindow(
         gSamples,
         [&](int i) {
             if (thresholds.SpeedBeyond != 0 && i < gpsCount) {
-                const TGpsInfo& gps = *gpsSamples.Get(i);
-                cross(ReportEventKind::Speeding, StrToFloatSafe(gps.Speed) > speedLimit, gps.Time,
-                      i);
+                cross(ReportEventKind::Speeding, speedAbove(i, thresholds.SpeedBeyond),
+                      speedTime(i), i);
             }
             return true;
         },
         [&](int i, double longitudinal, double lateral) {
-            const std::uint32_t timeMs = gSamples.Get(i)->Time;
+            const std::uint32_t timeMs = gTime(i);
             if (thresholds.Kasoku != 0) {
                 cross(ReportEventKind::Acceleration, longitudinal < -thresholds.Kasoku, timeMs, i);
             }
@@ -128,6 +141,28 @@ ReportDetection DetectReportEvents(const TGSensorInfoList& gSamples, const TGpsI
             }
         });
     return result;
+}
+
+}  // namespace
+
+ReportDetection DetectReportEvents(const TGSensorInfoList& gSamples, const TGpsInfoList& gpsSamples,
+                                   const EventThresholds& thresholds) {
+    return detectReportEvents(
+        gSamples, gSamples.Count(), [&](int i) { return gSamples.Get(i)->Time; },
+        gpsSamples.Count(),
+        [&](int i, std::int32_t limit) {
+            return StrToFloatSafe(gpsSamples.Get(i)->Speed) > static_cast<double>(limit);
+        },
+        [&](int i) { return gpsSamples.Get(i)->Time; }, thresholds);
+}
+
+ReportDetection DetectReportEvents(const SpeedAndG& telemetry, const EventThresholds& thresholds) {
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    return detectReportEvents(
+        telemetry.G, static_cast<int>(telemetry.G.size()),
+        [&](int i) { return telemetry.G[at(i)].Time; }, static_cast<int>(telemetry.Speeds.size()),
+        [&](int i, std::int32_t limit) { return telemetry.Speeds[at(i)].Above(limit); },
+        [&](int i) { return telemetry.Speeds[at(i)].Time; }, thresholds);
 }
 
 ReportDetection DetectReportEvents(const TAsfFileInfo& telemetry,

@@ -2,6 +2,7 @@
 
 #include "library/EventThresholds.h"
 #include "recording/GpsInfo.h"
+#include "recording/SpeedAndG.h"
 
 #include <QString>
 #include <cstdint>
@@ -21,9 +22,9 @@ inline constexpr int EventWindowSize = 100;
 // A recording of at most 100 samples (n >= 1) is tested once: before(0), then the sums of all n
 // samples, then test(0, sumZ / n, sumY / n). No samples: nothing is called.
 // Null slots of the list are not expected (the reader never leaves any).
-template <typename Before, typename Test>
-void RunEventWindow(const TGSensorInfoList& samples, Before&& before, Test&& test) {
-    const int n = samples.Count();
+// The same over n samples of any kind with GZ and GY: sampleAt(i) gives sample i.
+template <typename SampleAt, typename Before, typename Test>
+void RunEventWindowOver(int n, SampleAt&& sampleAt, Before&& before, Test&& test) {
     if (n <= 0) {
         return;
     }
@@ -34,7 +35,7 @@ void RunEventWindow(const TGSensorInfoList& samples, Before&& before, Test&& tes
             return;
         }
         for (int i = 0; i < n; ++i) {
-            const TGSensorInfo& g = *samples.Get(i);
+            const auto& g = sampleAt(i);
             sumZ += g.GZ;
             sumY += g.GY;
         }
@@ -46,11 +47,11 @@ void RunEventWindow(const TGSensorInfoList& samples, Before&& before, Test&& tes
         if (!before(i)) {
             return;
         }
-        const TGSensorInfo& g = *samples.Get(i);
+        const auto& g = sampleAt(i);
         sumZ += g.GZ;
         sumY += g.GY;
         if (i >= EventWindowSize) {
-            const TGSensorInfo& old = *samples.Get(i - EventWindowSize);
+            const auto& old = sampleAt(i - EventWindowSize);
             sumZ -= old.GZ;
             sumY -= old.GY;
         }
@@ -58,6 +59,21 @@ void RunEventWindow(const TGSensorInfoList& samples, Before&& before, Test&& tes
             test(i, sumZ / divisor, sumY / divisor);
         }
     }
+}
+
+template <typename Before, typename Test>
+void RunEventWindow(const TGSensorInfoList& samples, Before&& before, Test&& test) {
+    RunEventWindowOver(
+        samples.Count(), [&](int i) -> const TGSensorInfo& { return *samples.Get(i); }, before,
+        test);
+}
+
+template <typename Before, typename Test>
+void RunEventWindow(const std::vector<GSample>& samples, Before&& before, Test&& test) {
+    RunEventWindowOver(
+        static_cast<int>(samples.size()),
+        [&](int i) -> const GSample& { return samples[static_cast<std::size_t>(i)]; }, before,
+        test);
 }
 
 // ---- The list's policy: each kind at most once per recording, no speed, early end. ----
@@ -68,6 +84,9 @@ enum class ListEventKind { Braking, Acceleration, Steering };
 // acceleration, steering). A threshold of 0 switches its kind off; comparisons are strict.
 // SpeedBeyond is not looked at.
 std::vector<ListEventKind> DetectListEvents(const TGSensorInfoList& samples,
+                                            const EventThresholds& thresholds);
+// The same over the G values of the lean walk (TGetGPSFromASF::GetSpeedAndG).
+std::vector<ListEventKind> DetectListEvents(const std::vector<GSample>& samples,
                                             const EventThresholds& thresholds);
 
 // "急ブレーキ", "急加速", "急ハンドル".
@@ -126,3 +145,6 @@ ReportDetection DetectReportEvents(const TGSensorInfoList& gSamples, const TGpsI
                                    const EventThresholds& thresholds);
 ReportDetection DetectReportEvents(const TAsfFileInfo& telemetry,
                                    const EventThresholds& thresholds);
+// The same over the speed and G values of the lean walk (TGetGPSFromASF::GetSpeedAndG): a speed
+// compares as its record's text reads back.
+ReportDetection DetectReportEvents(const SpeedAndG& telemetry, const EventThresholds& thresholds);

@@ -1,13 +1,20 @@
 #include "platform/Volumes.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "platform/AtomicFile.h"
 
@@ -107,30 +114,72 @@ bool isBelowFakeRoot(const QString& cleanedPath, const QString& root) {
            (cleanedPath.startsWith(root) && cleanedPath.at(root.size()) == QLatin1Char('/'));
 }
 
-std::string readMountTable() {
+std::string readMountTableFile() {
     std::string text;
     if (!readWholeFile(QStringLiteral("/proc/self/mountinfo"), text)) return {};
     return text;
 }
 
-// The mount holding the path in the table: the longest mount point at or above it, and of
-// several mounts on that point the one listed last (the one on top).
-const detail::MountEntry* holdingMount(const std::vector<detail::MountEntry>& mounts,
-                                       const QString& cleanedPath) {
-    const detail::MountEntry* best = nullptr;
-    qsizetype bestLength = -1;
-    for (const detail::MountEntry& entry : mounts) {
-        const QString folder = QDir::cleanPath(QFile::decodeName(entry.mountPoint.c_str()));
-        if (folder.size() >= bestLength && detail::isAtOrBelow(cleanedPath, folder)) {
-            best = &entry;
-            bestLength = folder.size();
+// The mount table, read again only after it changed: the kernel marks the open table with a
+// priority event at every mount and unmount, so a look that finds none can use the text read
+// before. Writing the table costs the kernel far more than one drive check may take (a check
+// for each of a thousand recordings being deleted). Where the table cannot be kept open or
+// watched it is read whole every time.
+class MountTableWatch {
+public:
+    MountTableWatch() = default;
+    ~MountTableWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    MountTableWatch(const MountTableWatch&) = delete;
+    MountTableWatch& operator=(const MountTableWatch&) = delete;
+
+    std::string text() {
+        const std::lock_guard lock(mutex_);
+        if (fd_ < 0) {
+            fd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0) return readMountTableFile();
+            valid_ = false;
+        }
+        pollfd event{fd_, POLLPRI, 0};
+        const int changed = ::poll(&event, 1, 0);
+        if (!valid_ || changed != 0) {
+            valid_ = readAgain();
+            if (!valid_) return readMountTableFile();
+        }
+        return text_;
+    }
+
+private:
+    bool readAgain() {
+        text_.clear();
+        if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got == 0) return true;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            text_.append(buffer, static_cast<std::size_t>(got));
         }
     }
-    return best;
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    bool valid_ = false;
+    std::string text_;
+};
+
+// The machine's mount table as a table source: each source keeps its own watch, which lives as
+// long as the volumes that use it.
+SystemVolumes::MountTableSource watchedMountTable() {
+    return [watch = std::make_shared<MountTableWatch>()] { return watch->text(); };
 }
 
 SystemVolumes& systemVolumes() {
-    static SystemVolumes instance(readMountTable, SystemVolumes::ProgramAnswerLifetime);
+    static SystemVolumes instance(watchedMountTable(), SystemVolumes::ProgramAnswerLifetime);
     return instance;
 }
 
@@ -140,20 +189,44 @@ std::atomic<IVolumes*> installedVolumes{nullptr};
 
 }  // namespace
 
-SystemVolumes::SystemVolumes() : SystemVolumes(readMountTable) {}
+SystemVolumes::SystemVolumes() : SystemVolumes(watchedMountTable()) {}
 
 SystemVolumes::SystemVolumes(MountTableSource source, std::chrono::milliseconds answerLifetime,
                              ClockSource now)
     : source_(std::move(source)), answerLifetime_(answerLifetime), now_(std::move(now)) {}
 
 SystemVolumes::Resolved SystemVolumes::resolve(const QString& cleanedPath) const {
-    // The table is read anew each time: a pulled card's mount disappears from it.
-    const std::vector<detail::MountEntry> mounts =
-        detail::mountsFromMountinfo(source_ ? source_() : std::string());
-    const detail::MountEntry* current = holdingMount(mounts, cleanedPath);
-    const QString currentPoint =
-        current != nullptr ? QDir::cleanPath(QFile::decodeName(current->mountPoint.c_str()))
-                           : QString();
+    // The table is looked at anew each time (read again after any change): a pulled card's
+    // mount disappears from it.
+    std::string text = source_ ? source_() : std::string();
+    std::optional<detail::MountEntry> holding;
+    QString currentPoint;
+    {
+        // The same text as before is not parsed again.
+        const std::lock_guard lock(tableMutex_);
+        if (!tableParsed_ || text != tableText_) {
+            tableText_ = std::move(text);
+            tableMounts_ = detail::mountsFromMountinfo(tableText_);
+            tablePoints_.clear();
+            for (const detail::MountEntry& entry : tableMounts_) {
+                tablePoints_.push_back(
+                    QDir::cleanPath(QFile::decodeName(entry.mountPoint.c_str())));
+            }
+            tableParsed_ = true;
+        }
+        // The longest mount point at or above the path, and of several mounts on that point the
+        // one listed last (the one on top).
+        qsizetype bestLength = -1;
+        for (std::size_t i = 0; i < tableMounts_.size(); ++i) {
+            const QString& folder = tablePoints_[i];
+            if (folder.size() >= bestLength && detail::isAtOrBelow(cleanedPath, folder)) {
+                holding = tableMounts_[i];
+                currentPoint = folder;
+                bestLength = folder.size();
+            }
+        }
+    }
+    const detail::MountEntry* current = holding ? &*holding : nullptr;
 
     const std::lock_guard lock(mutex_);
     const Volume* known = nullptr;

@@ -25,6 +25,14 @@ public:
     [[nodiscard]] virtual bool isPathDriveReady(const QString& path) const = 0;
 };
 
+namespace detail {
+// One mount of the mount table.
+struct MountEntry {
+    std::string mountPoint;
+    std::string device;  // "major:minor"
+};
+}  // namespace detail
+
 // The real volumes of this machine (from /proc/self/mountinfo). The first question about a
 // path notes the mount holding it (mount point and device); from then on that volume is present
 // while the same device is still mounted there and statvfs succeeds, and a path below it belongs
@@ -40,7 +48,8 @@ public:
 // seen at most that much later; 0 keeps no answer.
 class SystemVolumes final : public IVolumes {
 public:
-    // Gives the text of the mount table; the default reads /proc/self/mountinfo. Tests give
+    // Gives the text of the mount table; the default reads /proc/self/mountinfo (again only
+    // after the kernel has flagged a mount or unmount). Tests give
     // their own table; an empty text means nothing is mounted.
     using MountTableSource = std::function<std::string()>;
     using Clock = std::chrono::steady_clock;
@@ -87,6 +96,12 @@ private:
     ClockSource now_;
     mutable std::mutex answersMutex_;
     mutable std::vector<Answer> answers_;  // the last few answers, newest last
+    // The mount table last looked at, parsed, with its mount points cleaned.
+    mutable std::mutex tableMutex_;
+    mutable bool tableParsed_ = false;
+    mutable std::string tableText_;
+    mutable std::vector<detail::MountEntry> tableMounts_;
+    mutable std::vector<QString> tablePoints_;
     mutable std::mutex mutex_;
     mutable std::vector<Volume> known_;
     mutable std::vector<StandIn> standIns_;
@@ -99,10 +114,6 @@ void setVolumes(IVolumes* replacement);
 
 // Parsing helpers of SystemVolumes, exposed for tests.
 namespace detail {
-struct MountEntry {
-    std::string mountPoint;
-    std::string device;  // "major:minor"
-};
 // The device (field 3) and mount point (field 5) of each line of /proc/self/mountinfo text,
 // with the kernel's octal escapes ("\040" for a blank) undone, in the order listed.
 std::vector<MountEntry> mountsFromMountinfo(std::string_view mountinfo);

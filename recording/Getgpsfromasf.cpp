@@ -115,6 +115,67 @@ bool quickGLine(const std::uint8_t* bytes, std::size_t count, std::uint32_t (&va
     return true;
 }
 
+float gOf(std::uint32_t raw) {
+    const auto count8 = static_cast<std::int8_t>(static_cast<std::uint8_t>(raw & 0xFF));
+    return static_cast<float>(static_cast<double>(count8) * GPerCount);
+}
+
+// StrToFloatSafe of a field.
+double floatSafe(std::string_view text) {
+    if (text.empty() || text == "0") {
+        return 0;
+    }
+    return kestrova::platform::textToFloat(text).value_or(0);
+}
+
+// True when degreesText takes the field without failing: its value / 100 is below 9.2e18 in
+// size. Without an exponent a number of at most 18 characters is always below 1e18.
+bool degreesReadable(std::string_view field) {
+    if (field.size() <= 18 && field.find_first_of("eE") == std::string_view::npos) {
+        return true;
+    }
+    return std::fabs(floatSafe(field) / DegreeDivisor) < 9.2e18;
+}
+
+// The fields of a sample in the recorder's own plain form, split at its commas: no quote, blank
+// or control character before its end, then nothing but blanks and control characters (up to a
+// NUL, where the text ends), and no comma at its end. For such a text the comma-text rule gives
+// exactly these fields. count is the number of fields; the first ones are kept. False for any
+// other text, which is left to the general split.
+template <std::size_t Kept>
+bool plainFields(const std::uint8_t* bytes, std::size_t count,
+                 std::array<std::string_view, Kept>& fields, std::size_t& fieldCount) {
+    std::size_t end = 0;
+    while (end < count && bytes[end] > 32) {
+        if (bytes[end] == '"') {
+            return false;
+        }
+        ++end;
+    }
+    if (end == 0 || bytes[end - 1] == ',') {
+        return false;
+    }
+    for (std::size_t p = end; p < count && bytes[p] != 0; ++p) {
+        if (bytes[p] > 32) {
+            return false;
+        }
+    }
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    std::size_t n = 0;
+    std::size_t start = 0;
+    for (std::size_t p = 0; p <= end; ++p) {
+        if (p == end || text[p] == ',') {
+            if (n < Kept) {
+                fields[n] = std::string_view(text + start, p - start);
+            }
+            ++n;
+            start = p + 1;
+        }
+    }
+    fieldCount = n;
+    return true;
+}
+
 }  // namespace
 
 TGetGPSFromASF::TGetGPSFromASF() = default;
@@ -207,6 +268,48 @@ int TGetGPSFromASF::Close() {
     }
 }
 
+namespace {
+
+// Where the walk's samples go: the telemetry records of GetGpsInfo, with the earliest picture or
+// sound time (the player's times start there).
+struct RecordSink {
+    RecordSink(TGetGPSFromASF& r, TAsfFileInfo& i) : reader(r), info(i) {}
+
+    TGetGPSFromASF& reader;
+    TAsfFileInfo& info;
+    std::optional<std::uint32_t> mediaStart;
+
+    void sample(const std::uint8_t* bytes, std::int32_t count, std::uint32_t timeMs) {
+        reader.ParseToGpsInfo(bytes, count, info, timeMs);
+    }
+    void media(std::uint32_t timeMs) {
+        if (!mediaStart || timeMs < *mediaStart) {
+            mediaStart = timeMs;
+        }
+    }
+    ~RecordSink() {
+        info.MediaStartMs = mediaStart ? static_cast<std::int32_t>(std::min<std::uint32_t>(
+                                             *mediaStart, std::numeric_limits<std::int32_t>::max()))
+                                       : 0;
+    }
+    RecordSink(const RecordSink&) = delete;
+    RecordSink& operator=(const RecordSink&) = delete;
+};
+
+}  // namespace
+
+// The speed and G values of GetSpeedAndG. Declared outside the anonymous namespace: the reader's
+// private parse is its friend.
+struct SpeedAndGSink {
+    TGetGPSFromASF& reader;
+    SpeedAndG& values;
+
+    void sample(const std::uint8_t* bytes, std::int32_t count, std::uint32_t timeMs) {
+        reader.parseSpeedAndG(bytes, count, values, timeMs);
+    }
+    static void media(std::uint32_t) {}
+};
+
 int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
     PacketSize = AsfPacketSize;
     SampleFill = 0;
@@ -216,12 +319,30 @@ int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
     if (code != Ok) {
         return code;
     }
-    code = walkPackets(path, info);
+    {
+        RecordSink sink(*this, info);
+        code = walkPackets(path, sink);
+    }
     Close();
     return code;
 }
 
-int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
+int TGetGPSFromASF::GetSpeedAndG(const QString& path, SpeedAndG& values) {
+    PacketSize = AsfPacketSize;
+    SampleFill = 0;
+    collecting_ = false;
+    int code = open(path, FileStream::Mode::ReadShared);
+    if (code != Ok) {
+        return code;
+    }
+    SpeedAndGSink sink{*this, values};
+    code = walkPackets(path, sink);
+    Close();
+    return code;
+}
+
+template <typename Sink>
+int TGetGPSFromASF::walkPackets(const QString& path, Sink& sink) {
     int code = Read(asfpacket::HeaderHeadSize);
     if (code != Ok) {
         return code;
@@ -235,17 +356,6 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
     const std::uint64_t packetCount = asfpacket::declaredPacketCount(ReadBuffer.data());
     freeBuffer();
 
-    // The earliest picture or sound time: the player's times start there.
-    std::optional<std::uint32_t> mediaStart;
-    struct NoteMediaStart {
-        const std::optional<std::uint32_t>& start;
-        TAsfFileInfo& info;
-        ~NoteMediaStart() {
-            info.MediaStartMs = start ? static_cast<std::int32_t>(std::min<std::uint32_t>(
-                                            *start, std::numeric_limits<std::int32_t>::max()))
-                                      : 0;
-        }
-    } noteMediaStart{mediaStart, info};
     // Whole packets are read in blocks of PacketsPerBlock, and walked where they lie; a block
     // is never larger than what the declared packets still need.
     const auto packetSize = static_cast<std::size_t>(PacketSize);
@@ -289,9 +399,9 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
             while (cursor.next(payload)) {
                 if (payload.stream() == TelemetryStream) {
                     takeTelemetry(packet + payload.dataOffset, payload.dataLength,
-                                  payload.objectSize, payload.presentationTime, info);
-                } else if (!mediaStart || payload.presentationTime < *mediaStart) {
-                    mediaStart = payload.presentationTime;
+                                  payload.objectSize, payload.presentationTime, sink);
+                } else {
+                    sink.media(payload.presentationTime);
                 }
             }
             if (++packets >= packetCount) {
@@ -306,9 +416,9 @@ int TGetGPSFromASF::walkPackets(const QString& path, TAsfFileInfo& info) {
     return Ok;
 }
 
+template <typename Sink>
 void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
-                                   std::uint32_t objectSize, std::uint32_t timeMs,
-                                   TAsfFileInfo& info) {
+                                   std::uint32_t objectSize, std::uint32_t timeMs, Sink& sink) {
     if (!collecting_) {
         // The recording's first telemetry object is not a sample.
         collecting_ = true;
@@ -324,7 +434,7 @@ void TGetGPSFromASF::takeTelemetry(const std::uint8_t* data, std::size_t length,
     }
     SampleFill += static_cast<std::int32_t>(length);
     if (static_cast<std::uint32_t>(SampleFill) >= objectSize) {
-        ParseToGpsInfo(SampleBuffer.data(), SampleFill, info, timeMs);
+        sink.sample(SampleBuffer.data(), SampleFill, timeMs);
         SampleFill = 0;
     }
 }
@@ -390,5 +500,56 @@ bool TGetGPSFromASF::ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t coun
     } catch (const std::exception& e) {
         LogErrorLine(std::string("TGetGPSFromASF::ParseToGpsInfo ERROR:") + e.what());
         return false;
+    }
+}
+
+void TGetGPSFromASF::parseSpeedAndG(const std::uint8_t* bytes, std::int32_t count,
+                                    SpeedAndG& values, std::uint32_t timeMs) {
+    // ParseToGpsInfo's tests in its order, with its failures and their log lines; only the
+    // position texts are not made.
+    try {
+        const std::size_t size = static_cast<std::size_t>(count > 0 ? count : 0);
+        std::uint32_t raw[3] = {0, 0, 0};
+        if (size > 0 && quickGLine(bytes, size, raw)) {
+            values.G.push_back(GSample{timeMs, gOf(raw[1]), gOf(raw[2])});
+            return;
+        }
+        std::array<std::string_view, CourseField + 1> fields{};
+        std::size_t fieldCount = 0;
+        if (!plainFields(bytes, size, fields, fieldCount)) {
+            fields_.split(std::string_view(reinterpret_cast<const char*>(bytes), size));
+            fieldCount = fields_.size();
+            for (std::size_t i = 0; i < fields.size() && i < fieldCount; ++i) {
+                fields[i] = fields_[i];
+            }
+        }
+        if (fieldCount < 6) {
+            return;
+        }
+        if (fields[0] == "$GPRMC") {
+            if (fields[2] != "A") {
+                return;
+            }
+            if (fieldCount <= CourseField) {
+                throw Exception("List index out of bounds (" + std::to_string(fieldCount) + ")");
+            }
+            if (!degreesReadable(fields[3]) || !degreesReadable(fields[5])) {
+                throw Exception("Invalid floating point operation");
+            }
+            const std::string_view speed = fields[7];
+            const double kmh = speed.empty() || speed == "0" ? 0.0 : floatSafe(speed) * KmhPerKnot;
+            values.Speeds.emplace_back(timeMs, kmh);
+            return;
+        }
+        if (fields[0] == "$GX") {
+            float g[3] = {0, 0, 0};
+            for (int axis = 0; axis < 3; ++axis) {
+                g[axis] =
+                    gOf(hexField(std::string(fields[static_cast<std::size_t>(1 + 2 * axis)])));
+            }
+            values.G.push_back(GSample{timeMs, g[1], g[2]});
+        }
+    } catch (const std::exception& e) {
+        LogErrorLine(std::string("TGetGPSFromASF::ParseToGpsInfo ERROR:") + e.what());
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/CommaText.h"
 #include "platform/FileStream.h"
 #include "recording/GpsInfo.h"
+#include "recording/SpeedAndG.h"
 
 #include <QString>
 #include <array>
@@ -38,6 +39,9 @@ public:
 
     // Appends the recording's samples to the holder's lists (never clears them).
     int GetGpsInfo(const QString& path, TAsfFileInfo& info);
+    // The same walk for the speed and G values alone (appended, never cleared): the same result
+    // code, the same samples and the same log lines as GetGpsInfo, without the records.
+    int GetSpeedAndG(const QString& path, SpeedAndG& values);
     // Parses one sample; appends at most one record. False when the sample was rejected.
     bool ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t count, TAsfFileInfo& info,
                         std::uint32_t timeMs);
@@ -47,10 +51,17 @@ public:
     [[nodiscard]] std::int32_t readSize() const { return ReadSize; }
 
 private:
+    friend struct SpeedAndGSink;
+
     int open(const QString& path, kestrova::platform::FileStream::Mode mode);
-    int walkPackets(const QString& path, TAsfFileInfo& info);
+    template <typename Sink>
+    int walkPackets(const QString& path, Sink& sink);
+    template <typename Sink>
     void takeTelemetry(const std::uint8_t* data, std::size_t length, std::uint32_t objectSize,
-                       std::uint32_t timeMs, TAsfFileInfo& info);
+                       std::uint32_t timeMs, Sink& sink);
+    // ParseToGpsInfo's rules for the speed and G values alone; appends at most one value.
+    void parseSpeedAndG(const std::uint8_t* bytes, std::int32_t count, SpeedAndG& values,
+                        std::uint32_t timeMs);
     void freeBuffer() { ReadSize = 0; }
 
     std::int32_t PacketSize = 0;

@@ -116,6 +116,8 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
                                  std::unique_ptr<TAsfFileInfo>& asfData,
                                  std::unique_ptr<TGetGPSFromASF>& asfReader) {
     ReportBuildResult result;
+    // The speed and G values of the recording being read; its storage serves every recording.
+    SpeedAndG values;
     try {
         const std::int64_t periodStart = periodMs(request.StartDateTime);
         const double spanMs = static_cast<double>(periodMs(request.EndDateTime) - periodStart);
@@ -131,8 +133,10 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
             asfReader = std::make_unique<TGetGPSFromASF>();
             const QString& path = request.Paths.at(i);
             asfData->FileName = path;
-            // Whatever samples were read are used, also when the reader reports a failure.
-            asfReader->GetGpsInfo(path, *asfData);
+            // Whatever samples were read are used, also when the reader reports a failure. The
+            // pass needs the speeds and G values alone, not the records of the graph and map.
+            values.clear();
+            asfReader->GetSpeedAndG(path, values);
 
             const std::optional<platform::CivilDateTime> recordingStart =
                 i < request.Dates.size() ? platform::parseDateTime(request.Dates.at(i))
@@ -141,10 +145,10 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
                 // A recording without a readable start cannot be placed on the strips.
                 LogErrorLine(std::string(ReportErrorPrefix) + "no recording start for " +
                              platform::toAnsi(path));
-            } else if (request.Thresholds.anyCheckOn() && asfData->GSensorInfoList->Count() > 0) {
+            } else if (request.Thresholds.anyCheckOn() && !values.G.empty()) {
                 const double offsetMs =
                     static_cast<double>(platform::civilToMs(*recordingStart) - periodStart);
-                const ReportDetection found = DetectReportEvents(*asfData, request.Thresholds);
+                const ReportDetection found = DetectReportEvents(values, request.Thresholds);
                 result.Counts += found.Counts;
                 for (const ReportEvent& event : found.Events) {
                     const auto strip = static_cast<std::size_t>(stripOf(event.Kind));

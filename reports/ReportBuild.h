@@ -89,11 +89,13 @@ struct ReportBuildResult {
 };
 
 // The report's events over a period of recordings, on the calling thread. One progress step
-// before each recording; a stop ends the build there. Each recording is read into a new
-// telemetry holder (asfData) with a reader of its own (asfReader), both empty again once that
-// recording is done (and when the build ends); whatever samples were read are used, also after
-// a read failure. The detector runs when some threshold is on and the recording has G-sensor
-// samples; a recording whose date text cannot be read is logged and contributes nothing.
+// before each recording; a stop ends the build there. Each recording gets a new telemetry
+// holder (asfData, naming the recording) and a reader of its own (asfReader), both empty again
+// once that recording is done (and when the build ends). The reader reads only the speed and G
+// values the pass needs (TGetGPSFromASF::GetSpeedAndG, the same samples as its full walk);
+// whatever samples were read are used, also after a read failure. The detector runs when some
+// threshold is on and the recording has G-sensor samples; a recording whose date text cannot be
+// read is logged and contributes nothing.
 ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgress& progress,
                                  std::unique_ptr<TAsfFileInfo>& asfData,
                                  std::unique_ptr<TGetGPSFromASF>& asfReader);

@@ -1,7 +1,11 @@
 #include "Fixtures.h"
 #include "library/EventDetector.h"
+#include "recording/Getgpsfromasf.h"
+#include "recording/SpeedAndG.h"
+#include "tools/asfbuild/AsfBuilder.h"
 
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <random>
 #include <vector>
@@ -320,3 +324,57 @@ TEST(EventDetectors, ListAndReportAgreeOnFirstDetections) {
 }
 
 }  // namespace
+
+// The list and the report read only the speed and G values of a recording (the lean walk); on
+// the same recordings they find exactly what they find over the full walk's records.
+TEST(EventDetectors, LeanWalkFindsWhatTheRecordsGive) {
+    namespace ab = kestrova::asfbuild;
+    const QTemporaryDir dir;
+    using Kind = ab::GEvent::Kind;
+    const std::vector<std::vector<ab::GEvent>> drives = {
+        {},
+        {{Kind::Braking, 5000, 8000, 0.8}, {Kind::Acceleration, 20000, 6000, 0.7}},
+        {{Kind::SteeringLeft, 3000, 4000, 0.9},
+         {Kind::SteeringRight, 9000, 4000, 0.9},
+         {Kind::Braking, 15000, 3000, 0.5},
+         {Kind::Braking, 21000, 3000, 0.5}},
+    };
+    const std::vector<EventThresholds> settings = {
+        thresholds(0.45, 0.45, 0.45, 0), thresholds(0.45, 0.45, 0.45, 40),
+        thresholds(0.2, 0.3, 0.1, 45),   thresholds(0, 0, 0, 50),
+        thresholds(0, 0.45, 0, 0),       thresholds(0.05, 0.05, 0.05, 35),
+        thresholds(0.45, 0, 0.45, 61),
+    };
+    int found = 0;
+    for (std::size_t d = 0; d < drives.size(); ++d) {
+        ab::RecordingPlan plan;
+        plan.durationMs = 30000;
+        plan.creationFileTime = ab::fileTimeFromCivil({});
+        plan.fps = 10;
+        plan.video = ab::syntheticVideo(plan.durationMs, plan.fps, 700, 10);
+        ab::DriveOptions drive;
+        drive.durationMs = plan.durationMs;
+        drive.winding = true;  // speeds that vary, crossing the limits
+        drive.routeOffsetMs = static_cast<std::uint32_t>(d) * 60000;
+        drive.events = drives[d];
+        plan.telemetry = ab::driveTelemetry(drive);
+        const QString path = dir.filePath(QString::number(d) + "_SAVE.asf");
+        ASSERT_TRUE(ab::writeFile(path.toStdString(), ab::buildRecording(plan).bytes));
+
+        TAsfFileInfo records;
+        ASSERT_EQ(TGetGPSFromASF().GetGpsInfo(path, records), 0);
+        SpeedAndG values;
+        ASSERT_EQ(TGetGPSFromASF().GetSpeedAndG(path, values), 0);
+        for (const EventThresholds& t : settings) {
+            const std::vector<ListEventKind> listKinds =
+                DetectListEvents(*records.GSensorInfoList, t);
+            EXPECT_EQ(DetectListEvents(values.G, t), listKinds) << d;
+            const ReportDetection full = DetectReportEvents(records, t);
+            const ReportDetection lean = DetectReportEvents(values, t);
+            EXPECT_EQ(lean.Counts, full.Counts) << d;
+            EXPECT_EQ(lean.Events, full.Events) << d;
+            found += full.Counts.Total() + static_cast<int>(listKinds.size());
+        }
+    }
+    EXPECT_GT(found, 20);
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A log module in a temporary program folder, installed as the program's log for one test.
 class LogCapture {
@@ -30,10 +31,19 @@ public:
     // True when some line of the ring contains the text.
     [[nodiscard]] bool contains(const std::string& text) const {
         const auto lines = log_->lines();
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
     }
     [[nodiscard]] std::size_t lineCount() const { return log_->lines().size(); }
+    // The ring of lines as the log holds it, each without its time stamp (19 characters).
+    [[nodiscard]] std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const std::string& line : log_->lines()) {
+            out.push_back(line.size() > 19 ? line.substr(19) : std::string());
+        }
+        return out;
+    }
 
 private:
     QTemporaryDir dir_;
