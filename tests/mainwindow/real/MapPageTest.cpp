@@ -321,7 +321,8 @@ TEST_F(MapPageTest, TheBrowserKeepsEverythingInItsProfileFolder) {
     Settle(1500);
     map.reset();
     Settle(500);
-    EXPECT_EQ(FilesBelow(UserFolder("data")), QStringList()) << "written to the user's data";
+    EXPECT_EQ(FilesBelow(UserFolder("data")).join(QLatin1Char(' ')).toStdString(), "")
+        << "written to the user's data";
     const QString profile = kestrova::platform::BrowserStorageFolder();
     ASSERT_TRUE(profile.startsWith(UserFolder("cache")));
     EXPECT_FALSE(FilesBelow(profile).isEmpty());
@@ -444,7 +445,7 @@ var KestrovaProbe = {};
         << QJsonDocument(results).toJson().toStdString();
     for (const QString& probe : probes.mid(0, 7)) {
         SCOPED_TRACE(probe.toStdString());
-        EXPECT_EQ(results.value(probe).toString(), QStringLiteral("refused"));
+        EXPECT_EQ(results.value(probe).toString().toStdString(), "refused");
     }
     // Whatever the peers made of it, nothing left the page: a STUN request goes out at once.
     Settle(3000);
