@@ -135,13 +135,14 @@ bool TMapControl::SetCarPos(const std::string& latitude, const std::string& long
                             float direction) {
     Guarded("TMapControl::SetCarPos", [&] {
         const std::string script = CarMarkerScript(latitude, longitude, direction);
-        if (script.empty() || EdgeBrowser1 == nullptr) return;
+        if (script.empty()) return;
         const QString text = platform::fromAnsi(script);
-        if (pageLoaded_) {
+        if (pageLoaded_ && EdgeBrowser1 != nullptr) {
             EdgeBrowser1->ExecuteScript(text);
             return;
         }
-        // The page's functions do not exist before it has loaded: the call waits its turn.
+        // The page's functions do not exist before it has loaded (or before the browser has
+        // started): the call waits its turn.
         if (pendingScripts_.size() == MaxPendingScripts) pendingScripts_.pop_front();
         pendingScripts_.push_back(text);
     });

@@ -266,6 +266,17 @@ TEST_F(MapViewTest, MarkersBeforeThePageLoadedWaitAndGoOutInTheirOrderOnceItHas)
               std::vector<QString>{QStringLiteral("CarMarker(35.3, 139.3,0, 'Y')")});
 }
 
+TEST_F(MapViewTest, AMarkerBeforeTheBrowserStartedWaitsForThePageToo) {
+    TMapControl view;
+    EXPECT_TRUE(view.SetCarPos("35.1", "139.1", 0.0F));
+    view.StartBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->scripts.empty());
+    browser->Complete(QStringLiteral("googleMap"));
+    EXPECT_EQ(browser->scripts,
+              std::vector<QString>{QStringLiteral("CarMarker(35.1, 139.1,0, 'Y')")});
+}
+
 TEST_F(MapViewTest, AClearedTraceDropsTheWaitingMarkers) {
     TMapControl& view = makeMap();
     EXPECT_TRUE(view.SetCarPos("35.1", "139.1", 0.0F));
