@@ -167,6 +167,7 @@ TEST(MapBrowser, TheBrowsersSwitchesKeepWebRtcFromUdpAndTheSandboxOffForRootOnly
 
 TEST(MapBrowser, TheUsersDataFolderIsSetAsTheXdgRulesGiveIt) {
     const QByteArray home = qgetenv("HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     struct Case {
         const char* before;  // null: unset
@@ -186,6 +187,9 @@ TEST(MapBrowser, TheUsersDataFolderIsSetAsTheXdgRulesGiveIt) {
         kestrova::platform::PrepareBrowserEnvironment();
         EXPECT_EQ(qgetenv("XDG_DATA_HOME"), c.after);
     }
-    qputenv("XDG_DATA_HOME", saved);
+    if (wasSet)
+        qputenv("XDG_DATA_HOME", saved);
+    else
+        qunsetenv("XDG_DATA_HOME");
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
 }
