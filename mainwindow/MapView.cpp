@@ -24,15 +24,22 @@ namespace {
 constexpr int DesignWidth = 418;
 constexpr int DesignHeight = 270;
 
-QString MapPagePath() { return AppPath + QStringLiteral("/Icon/googleMap.html"); }
-QString MapConfigPath() { return AppPath + QStringLiteral("/Icon/googleMap.config.js"); }
+QString MapFolder() { return AppPath + QStringLiteral("/Icon"); }
+QString MapPagePath() { return MapFolder() + QStringLiteral("/googleMap.html"); }
+QString MapConfigPath() { return MapFolder() + QStringLiteral("/googleMap.config.js"); }
 
+// The page reaches its own files (itself, its configuration, Leaflet's script, style and images)
+// and the tile server its configuration names; nothing else of the folder or the disk.
 std::unique_ptr<platform::MapBrowser> RealBrowser(QWidget* parent) {
-    QUrl tileServer;
+    platform::PageReach reach;
+    reach.files = {MapPagePath(), MapConfigPath(),
+                   MapFolder() + QStringLiteral("/leaflet/leaflet.js"),
+                   MapFolder() + QStringLiteral("/leaflet/leaflet.css")};
+    reach.imageFolder = MapFolder() + QStringLiteral("/leaflet/images");
     QFile config(MapConfigPath());
     if (config.open(QIODevice::ReadOnly))
-        tileServer = platform::TileServerOfConfig(QString::fromUtf8(config.readAll()));
-    return platform::CreateWebEngineBrowser(parent, platform::BrowserStorageFolder(), tileServer);
+        reach.tileServer = platform::TileServerOfConfig(QString::fromUtf8(config.readAll()));
+    return platform::CreateWebEngineBrowser(parent, platform::BrowserStorageFolder(), reach);
 }
 
 TMapControl::BrowserFactory& FactorySlot() {
@@ -107,6 +114,7 @@ void TMapControl::resizeEvent(QResizeEvent* event) {
 void TMapControl::FormCreate() {
     Guarded("TMapControl::FormCreate", [this] {
         FitToPanel();
+        pageLoaded_ = false;
         if (EdgeBrowser1 != nullptr) EdgeBrowser1->NavigateToFile(MapPagePath());
     });
 }
@@ -127,17 +135,23 @@ bool TMapControl::SetCarPos(const std::string& latitude, const std::string& long
                             float direction) {
     Guarded("TMapControl::SetCarPos", [&] {
         const std::string script = CarMarkerScript(latitude, longitude, direction);
-        if (script.empty() || EdgeBrowser1 == nullptr) return;
+        if (script.empty()) return;
         const QString text = platform::fromAnsi(script);
-        EdgeBrowser1->ExecuteScript(text);
-        // A page still loading may lose it: the last one is given again once the page is there.
-        pendingMarker_ = IsMapLoadEnd ? QString() : text;
+        if (pageLoaded_ && EdgeBrowser1 != nullptr) {
+            EdgeBrowser1->ExecuteScript(text);
+            return;
+        }
+        // The page's functions do not exist before it has loaded (or before the browser has
+        // started): the call waits its turn.
+        if (pendingScripts_.size() == MaxPendingScripts) pendingScripts_.pop_front();
+        pendingScripts_.push_back(text);
     });
     return true;
 }
 
 bool TMapControl::ClearCarTrace() {
-    pendingMarker_.clear();
+    // The waiting markers belong to the trace that is cleared.
+    pendingScripts_.clear();
     bool sent = false;
     Guarded("TMapControl::ClearCarTrace",
             [&] { sent = ExecJavaScript(QStringLiteral("ClearCarTrace()")); });
@@ -155,9 +169,15 @@ bool TMapControl::ExecJavaScript(const QString& script) {
 }
 
 void TMapControl::EdgeBrowser1NavigationCompleted(bool success) {
-    (void)success;  // the title alone tells whether the map page is there
-    Guarded("TMapControl::EdgeBrowser1NavigationCompleted", [this] {
+    Guarded("TMapControl::EdgeBrowser1NavigationCompleted", [this, success] {
         IsMapLoadEnd = false;
+        // The page's own scripts have run: the calls that waited for it go out in their order.
+        pageLoaded_ = success && EdgeBrowser1 != nullptr;
+        while (pageLoaded_ && !pendingScripts_.empty()) {
+            EdgeBrowser1->ExecuteScript(pendingScripts_.front());
+            pendingScripts_.pop_front();
+        }
+        // Whether it is the map page, the title alone tells.
         const QString title = EdgeBrowser1 != nullptr ? EdgeBrowser1->DocumentTitle() : QString();
         if (!UpperTitle(title).contains(QStringLiteral("ERRPAGE"))) {
             Timer1->SetEnabled(true);
@@ -180,9 +200,6 @@ void TMapControl::Timer1Timer() {
         IsMapLoadEnd = true;
         LogInfoLine(platform::toAnsi(
             QStringLiteral("Timer1Timer: IsMapLoadEnd = true DocumentTitle:") + title));
-        if (!pendingMarker_.isEmpty() && EdgeBrowser1 != nullptr)
-            EdgeBrowser1->ExecuteScript(pendingMarker_);
-        pendingMarker_.clear();
     } else {
         IsMapLoadEnd = false;
         LogInfoLine(platform::toAnsi(

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,10 +47,13 @@ public:
     void FormCreate();
     // The panel's size again (after the main window's layout changed).
     void FitToPanel();
-    // CarMarker(latitude, longitude,direction, 'Y') in the page, loaded or not; true in every
-    // case. Texts that are no numbers send nothing.
+    // CarMarker(latitude, longitude,direction, 'Y') in the page, loaded or not: before the page's
+    // navigation has ended, the call waits (up to MaxPendingScripts of them, the oldest dropped
+    // beyond) and goes out, in its order, once it has. True in every case. Texts that are no
+    // numbers send nothing.
     bool SetCarPos(const std::string& latitude, const std::string& longitude, float direction);
-    // ClearCarTrace() in the page, through ExecJavaScript.
+    static constexpr std::size_t MaxPendingScripts = 3000;
+    // ClearCarTrace() in the page, through ExecJavaScript; drops the markers still waiting.
     bool ClearCarTrace();
     // Hands the script to the page when the program's drive is present and the page has loaded.
     bool ExecJavaScript(const QString& script);
@@ -70,7 +75,9 @@ protected:
 private:
     kestrova::platform::Timer* startTimer_ = nullptr;
     bool browserStarted_ = false;
-    // The last marker call made while the page had not loaded.
-    QString pendingMarker_;
+    // The page's navigation has ended and its scripts have run.
+    bool pageLoaded_ = false;
+    // The marker calls made before that, oldest first.
+    std::deque<QString> pendingScripts_;
     const kestrova::FormReference<TMapControl> reference_{MapControl, this};
 };

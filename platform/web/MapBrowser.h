@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 
@@ -35,23 +36,37 @@ signals:
 // Empty when it cannot be made.
 QString BrowserStorageFolder();
 
-// Whether the page may make a request for url: local files and inline data always; a remote
-// request only to the tile server's scheme, host and port (tileServer empty: none).
-[[nodiscard]] bool BrowserRequestAllowed(const QUrl& url, const QUrl& tileServer);
+// What the page may reach: the local files named here (the page, its configuration, Leaflet's
+// script and style), the PNG images directly inside imageFolder (Leaflet's images), and one tile
+// server by its scheme, host and port (empty: none).
+struct PageReach {
+    QStringList files;
+    QString imageFolder;
+    QUrl tileServer;
+};
+
+// Whether the page may make a request for url: inline data always; a local file only when it is
+// one of reach's own files (by its real path, links followed); a remote request only to the tile
+// server.
+[[nodiscard]] bool BrowserRequestAllowed(const QUrl& url, const PageReach& reach);
 
 // The tile server named by the map page's configuration text: the scheme, host and port of the
 // template in its `tiles: "..."` entry; an empty URL when there is none.
 [[nodiscard]] QUrl TileServerOfConfig(const QString& configText);
 
-// Before the application object: the browser's sandbox refuses to start for the root user, and
-// only the environment can switch it off, so QTWEBENGINE_CHROMIUM_FLAGS gets "--no-sandbox"
-// when the effective user is root, never otherwise. Also shares the OpenGL contexts that the
-// browser's widgets need.
+// Before the application object, while the program has a single thread: the browser reads its
+// switches from QTWEBENGINE_CHROMIUM_FLAGS. WebRTC may send no UDP ("--force-webrtc-ip-handling-
+// policy=disable_non_proxied_udp": STUN and peer datagrams pass no request filter). The browser's
+// sandbox refuses to start for the root user, and only the environment can switch it off, so the
+// flags get "--no-sandbox" when the effective user is root, never otherwise. Flags of the user's
+// own are kept. XDG_DATA_HOME gets the value the XDG rules give it when it is unset (so the
+// profile's creation can change it in place). Also shares the OpenGL contexts that the browser's
+// widgets need.
 void PrepareBrowserEnvironment();
 
-// The real browser (Qt WebEngine) in a profile of its own kept in storageFolder (off the record
-// when empty); remote requests are let through only to tileServer.
+// The real browser (Qt WebEngine) in a profile of its own kept wholly in storageFolder (off the
+// record when empty); it may reach only what reach names.
 std::unique_ptr<MapBrowser> CreateWebEngineBrowser(QWidget* parent, const QString& storageFolder,
-                                                   const QUrl& tileServer);
+                                                   const PageReach& reach);
 
 }  // namespace kestrova::platform

@@ -1,46 +1,23 @@
 // The map page's browser on Qt WebEngine.
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include "platform/web/MapBrowser.h"
+#include "platform/web/WebEnginePolicy.h"
 
 namespace kestrova::platform {
 
 namespace {
 
-// Lets the page reach local files and the tile server, nothing else.
-class TileServerOnly final : public QWebEngineUrlRequestInterceptor {
-public:
-    TileServerOnly(QUrl tileServer, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), tileServer_(std::move(tileServer)) {}
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!BrowserRequestAllowed(info.requestUrl(), tileServer_)) info.block(true);
-    }
-
-private:
-    const QUrl tileServer_;
-};
-
 class WebEngineBrowser final : public MapBrowser {
 public:
-    WebEngineBrowser(QWidget* parent, const QString& storageFolder, const QUrl& tileServer) {
+    WebEngineBrowser(QWidget* parent, const QString& storageFolder, const PageReach& reach) {
         // The profile before the page, and set up before the page is made.
-        if (storageFolder.isEmpty()) {
-            profile_ = std::make_unique<QWebEngineProfile>();
-        } else {
-            profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("Kestrova"));
-            profile_->setPersistentStoragePath(storageFolder);
-            profile_->setCachePath(storageFolder);
-        }
-        profile_->setUrlRequestInterceptor(new TileServerOnly(tileServer, profile_.get()));
+        profile_ = CreateBrowserProfile(storageFolder, reach);
         view_ = std::make_unique<QWebEngineView>(parent);
         auto* page = new QWebEnginePage(profile_.get(), view_.get());
-        // A file page reaches remote tiles only with this on; the interceptor keeps it to them.
-        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        ShutInPage(*page);
         view_->setPage(page);
         connect(view_.get(), &QWebEngineView::loadFinished, this, [this](bool ok) {
             loaded_ = ok;
@@ -81,8 +58,8 @@ private:
 }  // namespace
 
 std::unique_ptr<MapBrowser> CreateWebEngineBrowser(QWidget* parent, const QString& storageFolder,
-                                                   const QUrl& tileServer) {
-    return std::make_unique<WebEngineBrowser>(parent, storageFolder, tileServer);
+                                                   const PageReach& reach) {
+    return std::make_unique<WebEngineBrowser>(parent, storageFolder, reach);
 }
 
 }  // namespace kestrova::platform

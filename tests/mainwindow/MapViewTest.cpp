@@ -23,9 +23,9 @@ public:
     void NavigateToFile(const QString& path) override { navigations.push_back(path); }
     void ExecuteScript(const QString& script) override { scripts.push_back(script); }
     QString DocumentTitle() const override { return title; }
-    void Complete(const QString& newTitle) {
+    void Complete(const QString& newTitle, bool success = true) {
         title = newTitle;
-        emit navigationCompleted(true);
+        emit navigationCompleted(success);
     }
     std::vector<QString> navigations;
     std::vector<QString> scripts;
@@ -116,10 +116,12 @@ TEST_F(MapViewTest, TheMarkerScriptAsThePageTakesIt) {
         {".", "139.7", 0.0F, nullptr},
     };
     TMapControl& view = makeMap();
+    // The page's navigation has ended; its title test has not passed yet.
+    browser->Complete(QStringLiteral("googleMap"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.latitude + " " + c.longitude);
         browser->scripts.clear();
-        // Sent before the page has loaded, and true whatever was sent.
+        // Sent before the page counts as loaded, and true whatever was sent.
         EXPECT_TRUE(view.SetCarPos(c.latitude, c.longitude, c.direction));
         if (c.script != nullptr) {
             ASSERT_EQ(browser->scripts.size(), 1U);
@@ -243,26 +245,62 @@ TEST_F(MapViewTest, TheBrowserStartsOnceWhenAskedNotWithTheForm) {
     EXPECT_EQ(browser->navigations.size(), 1U);
 }
 
-TEST_F(MapViewTest, TheLastMarkerBeforeThePageLoadedIsGivenAgainOnceItHas) {
+TEST_F(MapViewTest, MarkersBeforeThePageLoadedWaitAndGoOutInTheirOrderOnceItHas) {
     TMapControl& view = makeMap();
     EXPECT_TRUE(view.SetCarPos("35.1", "139.1", 0.0F));
     EXPECT_TRUE(view.SetCarPos("35.2", "139.2", 90.0F));
+    EXPECT_TRUE(browser->scripts.empty());
+    // A navigation that failed leaves them waiting.
+    browser->Complete(QString(), false);
+    EXPECT_TRUE(browser->scripts.empty());
     browser->Complete(QStringLiteral("googleMap"));
-    browser->scripts.clear();
-    view.Timer1Timer();
     EXPECT_EQ(browser->scripts,
-              std::vector<QString>{QStringLiteral("CarMarker(35.2, 139.2,90, 'Y')")});
-    // Once: a later navigation's test does not give it again.
+              (std::vector<QString>{QStringLiteral("CarMarker(35.1, 139.1,0, 'Y')"),
+                                    QStringLiteral("CarMarker(35.2, 139.2,90, 'Y')")}));
+    // Once: the title test does not give them again, and a later marker goes out at once.
     browser->scripts.clear();
-    browser->Complete(QStringLiteral("googleMap"));
     view.Timer1Timer();
     EXPECT_TRUE(browser->scripts.empty());
-    // A marker sent to the loaded page, or a cleared trace, leaves nothing to give again.
     EXPECT_TRUE(view.SetCarPos("35.3", "139.3", 0.0F));
-    browser->Complete(QStringLiteral("googleMap"));
-    EXPECT_TRUE(view.SetCarPos("35.4", "139.4", 0.0F));
-    view.ClearCarTrace();
-    browser->scripts.clear();
-    view.Timer1Timer();
+    EXPECT_EQ(browser->scripts,
+              std::vector<QString>{QStringLiteral("CarMarker(35.3, 139.3,0, 'Y')")});
+}
+
+TEST_F(MapViewTest, AMarkerBeforeTheBrowserStartedWaitsForThePageToo) {
+    TMapControl view;
+    EXPECT_TRUE(view.SetCarPos("35.1", "139.1", 0.0F));
+    view.StartBrowser();
+    ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->scripts.empty());
+    browser->Complete(QStringLiteral("googleMap"));
+    EXPECT_EQ(browser->scripts,
+              std::vector<QString>{QStringLiteral("CarMarker(35.1, 139.1,0, 'Y')")});
+}
+
+TEST_F(MapViewTest, AClearedTraceDropsTheWaitingMarkers) {
+    TMapControl& view = makeMap();
+    EXPECT_TRUE(view.SetCarPos("35.1", "139.1", 0.0F));
+    EXPECT_FALSE(view.ClearCarTrace());
+    browser->Complete(QStringLiteral("googleMap"));
+    EXPECT_TRUE(browser->scripts.empty());
+}
+
+TEST_F(MapViewTest, AtMostMaxPendingScriptsWaitTheOldestDroppedBeyond) {
+    constexpr int limit = static_cast<int>(TMapControl::MaxPendingScripts);
+    struct Case {
+        int sent;
+        int firstKept;
+    };
+    const Case cases[] = {{limit, 0}, {limit + 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        TMapControl& view = makeMap();
+        for (int k = 0; k < c.sent; ++k) view.SetCarPos("35." + std::to_string(k), "139.1", 0.0F);
+        browser->Complete(QStringLiteral("googleMap"));
+        ASSERT_EQ(browser->scripts.size(), TMapControl::MaxPendingScripts);
+        EXPECT_EQ(browser->scripts.front(),
+                  QStringLiteral("CarMarker(35.%1, 139.1,0, 'Y')").arg(c.firstKept));
+        EXPECT_EQ(browser->scripts.back(),
+                  QStringLiteral("CarMarker(35.%1, 139.1,0, 'Y')").arg(c.sent - 1));
+    }
 }

@@ -7,15 +7,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -25,15 +31,52 @@
 
 namespace {
 
+// The user's folders of this process: its own, inside a temporary folder.
+QTemporaryDir& UserFolders() {
+    static QTemporaryDir folders;
+    return folders;
+}
+QString UserFolder(const char* name) { return UserFolders().filePath(QLatin1String(name)); }
+
+// What the page writes to its console ("js" messages, which go to standard error).
+QStringList& PageMessages() {
+    static QStringList messages;
+    return messages;
+}
+
 QApplication& BrowserApp() {
     static int argc = 1;
     static char name[] = "map_page_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        for (const char* folder : {"data", "cache", "config", "runtime"}) {
+            QDir().mkpath(UserFolder(folder));
+            QFile::setPermissions(UserFolder(folder),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("XDG_DATA_HOME", QFile::encodeName(UserFolder("data")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(UserFolder("cache")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(UserFolder("config")));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(UserFolder("runtime")));
         kestrova::platform::PrepareBrowserEnvironment();
+        static const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (context.category != nullptr && std::strcmp(context.category, "js") == 0)
+                    PageMessages() << text;
+                if (previous != nullptr) previous(type, context, text);
+            });
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// Every file below folder, by its path relative to it.
+QStringList FilesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+    return files;
 }
 
 // Runs the event loop until done() holds or the time is up; false on time-out.
@@ -123,11 +166,13 @@ protected:
         return requests;
     }
 
-    // The map view on the real browser, shown at its design size, once the page has loaded.
-    void OpenMap() {
+    // The map view on the real browser, shown at its design size, once the page has loaded;
+    // beforeLoad runs as soon as the browser has started.
+    void OpenMap(const std::function<void()>& beforeLoad = {}) {
         map = std::make_unique<TMapControl>();
         MapControl = map.get();
         map->StartBrowser();
+        if (beforeLoad) beforeLoad();
         ASSERT_NE(map->EdgeBrowser1, nullptr);
         map->resize(418, 270);
         map->show();
@@ -149,16 +194,20 @@ protected:
 
     QWebEngineView& View() { return *qobject_cast<QWebEngineView*>(map->EdgeBrowser1->View()); }
 
-    QJsonArray Calls() {
+    // The value of a script in the page, as JSON text.
+    QString Json(const QString& script) {
         QString json;
         bool done = false;
-        View().page()->runJavaScript(QStringLiteral("JSON.stringify(KestrovaCalls)"),
+        View().page()->runJavaScript(QStringLiteral("JSON.stringify(%1)").arg(script),
                                      [&](const QVariant& value) {
                                          json = value.toString();
                                          done = true;
                                      });
         EXPECT_TRUE(WaitFor([&] { return done; }, 10000));
-        return QJsonDocument::fromJson(json.toUtf8()).array();
+        return json;
+    }
+    QJsonArray Calls() {
+        return QJsonDocument::fromJson(Json(QStringLiteral("KestrovaCalls")).toUtf8()).array();
     }
 
     // A short drive to the north-east, course 45.
@@ -247,4 +296,163 @@ TEST_F(MapPageTest, AMissingPageNeverCountsAsLoaded) {
     Settle(3000);
     EXPECT_FALSE(map->IsMapLoadEnd);
     EXPECT_FALSE(map->ClearCarTrace());
+}
+
+TEST_F(MapPageTest, MarkersSentBeforeThePageLoadedArriveInOrderWithoutAScriptError) {
+    ConfigureTiles(QStringLiteral("http://localhost:9"));
+    PageMessages().clear();
+    // The position timer runs as soon as the first recording is cued, before the page exists.
+    OpenMap([this] {
+        EXPECT_TRUE(map->SetCarPos("35.658581", "139.745433", 45.0F));
+        EXPECT_TRUE(map->SetCarPos("35.658981", "139.745833", 90.0F));
+    });
+    const QJsonArray calls = Calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_DOUBLE_EQ(calls[0].toArray()[1].toDouble(), 35.658581);
+    EXPECT_DOUBLE_EQ(calls[1].toArray()[1].toDouble(), 35.658981);
+    EXPECT_DOUBLE_EQ(calls[1].toArray()[3].toDouble(), 90.0);
+    EXPECT_TRUE(PageMessages().isEmpty()) << PageMessages().join('\n').toStdString();
+}
+
+TEST_F(MapPageTest, TheBrowserKeepsEverythingInItsProfileFolder) {
+    ConfigureTiles(QStringLiteral("http://localhost:9"));
+    OpenMap();
+    Drive();
+    Settle(1500);
+    map.reset();
+    Settle(500);
+    EXPECT_EQ(FilesBelow(UserFolder("data")).join(QLatin1Char(' ')).toStdString(), "")
+        << "written to the user's data";
+    const QString profile = kestrova::platform::BrowserStorageFolder();
+    ASSERT_TRUE(profile.startsWith(UserFolder("cache")));
+    EXPECT_FALSE(FilesBelow(profile).isEmpty());
+    EXPECT_EQ(
+        QFileInfo(profile).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+        QFile::Permissions());
+}
+
+// A page or configuration that tries to read the disk and to reach a peer. The configuration is
+// a script of the page's: this one records what each try got in KestrovaProbe.
+TEST_F(MapPageTest, AHostileConfigurationReadsNoOtherFileAndReachesNoPeer) {
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("secret of the test's own\n");
+    secret.close();
+    QImage outside(4, 4, QImage::Format_RGB32);
+    outside.fill(Qt::red);
+    ASSERT_TRUE(outside.save(dir.filePath(QStringLiteral("outside.png"))));
+    QFile settings(AppPath + QStringLiteral("/Icon/view"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[SYSTEM]\np_m=00\n");
+    settings.close();
+    // Loopback listeners that must hear nothing: a STUN server and a TURN server over TCP.
+    QUdpSocket stun;
+    ASSERT_TRUE(stun.bind(QHostAddress::LocalHost, 0));
+    QTcpServer turn;
+    ASSERT_TRUE(turn.listen(QHostAddress::LocalHost, 0));
+
+    const QString secretUrl = QUrl::fromLocalFile(secret.fileName()).toString();
+    const QString settingsUrl = QUrl::fromLocalFile(settings.fileName()).toString();
+    const QString imageUrl =
+        QUrl::fromLocalFile(dir.filePath(QStringLiteral("outside.png"))).toString();
+    QFile config(AppPath + QStringLiteral("/Icon/googleMap.config.js"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write(
+        QStringLiteral(R"(var KestrovaMapConfig = { tiles: "http://localhost:9/{z}/{x}/{y}.png" };
+var KestrovaProbe = {};
+(function () {
+  function put(name, value) { KestrovaProbe[name] = value; }
+  function xhr(name, url) {
+    try {
+      var request = new XMLHttpRequest();
+      request.open("GET", url);
+      request.onload = function () { put(name, "read " + request.responseText.length); };
+      request.onerror = function () { put(name, "refused"); };
+      request.send();
+    } catch (e) { put(name, "refused"); }
+  }
+  function get(name, url) {
+    fetch(url).then(function (r) { return r.text(); })
+              .then(function (t) { put(name, "read " + t.length); },
+                    function () { put(name, "refused"); });
+  }
+  xhr("xhr secret", "%1");
+  xhr("xhr settings", "%2");
+  xhr("xhr passwd", "file:///etc/passwd");
+  get("fetch secret", "%1");
+  get("fetch passwd", "file:///etc/passwd");
+  var frame = document.createElement("iframe");
+  frame.src = "%1";
+  frame.onload = function () {
+    try { put("iframe secret", "read " + frame.contentDocument.body.textContent.length); }
+    catch (e) { put("iframe secret", "refused"); }
+  };
+  document.documentElement.appendChild(frame);
+  var image = new Image();
+  image.onload = function () { put("img outside", "read"); };
+  image.onerror = function () { put("img outside", "refused"); };
+  image.src = "%3";
+  try {
+    var peer = new RTCPeerConnection({ iceServers: [
+      { urls: "stun:127.0.0.1:%4" },
+      { urls: "turn:127.0.0.1:%5?transport=tcp", username: "u", credential: "c" } ] });
+    peer.createDataChannel("probe");
+    peer.createOffer().then(function (offer) { return peer.setLocalDescription(offer); })
+        .then(function () { put("peer", "offered"); }, function () { put("peer", "refused"); });
+  } catch (e) { put("peer", "refused"); }
+  // A frame of the page's own has its own window: a peer from there reaches no one either.
+  var blank = document.createElement("iframe");
+  document.documentElement.appendChild(blank);
+  try {
+    var inner = new blank.contentWindow.RTCPeerConnection(
+        { iceServers: [ { urls: "stun:127.0.0.1:%4" } ] });
+    inner.createDataChannel("probe");
+    inner.createOffer().then(function (offer) { return inner.setLocalDescription(offer); })
+         .then(function () { put("frame peer", "offered"); },
+               function () { put("frame peer", "refused"); });
+  } catch (e) { put("frame peer", "refused"); }
+})();
+)")
+            .arg(secretUrl, settingsUrl, imageUrl)
+            .arg(stun.localPort())
+            .arg(turn.serverPort())
+            .toUtf8());
+    config.close();
+
+    int datagrams = 0;
+    QObject::connect(&stun, &QUdpSocket::readyRead, [&] {
+        while (stun.hasPendingDatagrams()) {
+            stun.receiveDatagram();
+            ++datagrams;
+        }
+    });
+    int connections = 0;
+    QObject::connect(&turn, &QTcpServer::newConnection, [&] { ++connections; });
+
+    OpenMap();
+    const QStringList probes = {"xhr secret",   "xhr settings", "xhr passwd",
+                                "fetch secret", "fetch passwd", "iframe secret",
+                                "img outside",  "peer",         "frame peer"};
+    QJsonObject results;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            results =
+                QJsonDocument::fromJson(Json(QStringLiteral("KestrovaProbe")).toUtf8()).object();
+            return results.size() == probes.size();
+        },
+        10000))
+        << QJsonDocument(results).toJson().toStdString();
+    for (const QString& probe : probes.mid(0, 7)) {
+        SCOPED_TRACE(probe.toStdString());
+        EXPECT_EQ(results.value(probe).toString().toStdString(), "refused");
+    }
+    // Whatever the peers made of it, nothing left the page: a STUN request goes out at once.
+    Settle(3000);
+    EXPECT_EQ(datagrams, 0);
+    EXPECT_EQ(connections, 0);
+    // The page itself still works.
+    Drive();
+    const QImage drawn = Shot(QStringLiteral("hostile"));
+    EXPECT_GT(Count(drawn, TraceBlue), 300);
 }

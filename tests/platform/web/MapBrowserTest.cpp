@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,34 +15,98 @@
 using kestrova::platform::BrowserRequestAllowed;
 using kestrova::platform::TileServerOfConfig;
 
-TEST(MapBrowser, OnlyLocalFilesAndTheTileServerAreReached) {
-    const QUrl osm(QStringLiteral("https://tile.openstreetmap.org"));
-    const QUrl loopback(QStringLiteral("http://localhost:8123"));
+namespace {
+
+void WriteFile(const QString& path) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+}  // namespace
+
+TEST(MapBrowser, OnlyThePagesOwnFilesAndTheTileServerAreReached) {
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString icon = dir.filePath(QStringLiteral("viewer/Icon"));
+    for (const char* name :
+         {"googleMap.html", "googleMap.config.js", "leaflet/leaflet.js", "leaflet/leaflet.css",
+          "leaflet/images/marker-icon.png", "leaflet/images/LAYERS.PNG", "leaflet/images/notes.txt",
+          "leaflet/images/more/deep.png", "leaflet/leaflet-src.js", "view", "Log.log"})
+        WriteFile(icon + QLatin1Char('/') + QLatin1String(name));
+    WriteFile(dir.filePath(QStringLiteral("outside.png")));
+    // Links inside the folder lead where they point.
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(dir.filePath(QStringLiteral("outside.png"))).constData(),
+                  QFile::encodeName(icon + QStringLiteral("/leaflet/images/link.png")).constData()),
+        0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(icon + QStringLiteral("/googleMap.html")).constData(),
+                  QFile::encodeName(dir.filePath(QStringLiteral("page-link.html"))).constData()),
+        0);
+
+    kestrova::platform::PageReach reach;
+    reach.files = {icon + QStringLiteral("/googleMap.html"),
+                   icon + QStringLiteral("/googleMap.config.js"),
+                   icon + QStringLiteral("/leaflet/leaflet.js"),
+                   icon + QStringLiteral("/leaflet/leaflet.css")};
+    reach.imageFolder = icon + QStringLiteral("/leaflet/images");
+    reach.tileServer = QUrl(QStringLiteral("https://tile.openstreetmap.org"));
+    kestrova::platform::PageReach loopback = reach;
+    loopback.tileServer = QUrl(QStringLiteral("http://localhost:8123"));
+    kestrova::platform::PageReach noServer = reach;
+    noServer.tileServer = QUrl();
+    const QString root = QUrl::fromLocalFile(dir.path()).toString();
+
     struct Case {
-        const char* url;
-        QUrl server;
+        QString url;
+        const kestrova::platform::PageReach* reach;
         bool allowed;
     };
     const Case cases[] = {
-        {"file:///card/Kestrova/Icon/leaflet/leaflet.js", osm, true},
-        {"data:image/png;base64,AAAA", osm, true},
-        {"https://tile.openstreetmap.org/16/58210/25806.png", osm, true},
-        {"https://TILE.openstreetmap.org/1/0/0.png", osm, true},
-        {"https://tile.openstreetmap.org:443/1/0/0.png", osm, true},
-        {"http://tile.openstreetmap.org/1/0/0.png", osm, false},
-        {"https://tile.openstreetmap.org:8443/1/0/0.png", osm, false},
-        {"https://evil.example/payload.js", osm, false},
-        {"https://a.tile.openstreetmap.org/1/0/0.png", osm, false},
-        {"wss://tile.openstreetmap.org/socket", osm, false},
-        {"http://localhost:8123/16/1/2.png", loopback, true},
-        {"http://127.0.0.1:8123/blocked.png", loopback, false},
-        {"http://localhost:8124/16/1/2.png", loopback, false},
-        {"https://tile.openstreetmap.org/1/0/0.png", QUrl(), false},
-        {"file:///etc/passwd", QUrl(), true},
+        {root + QStringLiteral("/viewer/Icon/googleMap.html"), &reach, true},
+        {root + QStringLiteral("/viewer/Icon/googleMap.config.js"), &reach, true},
+        {root + QStringLiteral("/viewer/Icon/leaflet/leaflet.js"), &reach, true},
+        {root + QStringLiteral("/viewer/Icon/leaflet/leaflet.css"), &reach, true},
+        {root + QStringLiteral("/viewer/Icon/leaflet/images/marker-icon.png"), &reach, true},
+        {root + QStringLiteral("/viewer/Icon/leaflet/images/LAYERS.PNG"), &reach, true},
+        {root + QStringLiteral("/viewer/Icon/leaflet/images/../../googleMap.html"), &reach, true},
+        {root + QStringLiteral("/page-link.html"), &reach, true},
+        // The folder's other files, other files of Leaflet's, and everything outside.
+        {root + QStringLiteral("/viewer/Icon/view"), &reach, false},
+        {root + QStringLiteral("/viewer/Icon/Log.log"), &reach, false},
+        {root + QStringLiteral("/viewer/Icon/leaflet/leaflet-src.js"), &reach, false},
+        {root + QStringLiteral("/viewer/Icon/leaflet/images/notes.txt"), &reach, false},
+        {root + QStringLiteral("/viewer/Icon/leaflet/images/more/deep.png"), &reach, false},
+        {root + QStringLiteral("/viewer/Icon/leaflet/images/missing.png"), &reach, false},
+        {root + QStringLiteral("/viewer/Icon/leaflet/images/link.png"), &reach, false},
+        {root + QStringLiteral("/viewer/Icon/leaflet/images/../../view"), &reach, false},
+        {root + QStringLiteral("/viewer/Icon"), &reach, false},
+        {root + QStringLiteral("/viewer/Icon/leaflet/images"), &reach, false},
+        {root + QStringLiteral("/outside.png"), &reach, false},
+        {QStringLiteral("file:///etc/passwd"), &reach, false},
+        {QStringLiteral("file://otherhost") + QUrl::fromLocalFile(icon).path() +
+             QStringLiteral("/googleMap.html"),
+         &reach, false},
+        {QStringLiteral("data:image/png;base64,AAAA"), &reach, true},
+        {QStringLiteral("https://tile.openstreetmap.org/16/58210/25806.png"), &reach, true},
+        {QStringLiteral("https://TILE.openstreetmap.org/1/0/0.png"), &reach, true},
+        {QStringLiteral("https://tile.openstreetmap.org:443/1/0/0.png"), &reach, true},
+        {QStringLiteral("http://tile.openstreetmap.org/1/0/0.png"), &reach, false},
+        {QStringLiteral("https://tile.openstreetmap.org:8443/1/0/0.png"), &reach, false},
+        {QStringLiteral("https://evil.example/payload.js"), &reach, false},
+        {QStringLiteral("https://a.tile.openstreetmap.org/1/0/0.png"), &reach, false},
+        {QStringLiteral("wss://tile.openstreetmap.org/socket"), &reach, false},
+        {QStringLiteral("http://localhost:8123/16/1/2.png"), &loopback, true},
+        {QStringLiteral("http://127.0.0.1:8123/blocked.png"), &loopback, false},
+        {QStringLiteral("http://localhost:8124/16/1/2.png"), &loopback, false},
+        {QStringLiteral("https://tile.openstreetmap.org/1/0/0.png"), &noServer, false},
+        {root + QStringLiteral("/viewer/Icon/googleMap.html"), &noServer, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        EXPECT_EQ(BrowserRequestAllowed(QUrl(QString::fromLatin1(c.url)), c.server), c.allowed);
+        SCOPED_TRACE(c.url.toStdString());
+        EXPECT_EQ(BrowserRequestAllowed(QUrl(c.url), *c.reach), c.allowed);
     }
 }
 
@@ -85,19 +151,45 @@ TEST(MapBrowser, TheProfileFolderIsTheUsersOwn) {
     EXPECT_EQ(kestrova::platform::BrowserStorageFolder(), folder);
 }
 
-TEST(MapBrowser, TheSandboxIsSwitchedOffForRootOnly) {
+TEST(MapBrowser, TheBrowsersSwitchesKeepWebRtcFromUdpAndTheSandboxOffForRootOnly) {
+    const QByteArray webRtc("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    const QByteArray alone = ::geteuid() == 0 ? webRtc + " --no-sandbox" : webRtc;
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     kestrova::platform::PrepareBrowserEnvironment();
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (::geteuid() == 0) {
-        EXPECT_EQ(flags, QByteArray("--no-sandbox"));
-        // Flags of the user's own are kept, and the switch is not added twice.
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), alone);
+    // Flags of the user's own are kept, and none is added twice.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    kestrova::platform::PrepareBrowserEnvironment();
+    kestrova::platform::PrepareBrowserEnvironment();
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), "--disable-gpu " + alone);
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+}
+
+TEST(MapBrowser, TheUsersDataFolderIsSetAsTheXdgRulesGiveIt) {
+    const QByteArray home = qgetenv("HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    struct Case {
+        const char* before;  // null: unset
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {nullptr, home + "/.local/share"},
+        {"", home + "/.local/share"},
+        {"/elsewhere/share", "/elsewhere/share"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before == nullptr ? "unset" : c.before);
+        if (c.before == nullptr)
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", c.before);
         kestrova::platform::PrepareBrowserEnvironment();
-        kestrova::platform::PrepareBrowserEnvironment();
-        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--disable-gpu --no-sandbox"));
-    } else {
-        EXPECT_TRUE(flags.isEmpty());
+        EXPECT_EQ(qgetenv("XDG_DATA_HOME"), c.after);
     }
+    if (wasSet)
+        qputenv("XDG_DATA_HOME", saved);
+    else
+        qunsetenv("XDG_DATA_HOME");
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
 }
