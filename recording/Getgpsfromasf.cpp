@@ -122,20 +122,25 @@ TGetGPSFromASF::TGetGPSFromASF() = default;
 TGetGPSFromASF::~TGetGPSFromASF() = default;
 
 int TGetGPSFromASF::Open(const QString& path) {
-    return open(path, FileStream::Mode::ReadSequential);
+    return open(path, {}, FileStream::Mode::ReadSequential);
 }
 
-int TGetGPSFromASF::open(const QString& path, kestrova::platform::FileStream::Mode mode) {
+int TGetGPSFromASF::open(const QString& path, const std::string& nativePath,
+                         kestrova::platform::FileStream::Mode mode) {
     try {
         if (FileStream) {
             FileStream.reset();
             freeBuffer();
             throw Exception("Asf file open error.");
         }
-        const qsizetype cr = path.indexOf(QChar(u'\r'));
-        const QString name = cr >= 0 ? path.left(cr) : path;
         std::string error;
-        FileStream = kestrova::platform::FileStream::open(name, mode, error);
+        if (!nativePath.empty()) {
+            FileStream = kestrova::platform::FileStream::openNative(nativePath, mode, error);
+        } else {
+            const qsizetype cr = path.indexOf(QChar(u'\r'));
+            const QString name = cr >= 0 ? path.left(cr) : path;
+            FileStream = kestrova::platform::FileStream::open(name, mode, error);
+        }
         if (!FileStream) {
             logFailure("Open", kestrova::platform::toAnsi(QString::fromStdString(error)));
             return OpenFailed;
@@ -207,12 +212,13 @@ int TGetGPSFromASF::Close() {
     }
 }
 
-int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
+int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info,
+                               const std::string& nativePath) {
     PacketSize = AsfPacketSize;
     SampleFill = 0;
     collecting_ = false;
     // The walk reads its packets in large blocks of its own: no read-ahead copy in between.
-    int code = open(path, FileStream::Mode::ReadShared);
+    int code = open(path, nativePath, FileStream::Mode::ReadShared);
     if (code != Ok) {
         return code;
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Reads the telemetry samples (stream 3: "$GPRMC" and "$GX" texts) of one recording into a
@@ -36,8 +37,10 @@ public:
     int Read(std::int32_t size);
     int Close();
 
-    // Appends the recording's samples to the holder's lists (never clears them).
-    int GetGpsInfo(const QString& path, TAsfFileInfo& info);
+    // Appends the recording's samples to the holder's lists (never clears them). nativePath: the
+    // file name's own bytes, which open the file when given (a name need not be valid text);
+    // path then only names it in the log.
+    int GetGpsInfo(const QString& path, TAsfFileInfo& info, const std::string& nativePath = {});
     // Parses one sample; appends at most one record. False when the sample was rejected.
     bool ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t count, TAsfFileInfo& info,
                         std::uint32_t timeMs);
@@ -47,7 +50,8 @@ public:
     [[nodiscard]] std::int32_t readSize() const { return ReadSize; }
 
 private:
-    int open(const QString& path, kestrova::platform::FileStream::Mode mode);
+    int open(const QString& path, const std::string& nativePath,
+             kestrova::platform::FileStream::Mode mode);
     int walkPackets(const QString& path, TAsfFileInfo& info);
     void takeTelemetry(const std::uint8_t* data, std::size_t length, std::uint32_t objectSize,
                        std::uint32_t timeMs, TAsfFileInfo& info);
