@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -237,7 +239,7 @@ TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
     struct RemovedAtTheEnd {
         std::string root;
         ~RemovedAtTheEnd() {
-            for (const char* name : {"/bad\xff.asf", "/d\xfe/in.asf", "/d\xfe"}) {
+            for (const char* name : {"/bad\xff_SAVE.asf", "/d\xfe/in_SAVE.asf", "/d\xfe"}) {
                 ::remove((root + name).c_str());
             }
         }
@@ -250,9 +252,9 @@ TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
         QString shownName;  // each byte that is no UTF-8 shown as U+FFFD
     };
     const Case cases[] = {
-        {"bad\xff.asf", QStringLiteral(u"bad\uFFFD.asf")},
-        {"d\xfe/in.asf", QStringLiteral(u"d\uFFFD/in.asf")},
-        {"ok.asf", QStringLiteral("ok.asf")},
+        {"bad\xff_SAVE.asf", QStringLiteral(u"bad\uFFFD_SAVE.asf")},
+        {"d\xfe/in_SAVE.asf", QStringLiteral(u"d\uFFFD/in_SAVE.asf")},
+        {"ok_SAVE.asf", QStringLiteral("ok_SAVE.asf")},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(kestrova::asfbuild::writeFile(nativeRoot + "/" + c.nativeName, bytes));
@@ -269,7 +271,10 @@ TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
         EXPECT_EQ((*found)->DateText, QStringLiteral("2023/01/02 03:04:05"));
         EXPECT_EQ((*found)->PlayDuration, 645000000U);
         EXPECT_EQ((*found)->Size, static_cast<std::int64_t>(bytes.size()));
+        // The event recording's telemetry is read by the same bytes.
+        EXPECT_EQ((*found)->EventText, QStringLiteral(u"急ブレーキ"));
     }
+    EXPECT_FALSE(log_.contains("Cannot open file"));
 }
 
 TEST_F(Scan, StopEndsEveryLevelWithTheRecordsSoFar) {
@@ -362,6 +367,39 @@ TEST_F(Scan, RescanRereadsTheHeaderOfAChangedFileOnly) {
     EXPECT_EQ(find("a.asf")->DateText, QStringLiteral("2023/05/02 08:00:00"));
     EXPECT_EQ(find("b.asf")->DateText, QStringLiteral("2023/05/01 13:45:07"));
     EXPECT_EQ(list_.HeaderCacheSize(), 2);
+
+    // Replaced with the size and the modification time kept (cp -p onto it; a new file renamed
+    // over it as rsync -a does): read again all the same. File times move by clock ticks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto keepTime = [](const QString& path, const struct stat& old) {
+        const struct timespec kept[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), kept, 0), 0);
+    };
+    struct stat oldA {};
+    struct stat oldB {};
+    ASSERT_EQ(::stat(QFile::encodeName(changed).constData(), &oldA), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(root() + "/b.asf").constData(), &oldB), 0);
+    file("a.asf", recording({{10, 0, 0}}, 133171022450000000ULL).bytes);  // 2023-01-02 03:04:05
+    keepTime(changed, oldA);
+    const QString renamed = file("b.new", recording({{10, 0, 0}}, 133171022450000000ULL).bytes);
+    keepTime(renamed, oldB);
+    ASSERT_EQ(::rename(QFile::encodeName(renamed).constData(),
+                       QFile::encodeName(root() + "/b.asf").constData()),
+              0);
+    list_.ClearItems();
+    ScanFileCount = 0;
+    list_.CreateList(root(), 2);
+    ASSERT_EQ(list_.Count(), 2);
+    for (const char* name : {"a.asf", "b.asf"}) {
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(root() + "/" + name).constData(), &now), 0);
+        const struct stat& old = name[0] == 'a' ? oldA : oldB;
+        ASSERT_EQ(now.st_size, old.st_size) << name;
+        ASSERT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec) << name;
+        ASSERT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec) << name;
+        EXPECT_EQ(find(QString::fromLatin1(name))->DateText, QStringLiteral("2023/01/02 03:04:05"))
+            << name;
+    }
 }
 
 }  // namespace
