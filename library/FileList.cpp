@@ -69,13 +69,15 @@ public:
     [[nodiscard]] int fd() const { return ::dirfd(dir_); }
 
     // Every entry but "." and "..", in byte order of the names, so that every run walks the
-    // same order.
-    [[nodiscard]] std::vector<FolderEntry> sortedEntries() const {
+    // same order. withTypes false: every type unknown, as some file systems list them.
+    [[nodiscard]] std::vector<FolderEntry> sortedEntries(bool withTypes) const {
         std::vector<FolderEntry> entries;
         while (const dirent* entry = ::readdir(dir_)) {
             const std::string_view name(entry->d_name);
             if (name != "." && name != "..") {
-                entries.push_back(FolderEntry{std::string(name), entry->d_type});
+                entries.push_back(FolderEntry{
+                    std::string(name),
+                    withTypes ? entry->d_type : static_cast<unsigned char>(DT_UNKNOWN)});
             }
         }
         std::sort(entries.begin(), entries.end());
@@ -343,7 +345,7 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
         }
         const QString prefix = folder + QLatin1Char('/');
         const std::string nativePrefix = nativeFolder + '/';
-        for (const FolderEntry& entry : reader.sortedEntries()) {
+        for (const FolderEntry& entry : reader.sortedEntries(ListedTypes == EntryTypes::AsListed)) {
             if (stopRequested()) {
                 return;
             }

@@ -93,6 +93,12 @@ public:
 
     [[nodiscard]] bool Scanning() const { return scanning_; }
 
+    // What the folder listing tells of each entry's type. Some file systems tell nothing
+    // (DT_UNKNOWN: each entry is then looked at by itself); Unknown takes that way on any file
+    // system, so that it can be tried.
+    enum class EntryTypes { AsListed, Unknown };
+    EntryTypes ListedTypes = EntryTypes::AsListed;
+
     // The progress box (not owned; null: no progress and no stop).
     IScanProgress* Progress = nullptr;
     // Called once when a scan ends on the stop flag, after the progress box was hidden:

@@ -19,6 +19,11 @@
 #include <set>
 #include <thread>
 
+// The listing's mode by name in the test names.
+void PrintTo(TFileList::EntryTypes types, std::ostream* out) {
+    *out << (types == TFileList::EntryTypes::AsListed ? "as listed" : "unknown");
+}
+
 namespace {
 
 using libtest::recording;
@@ -103,10 +108,13 @@ public:
     int hidden = 0;
 };
 
-class Scan : public ::testing::Test {
+// Every scan case runs twice: with the entry types the folder listing gives, and with none
+// (DT_UNKNOWN), as some file systems list their folders, so every entry is looked at by itself.
+class Scan : public ::testing::TestWithParam<TFileList::EntryTypes> {
 protected:
     Scan() {
         ScanFileCount = 0;
+        list_.ListedTypes = GetParam();
         list_.Classifier = EventClassifier([] { return EventThresholds{}; });
         list_.Progress = &progress_;
         list_.OnStopped = [this] { ++repaints_; };
@@ -139,7 +147,7 @@ protected:
     TFileList list_;
 };
 
-TEST_F(Scan, NamesLevelsAndEntryKinds) {
+TEST_P(Scan, NamesLevelsAndEntryKinds) {
     for (const char* name : {"a.asf", "A.ASF", "b.Asf", "a.asf.bak", "a.asf.asf", "asf",
                              "sub/s.asf", "sub/deeper/t.asf", "sub.asf/u.asf"}) {
         file(QString::fromLatin1(name));
@@ -171,7 +179,7 @@ TEST_F(Scan, NamesLevelsAndEntryKinds) {
     EXPECT_EQ(progress_.hidden, 0);
 }
 
-TEST_F(Scan, NothingForAnAbsentDriveAnEmptyNameOrDepthZero) {
+TEST_P(Scan, NothingForAnAbsentDriveAnEmptyNameOrDepthZero) {
     file("a.asf");
     list_.CreateList(root(), 0);
     list_.CreateList(QString(), 2);
@@ -186,7 +194,7 @@ TEST_F(Scan, NothingForAnAbsentDriveAnEmptyNameOrDepthZero) {
     EXPECT_EQ(list_.Count(), 1);
 }
 
-TEST_F(Scan, HeaderFieldsEventsAndDamagedFiles) {
+TEST_P(Scan, HeaderFieldsEventsAndDamagedFiles) {
     // 2023-01-02 03:04:05 and 64.5 s.
     file("20230102_SAVE.asf", recording({{150, 0, 8}}, 133171022450000000ULL, 645000000ULL).bytes);
     file("20230102_save.asf", recording({{150, 0, 8}}, 133171022450000000ULL, 645000000ULL).bytes);
@@ -231,7 +239,7 @@ TEST_F(Scan, HeaderFieldsEventsAndDamagedFiles) {
     ASSERT_NE(find("garbage_SAVE.asf"), nullptr);
 }
 
-TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
+TEST_P(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
     // Bytes 0xFF and 0xFE never occur in UTF-8: the text of these names cannot give their bytes
     // back, so only the bytes themselves open them.
     const std::string nativeRoot = QFile::encodeName(root()).toStdString();
@@ -277,7 +285,7 @@ TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
     EXPECT_FALSE(log_.contains("Cannot open file"));
 }
 
-TEST_F(Scan, StopEndsEveryLevelWithTheRecordsSoFar) {
+TEST_P(Scan, StopEndsEveryLevelWithTheRecordsSoFar) {
     for (int i = 0; i < 4; ++i) file(QStringLiteral("a%1.asf").arg(i));
     for (int i = 0; i < 25; ++i) file(QStringLiteral("b/r%1.asf").arg(i, 2, 10, QChar('0')));
     for (int i = 0; i < 5; ++i) file(QStringLiteral("c/r%1.asf").arg(i));
@@ -293,7 +301,7 @@ TEST_F(Scan, StopEndsEveryLevelWithTheRecordsSoFar) {
     EXPECT_EQ(find("c/r0.asf"), nullptr);
 }
 
-TEST_F(Scan, ASecondJobDuringTheScanDoesNothing) {
+TEST_P(Scan, ASecondJobDuringTheScanDoesNothing) {
     for (int i = 0; i < 20; ++i) file(QStringLiteral("a%1.asf").arg(i, 2, 10, QChar('0')));
     QDir().mkpath(dir_.path() + "/other");
     writeBytes(dir_.path() + "/other/o.asf", {1});
@@ -309,7 +317,7 @@ TEST_F(Scan, ASecondJobDuringTheScanDoesNothing) {
     EXPECT_FALSE(list_.Scanning());
 }
 
-TEST_F(Scan, LimitOfTenThousandNamesCutsTheSameNames) {
+TEST_P(Scan, LimitOfTenThousandNamesCutsTheSameNames) {
     for (int i = 0; i <= 10000; ++i) {
         file(QStringLiteral("f%1.asf").arg(i, 5, 10, QChar('0')), {1});
     }
@@ -325,7 +333,7 @@ TEST_F(Scan, LimitOfTenThousandNamesCutsTheSameNames) {
     EXPECT_TRUE(log_.contains("more than 10000 recordings"));
 }
 
-TEST_F(Scan, RescanTakesEventTextsFromTheCache) {
+TEST_P(Scan, RescanTakesEventTextsFromTheCache) {
     file("a_SAVE.asf", recording({{150, 0, 8}}).bytes);
     file("b_SAVE.asf", recording({{150, 0, -8}}).bytes);
     file("c.asf", recording({{150, 0, 8}}).bytes);
@@ -348,7 +356,7 @@ TEST_F(Scan, RescanTakesEventTextsFromTheCache) {
     EXPECT_EQ(list_.Classifier.CacheMisses(), 2U);
 }
 
-TEST_F(Scan, RescanRereadsTheHeaderOfAChangedFileOnly) {
+TEST_P(Scan, RescanRereadsTheHeaderOfAChangedFileOnly) {
     // 2023-05-01 13:45:07 and 2023-05-02 08:00:00 as FILETIME (Python's datetime).
     const QString changed = file("a.asf", recording({{10, 0, 0}}, 133274223070000000ULL).bytes);
     file("b.asf", recording({{10, 0, 0}}, 133274223070000000ULL).bytes);
@@ -401,5 +409,14 @@ TEST_F(Scan, RescanRereadsTheHeaderOfAChangedFileOnly) {
             << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Listing, Scan,
+                         ::testing::Values(TFileList::EntryTypes::AsListed,
+                                           TFileList::EntryTypes::Unknown),
+                         [](const ::testing::TestParamInfo<TFileList::EntryTypes>& info) {
+                             return info.param == TFileList::EntryTypes::AsListed
+                                        ? std::string("TypesListed")
+                                        : std::string("TypesUnknown");
+                         });
 
 }  // namespace
