@@ -431,6 +431,39 @@ TEST(EventCacheFileFormat, FileWrittenByPythonReadsBack) {
     }
 }
 
+// A path of at most 4096 bytes is kept: one of exactly 4096 reads back, one of 4097 is neither
+// written nor read.
+TEST(EventCacheFileFormat, PathsUpToTheirLimit) {
+    QTemporaryDir dir;
+    const QString atLimit = QStringLiteral("/") + QString(4095, QLatin1Char('a'));
+    const QString pastLimit = atLimit + QLatin1Char('b');
+    const auto row = [](const QString& path) {
+        return QStringList{path,
+                           QStringLiteral("10"),
+                           QStringLiteral("20"),
+                           QStringLiteral("30"),
+                           QStringLiteral("40"),
+                           QStringLiteral("2")};
+    };
+    const QString kept = dir.filePath(QStringLiteral("kept.cache"));
+    writeWithPython(2, kept, row(atLimit));
+    std::vector<EventCacheEntry> entries;
+    ASSERT_EQ(eventcache::Load(kept, entries), eventcache::LoadResult::Loaded);
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].path, atLimit);
+    const QString refused = dir.filePath(QStringLiteral("refused.cache"));
+    writeWithPython(2, refused, row(pastLimit));
+    EXPECT_EQ(eventcache::Load(refused, entries), eventcache::LoadResult::Damaged);
+
+    EventCacheEntry entry;
+    entry.path = atLimit;
+    EventCacheEntry tooLong = entry;
+    tooLong.path = pastLimit;
+    const auto decoded = eventcache::Decode(eventcache::Encode({entry, tooLong}));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, std::vector<EventCacheEntry>{entry});
+}
+
 TEST(EventCacheFileFormat, FolderFollowsTheUsersCacheHome) {
     const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
     const QByteArray oldHome = qgetenv("HOME");
