@@ -5,14 +5,48 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const auto entries = eventcache::Decode(bytes);
+namespace {
+
+// The file's check: 64-bit FNV-1a of everything before its last 8 bytes, little-endian.
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// The input with its last 8 bytes made the right check of the bytes before them. Nearly every
+// mutation of a file fails the check, so the reader would stop there and the fuzzer would never
+// get to the entries behind it.
+std::string withRightCheck(std::string_view bytes) {
+    std::string fixed(bytes);
+    if (fixed.size() < 8) {
+        return fixed;
+    }
+    const std::size_t body = fixed.size() - 8;
+    const std::uint64_t check = fnv1a(std::string_view(fixed).substr(0, body));
+    for (int i = 0; i < 8; ++i) {
+        fixed[body + static_cast<std::size_t>(i)] = static_cast<char>((check >> (8 * i)) & 0xFF);
+    }
+    return fixed;
+}
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// What a successful read must hold, and that it is written back as it was.
+void checkRead(const std::optional<std::vector<EventCacheEntry>>& entries) {
     if (!entries) {
-        return 0;
+        return;
     }
     // Never more entries than a file holds, each a path and at most the three kinds, once each.
     if (entries->size() > eventcache::FileCapacity) {
@@ -25,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         }
     }
-    // What was read is written back as it was.
     const auto again = eventcache::Decode(eventcache::Encode(*entries));
     if (!again || again->size() != entries->size()) {
         __builtin_trap();
@@ -34,12 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const EventCacheEntry& a = (*entries)[i];
         const EventCacheEntry& b = (*again)[i];
         // Thresholds compared by their bits: a NaN read from a file stays that NaN.
-        if (a.path != b.path || a.size != b.size || a.mtimeNs != b.mtimeNs || a.kinds != b.kinds ||
-            std::bit_cast<std::uint64_t>(a.kasoku) != std::bit_cast<std::uint64_t>(b.kasoku) ||
-            std::bit_cast<std::uint64_t>(a.brake) != std::bit_cast<std::uint64_t>(b.brake) ||
-            std::bit_cast<std::uint64_t>(a.handle) != std::bit_cast<std::uint64_t>(b.handle)) {
+        if (a.path != b.path || a.size != b.size || a.mtimeNs != b.mtimeNs || a.inode != b.inode ||
+            a.changeNs != b.changeNs || a.kinds != b.kinds || !sameBits(a.kasoku, b.kasoku) ||
+            !sameBits(a.brake, b.brake) || !sameBits(a.handle, b.handle)) {
             __builtin_trap();
         }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // As it came (the check itself is read too), then with the check made right.
+    checkRead(eventcache::Decode(bytes));
+    checkRead(eventcache::Decode(withRightCheck(bytes)));
     return 0;
 }

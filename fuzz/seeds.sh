@@ -94,17 +94,17 @@ def fnv(data):
     for b in data:
         h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
     return h
-def entry(path, size, mtime, limits, kinds):
+def entry(path, size, mtime, inode, ctime, limits, kinds):
     p = path.encode()
-    return (struct.pack("<I", len(p)) + p + struct.pack("<qq", size, mtime) +
+    return (struct.pack("<I", len(p)) + p + struct.pack("<qqQq", size, mtime, inode, ctime) +
             struct.pack("<ddd", *limits) + bytes([len(kinds)]) + bytes(kinds))
 def cache(entries):
-    body = b"KESTROVA-EVENTS\0" + struct.pack("<II", 1, len(entries)) + b"".join(entries)
+    body = b"KESTROVA-EVENTS\0" + struct.pack("<II", 2, len(entries)) + b"".join(entries)
     return body + struct.pack("<Q", fnv(body))
 entries = [entry("/media/card/DATA/20230501/20230501_073200_SAVE.asf", 9946527,
-                 1700000000123456789, (0.45, 0.45, 0.45), [0]),
-           entry("/media/カード/DATA/x_SAVE.asf", 1, 0, (0.0, 0.6, 0.3), [1, 2, 0]),
-           entry("/x", 0, -5, (0.45, 0.0, 0.45), [])]
+                 1700000000123456789, 131074, 1700000000223456789, (0.45, 0.45, 0.45), [0]),
+           entry("/media/カード/DATA/x_SAVE.asf", 1, 0, 0, 5, (0.0, 0.6, 0.3), [1, 2, 0]),
+           entry("/x", 0, -5, 2**64 - 1, -1, (0.45, 0.0, 0.45), [])]
 open(f"{out}/three.cache", "wb").write(cache(entries))
 open(f"{out}/empty.cache", "wb").write(cache([]))
 open(f"{out}/cut.cache", "wb").write(cache(entries)[:-20])

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace eventcache {
@@ -16,7 +17,9 @@ namespace {
 // "KESTROVA-EVENTS" and a NUL, then the format version, the entry count, the entries and a
 // 64-bit FNV-1a check of everything before it. Numbers are little-endian.
 constexpr std::string_view Magic{"KESTROVA-EVENTS\0", 16};
-constexpr std::uint32_t Version = 1;
+// Version 2 added the inode number and the change time to every entry; a file of version 1
+// reads as no entries, so its recordings are classified again.
+constexpr std::uint32_t Version = 2;
 constexpr std::size_t CheckSize = 8;
 constexpr std::uint32_t PathLimit = 4096;
 
@@ -71,12 +74,15 @@ bool takeEntry(Cursor& in, EventCacheEntry& entry) {
     }
     std::uint64_t size = 0;
     std::uint64_t mtime = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t change = 0;
     std::uint64_t kasoku = 0;
     std::uint64_t brake = 0;
     std::uint64_t handle = 0;
     std::uint64_t kindCount = 0;
-    if (!in.take(8, size) || !in.take(8, mtime) || !in.take(8, kasoku) || !in.take(8, brake) ||
-        !in.take(8, handle) || !in.take(1, kindCount) || kindCount > 3) {
+    if (!in.take(8, size) || !in.take(8, mtime) || !in.take(8, inode) || !in.take(8, change) ||
+        !in.take(8, kasoku) || !in.take(8, brake) || !in.take(8, handle) ||
+        !in.take(1, kindCount) || kindCount > 3) {
         return false;
     }
     entry.path = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
@@ -85,6 +91,8 @@ bool takeEntry(Cursor& in, EventCacheEntry& entry) {
     }
     entry.size = static_cast<std::int64_t>(size);
     entry.mtimeNs = static_cast<std::int64_t>(mtime);
+    entry.inode = inode;
+    entry.changeNs = static_cast<std::int64_t>(change);
     entry.kasoku = std::bit_cast<double>(kasoku);
     entry.brake = std::bit_cast<double>(brake);
     entry.handle = std::bit_cast<double>(handle);
@@ -97,6 +105,32 @@ bool takeEntry(Cursor& in, EventCacheEntry& entry) {
         entry.kinds.push_back(static_cast<ListEventKind>(code));
     }
     return entry.size >= 0;
+}
+
+// Makes the folder and its missing parents, each with mode 0700 as a user's cache folders are
+// made. False when the folder is not there afterwards.
+bool makeFolders(const QString& folder) {
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent != folder && !makeFolders(parent)) return false;
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+        if (::stat(native.constData(), &info) != 0) return false;
+    }
+    return S_ISDIR(info.st_mode);
+}
+
+// The program's own cache folder, private to the user (0700) also when it was made wider.
+bool makePrivateFolder(const QString& folder) {
+    if (!makeFolders(folder)) return false;
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) return false;
+    // A folder of another user or one that keeps no modes keeps what it has: the file itself is
+    // still its owner's only.
+    if ((info.st_mode & 07777) != 0700) ::chmod(native.constData(), 0700);
+    return true;
 }
 
 }  // namespace
@@ -131,6 +165,8 @@ std::string Encode(const std::vector<EventCacheEntry>& entries) {
         out.append(path.constData(), static_cast<std::size_t>(path.size()));
         putLe(out, static_cast<std::uint64_t>(entry->size), 8);
         putLe(out, static_cast<std::uint64_t>(entry->mtimeNs), 8);
+        putLe(out, entry->inode, 8);
+        putLe(out, static_cast<std::uint64_t>(entry->changeNs), 8);
         putLe(out, std::bit_cast<std::uint64_t>(entry->kasoku), 8);
         putLe(out, std::bit_cast<std::uint64_t>(entry->brake), 8);
         putLe(out, std::bit_cast<std::uint64_t>(entry->handle), 8);
@@ -186,9 +222,8 @@ LoadResult Load(const QString& path, std::vector<EventCacheEntry>& entries) {
 
 bool Save(const QString& path, const std::vector<EventCacheEntry>& entries) {
     if (path.isEmpty()) return false;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) return false;
-    return kestrova::platform::writeFileAtomic(path, Encode(entries));
+    if (!makePrivateFolder(QFileInfo(path).absolutePath())) return false;
+    return kestrova::platform::writeFileAtomic(path, Encode(entries), 0600);
 }
 
 }  // namespace eventcache

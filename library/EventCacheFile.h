@@ -11,13 +11,18 @@
 
 // The per-user file that keeps the event classifications of recordings across starts, so that a
 // second start on an unchanged card reads no event recording again. An entry is used only while
-// everything it was computed from is unchanged: the recording's path, size and modification time
-// and the three G thresholds. The file is replaced atomically and read defensively: a damaged,
-// cut or foreign file reads as no entries at all.
+// everything it was computed from is unchanged: the recording's path, size, modification time,
+// inode number and change time, and the three G thresholds. The inode and the change time are
+// what a replacement by another file always changes and no user can set back (cp -p, rsync -a
+// and a restored backup keep the modification time). The file is replaced atomically, readable
+// by its owner only, and read defensively: a damaged, cut, foreign or older file reads as no
+// entries at all.
 struct EventCacheEntry {
     QString path;
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;
+    std::uint64_t inode = 0;    // 0 where the volume keeps no inode numbers of its own
+    std::int64_t changeNs = 0;  // change time, seconds and nanoseconds, in nanoseconds
     double kasoku = 0;
     double brake = 0;
     double handle = 0;
@@ -46,7 +51,8 @@ std::optional<std::vector<EventCacheEntry>> Decode(std::string_view bytes);
 // What reading the file found.
 enum class LoadResult { Loaded, Missing, Damaged };
 LoadResult Load(const QString& path, std::vector<EventCacheEntry>& entries);
-// Writes the file (its folder is created when missing); false when it could not be written.
+// Writes the file with mode 0600 (its folder is created when missing, with mode 0700); false
+// when it could not be written.
 bool Save(const QString& path, const std::vector<EventCacheEntry>& entries);
 
 }  // namespace eventcache

@@ -5,7 +5,9 @@
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <QFile>
 #include <algorithm>
@@ -16,19 +18,38 @@
 
 namespace {
 
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// What a recording's cached classification holds for. Size and modification time change with
+// most edits; a replacement by another file (cp -p, rsync -a, a restored backup keep the
+// modification time) always changes the change time, which no user can set, and mostly the inode.
 struct FileStamp {
     std::int64_t size = 0;
     std::int64_t mtimeNs = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changeNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-std::optional<FileStamp> stampOf(const QString& path) {
+// FAT and exFAT keep no inode numbers: the kernel numbers their files anew at every mount, so
+// there the inode would only throw the cache away each time the card is put in.
+bool keepsInodeNumbers(const std::string& nativePath) {
+    struct statfs volume {};
+    if (::statfs(nativePath.c_str(), &volume) != 0) return true;
+    constexpr decltype(volume.f_type) ExfatMagic = 0x2011BAB0;
+    return volume.f_type != MSDOS_SUPER_MAGIC && volume.f_type != ExfatMagic;
+}
+
+std::optional<FileStamp> stampOf(const std::string& nativePath) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::stat(nativePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    return FileStamp{
-        static_cast<std::int64_t>(info.st_size),
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    return FileStamp{static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim),
+                     keepsInodeNumbers(nativePath) ? static_cast<std::uint64_t>(info.st_ino) : 0,
+                     nanoseconds(info.st_ctim)};
 }
 
 // Reader results that say nothing about the file's content: not worth remembering.
@@ -37,12 +58,12 @@ bool transientFailure(int code) {
            code == TGetGPSFromASF::Failed;
 }
 
-std::vector<ListEventKind> classify(const QString& path, const EventThresholds& thresholds,
-                                    int& code) {
+std::vector<ListEventKind> classify(const QString& path, const std::string& nativePath,
+                                    const EventThresholds& thresholds, int& code) {
     // The detector needs the G values alone, not the records of the graph and map.
     const auto reader = std::make_unique<TGetGPSFromASF>();
     SpeedAndG values;
-    code = reader->GetSpeedAndG(path, values);
+    code = reader->GetSpeedAndG(path, values, nativePath);
     if (code != TGetGPSFromASF::Ok) {
         return {};
     }
@@ -55,9 +76,10 @@ EventClassifier::EventClassifier() : EventClassifier([] { return ReadEventThresh
 
 EventClassifier::EventClassifier(ThresholdSource thresholds) : thresholds_(std::move(thresholds)) {}
 
-QString EventClassifier::Classify(const QString& path, const EventThresholds& thresholds) {
+QString EventClassifier::Classify(const QString& path, const EventThresholds& thresholds,
+                                  const std::string& nativePath) {
     int code = 0;
-    return ListEventText(classify(path, thresholds, code));
+    return ListEventText(classify(path, nativePath, thresholds, code));
 }
 
 void EventClassifier::KeepAcrossStarts(const QString& path) {
@@ -78,8 +100,8 @@ void EventClassifier::loadStore() {
             break;
         }
         // What this run has classified already stays.
-        cache_.try_emplace(e.path, Entry{e.size, e.mtimeNs, e.kasoku, e.brake, e.handle, e.kinds,
-                                         ListEventText(e.kinds), 0});
+        cache_.try_emplace(e.path, Entry{e.size, e.mtimeNs, e.inode, e.changeNs, e.kasoku, e.brake,
+                                         e.handle, e.kinds, ListEventText(e.kinds), 0});
     }
 }
 
@@ -103,8 +125,9 @@ bool EventClassifier::StoreCache() {
             if (entries.size() >= eventcache::FileCapacity) {
                 break;
             }
-            entries.push_back(EventCacheEntry{*path, entry->size, entry->mtimeNs, entry->kasoku,
-                                              entry->brake, entry->handle, entry->kinds});
+            entries.push_back(EventCacheEntry{*path, entry->size, entry->mtimeNs, entry->inode,
+                                              entry->changeNs, entry->kasoku, entry->brake,
+                                              entry->handle, entry->kinds});
         }
         if (!eventcache::Save(storePath_, entries)) {
             return false;
@@ -117,18 +140,22 @@ bool EventClassifier::StoreCache() {
     }
 }
 
-QString EventClassifier::GetEvent(const QString& path) {
+QString EventClassifier::GetEvent(const QString& path, const std::string& nativePath) {
     try {
         const EventThresholds thresholds = thresholds_();
         if (!storePath_.isEmpty() && !storeLoaded_) {
             loadStore();
         }
-        const std::optional<FileStamp> stamp = stampOf(path);
+        // The file by its name's own bytes: the text of a name that is not valid UTF-8 gives
+        // other bytes back.
+        const std::string native =
+            nativePath.empty() ? QFile::encodeName(path).toStdString() : nativePath;
+        const std::optional<FileStamp> stamp = stampOf(native);
         if (stamp) {
             const auto found = cache_.find(path);
             if (found != cache_.end()) {
                 Entry& entry = found->second;
-                if (entry.size == stamp->size && entry.mtimeNs == stamp->mtimeNs &&
+                if (FileStamp{entry.size, entry.mtimeNs, entry.inode, entry.changeNs} == *stamp &&
                     entry.kasoku == thresholds.Kasoku && entry.brake == thresholds.Break &&
                     entry.handle == thresholds.Handle) {
                     ++hits_;
@@ -139,19 +166,15 @@ QString EventClassifier::GetEvent(const QString& path) {
         }
         ++misses_;
         int code = 0;
-        std::vector<ListEventKind> kinds = classify(path, thresholds, code);
+        std::vector<ListEventKind> kinds = classify(path, native, thresholds, code);
         QString text = ListEventText(kinds);
         if (stamp && !transientFailure(code)) {
             if (cache_.size() >= CacheCapacity && cache_.find(path) == cache_.end()) {
                 cache_.clear();
             }
-            cache_[path] = Entry{stamp->size,
-                                 stamp->mtimeNs,
-                                 thresholds.Kasoku,
-                                 thresholds.Break,
-                                 thresholds.Handle,
-                                 std::move(kinds),
-                                 text,
+            cache_[path] = Entry{stamp->size,       stamp->mtimeNs,    stamp->inode,
+                                 stamp->changeNs,   thresholds.Kasoku, thresholds.Break,
+                                 thresholds.Handle, std::move(kinds),  text,
                                  ++useCounter_};
             storeDirty_ = true;
         }

@@ -7,14 +7,15 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 // The classification of an event recording by the driving events in its G-sensor samples (the
 // operation behind TListControl::GetEvent), with a cache: a recording whose path, size,
-// modification time and G thresholds are unchanged since it was last classified takes its event
-// text from the cache without reading its telemetry. The cache can also be kept in a file across
-// starts (KeepAcrossStarts).
+// modification time, inode number, change time and G thresholds are unchanged since it was last
+// classified takes its event text from the cache without reading its telemetry. The cache can also
+// be kept in a file across starts (KeepAcrossStarts).
 class EventClassifier {
 public:
     using ThresholdSource = std::function<EventThresholds()>;
@@ -25,12 +26,14 @@ public:
 
     // The event text of the recording at path, for example "急加速・急ハンドル"; empty when no
     // kind was found or the telemetry cannot be read. Never throws: an exception is logged as
-    // "TListControl::GetEvent ERROR:" + message and gives the empty text.
-    QString GetEvent(const QString& path);
+    // "TListControl::GetEvent ERROR:" + message and gives the empty text. nativePath: the file
+    // name's own bytes, which open the file when given (a name need not be valid text).
+    QString GetEvent(const QString& path, const std::string& nativePath = {});
 
     // One classification without cache: a fresh reader and holder, then the list's detector.
     // The reader's failures give the empty text; exceptions pass through.
-    static QString Classify(const QString& path, const EventThresholds& thresholds);
+    static QString Classify(const QString& path, const EventThresholds& thresholds,
+                            const std::string& nativePath = {});
 
     // Keeps the cache in the file at path as well (see EventCacheFile.h): its entries are read
     // at the first classification, and StoreCache writes them back. An empty path keeps the
@@ -53,6 +56,8 @@ private:
     struct Entry {
         std::int64_t size = 0;
         std::int64_t mtimeNs = 0;
+        std::uint64_t inode = 0;
+        std::int64_t changeNs = 0;
         double kasoku = 0;
         double brake = 0;
         double handle = 0;

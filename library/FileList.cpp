@@ -69,13 +69,15 @@ public:
     [[nodiscard]] int fd() const { return ::dirfd(dir_); }
 
     // Every entry but "." and "..", in byte order of the names, so that every run walks the
-    // same order.
-    [[nodiscard]] std::vector<FolderEntry> sortedEntries() const {
+    // same order. withTypes false: every type unknown, as some file systems list them.
+    [[nodiscard]] std::vector<FolderEntry> sortedEntries(bool withTypes) const {
         std::vector<FolderEntry> entries;
         while (const dirent* entry = ::readdir(dir_)) {
             const std::string_view name(entry->d_name);
             if (name != "." && name != "..") {
-                entries.push_back(FolderEntry{std::string(name), entry->d_type});
+                entries.push_back(FolderEntry{
+                    std::string(name),
+                    withTypes ? entry->d_type : static_cast<unsigned char>(DT_UNKNOWN)});
             }
         }
         std::sort(entries.begin(), entries.end());
@@ -140,8 +142,8 @@ std::int32_t attributesOf(const std::string& name, const struct stat& info) {
 
 using HeaderFields = TFileList::HeaderFields;
 
-std::int64_t modifiedNsOf(const struct stat& info) {
-    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
 // An open file descriptor, closed on every way out.
@@ -251,8 +253,12 @@ int CompareFindData(const TFindData& a, const TFindData& b) {
 bool TFileList::cachedHeader(const std::string& nativePath, const struct stat& info,
                              HeaderFields& fields) const {
     const auto cached = headerCache_.constFind(QByteArray::fromStdString(nativePath));
+    // A file put in the place of another keeps neither the inode nor the change time, even with
+    // the same size and modification time (cp -p, rsync -a, a restored backup).
     if (cached == headerCache_.constEnd() || cached->size != info.st_size ||
-        cached->modifiedNs != modifiedNsOf(info)) {
+        cached->modifiedNs != nanoseconds(info.st_mtim) ||
+        cached->inode != static_cast<std::uint64_t>(info.st_ino) ||
+        cached->changeNs != nanoseconds(info.st_ctim)) {
         return false;
     }
     fields = cached->fields;
@@ -272,7 +278,8 @@ bool TFileList::headerOf(const std::string& nativePath, int fd, const struct sta
     }
     headerCache_.insert(
         QByteArray::fromStdString(nativePath),
-        CachedHeader{static_cast<std::int64_t>(info.st_size), modifiedNsOf(info), fields});
+        CachedHeader{static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim),
+                     static_cast<std::uint64_t>(info.st_ino), nanoseconds(info.st_ctim), fields});
     return true;
 }
 
@@ -338,7 +345,7 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
         }
         const QString prefix = folder + QLatin1Char('/');
         const std::string nativePrefix = nativeFolder + '/';
-        for (const FolderEntry& entry : reader.sortedEntries()) {
+        for (const FolderEntry& entry : reader.sortedEntries(ListedTypes == EntryTypes::AsListed)) {
             if (stopRequested()) {
                 return;
             }
@@ -401,7 +408,7 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
                                    : QString::fromLatin1(kestrova::platform::zeroDateTimeText());
             record->LengthText = LengthTextOfDuration(header.duration);
             if (rawName.find("SAVE") != std::string::npos) {
-                record->EventText = Classifier.GetEvent(record->FullPath);
+                record->EventText = Classifier.GetEvent(record->FullPath, record->NativePath);
             }
             record->PlayDuration = header.duration;
             record->Device = static_cast<std::uint64_t>(info.st_dev);

@@ -93,6 +93,12 @@ public:
 
     [[nodiscard]] bool Scanning() const { return scanning_; }
 
+    // What the folder listing tells of each entry's type. Some file systems tell nothing
+    // (DT_UNKNOWN: each entry is then looked at by itself); Unknown takes that way on any file
+    // system, so that it can be tried.
+    enum class EntryTypes { AsListed, Unknown };
+    EntryTypes ListedTypes = EntryTypes::AsListed;
+
     // The progress box (not owned; null: no progress and no stop).
     IScanProgress* Progress = nullptr;
     // Called once when a scan ends on the stop flag, after the progress box was hidden:
@@ -107,8 +113,9 @@ public:
         std::uint32_t duration = 0;
         bool hasCreation = false;
     };
-    // Header fields of files scanned before, by path, while their size and modification time
-    // stay the same: a rescan of an unchanged card opens no file for them.
+    // Header fields of files scanned before, by path, while their size, modification time,
+    // inode number and change time stay the same: a rescan of an unchanged card opens no file
+    // for them.
     static constexpr qsizetype HeaderCacheCapacity = 40000;
     [[nodiscard]] qsizetype HeaderCacheSize() const { return headerCache_.size(); }
 
@@ -116,10 +123,12 @@ private:
     struct CachedHeader {
         std::int64_t size = 0;
         std::int64_t modifiedNs = 0;
+        std::uint64_t inode = 0;
+        std::int64_t changeNs = 0;
         HeaderFields fields;
     };
-    // The cached header fields of the path, while its size and modification time are those
-    // cached with them.
+    // The cached header fields of the path, while its size, times and inode are those cached
+    // with them.
     bool cachedHeader(const std::string& nativePath, const struct stat& info,
                       HeaderFields& fields) const;
     // The header fields of the open file fd with the given status: from the cache, else read

@@ -54,7 +54,8 @@ Target ParseTarget(const QString& dateText, const QString& hour, const QString& 
         throw kestrova::EConvertError("'" + platform::toAnsi(whole) +
                                       "' is not a valid date and time");
     }
-    return Target{*time, *h == 0 && *m == 0};
+    // Only the text "00:00:00" asks for midnight: a typed "0" is a time like any other.
+    return Target{*time, hourText == QStringLiteral("00") && minuteText == QStringLiteral("00")};
 }
 
 int NearestRow(const std::vector<QString>& dateTexts, const Target& target) {

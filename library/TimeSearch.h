@@ -19,7 +19,8 @@ QString StepText(const QString& text, bool up, int top);
 
 struct Target {
     kestrova::platform::CivilDateTime time;
-    // Hour and minute both 0: the first recording that starts after midnight of that day wins.
+    // Hour and minute fields both "00" (or empty): the first recording that starts after
+    // midnight of that day wins. A "0" typed into either is an ordinary time.
     bool midnight = false;
 };
 // The target of the date "yyyy/MM/dd" and the hour and minute fields (empty counts as "00").

@@ -81,21 +81,23 @@ std::string uniqueSuffix() {
            intToText(generator() & 0xFFFFFF);
 }
 
-}  // namespace
-
-bool writeFileAtomic(const QString& path, std::string_view bytes) {
+// Writes through a temporary file renamed over the target. fixedMode: the file gets mode (the
+// temporary file is created with it, so no byte is ever readable under a wider one); else it
+// keeps the mode of the file that is replaced, and a new file gets 0666 less the umask.
+bool writeAtomic(const QString& path, std::string_view bytes, mode_t fixed, bool fixedMode) {
     if (path.isEmpty()) return false;
     const QByteArray encoded = QFile::encodeName(path);
     const std::string target(encoded.constData(), static_cast<std::size_t>(encoded.size()));
 
-    // Keep the mode of the file that is replaced; a new file gets 0666 less the umask.
-    mode_t mode = 0666;
-    bool keepMode = false;
+    mode_t mode = fixedMode ? fixed : 0666;
+    bool keepMode = fixedMode;
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode)) return false;
-        mode = existing.st_mode & 07777;
-        keepMode = true;
+        if (!fixedMode) {
+            mode = existing.st_mode & 07777;
+            keepMode = true;
+        }
     }
 
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -123,6 +125,16 @@ bool writeFileAtomic(const QString& path, std::string_view bytes) {
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool writeFileAtomic(const QString& path, std::string_view bytes) {
+    return writeAtomic(path, bytes, 0, false);
+}
+
+bool writeFileAtomic(const QString& path, std::string_view bytes, unsigned int mode) {
+    return writeAtomic(path, bytes, static_cast<mode_t>(mode & 07777), true);
 }
 
 bool readWholeFile(const QString& path, std::string& bytes) {

@@ -20,13 +20,17 @@ std::string systemMessage(int code) {
 } // namespace
 
 std::unique_ptr<FileStream> FileStream::open(const QString& path, Mode mode, std::string& error) {
-    const QByteArray native = QFile::encodeName(path);
-    const std::string shown = path.toStdString();
+    return openNative(QFile::encodeName(path).toStdString(), mode, error);
+}
+
+std::unique_ptr<FileStream> FileStream::openNative(const std::string& nativePath, Mode mode,
+                                                   std::string& error) {
+    const std::string& shown = nativePath;
     // O_NONBLOCK so that opening a FIFO does not wait for a writer; cleared once we know the
     // file is a regular one.
     const bool writing = mode == Mode::ReadWriteExclusive;
     const int flags = (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
-    const int fd = ::open(native.constData(), flags);
+    const int fd = ::open(nativePath.c_str(), flags);
     if (fd < 0) {
         error = "Cannot open file \"" + shown + "\". " + systemMessage(errno);
         return nullptr;

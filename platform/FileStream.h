@@ -21,6 +21,9 @@ public:
 
     // Opens the file; on failure returns null and sets error to a message naming the path.
     static std::unique_ptr<FileStream> open(const QString& path, Mode mode, std::string& error);
+    // The same for a path given in the file system's own bytes: a name need not be valid text.
+    static std::unique_ptr<FileStream> openNative(const std::string& nativePath, Mode mode,
+                                                  std::string& error);
 
     ~FileStream();
     FileStream(const FileStream&) = delete;

@@ -75,7 +75,9 @@ int TPlayControl::RenderWMFile(const QString& path) {
                                        ? currentNative_
                                        : QFile::encodeName(path).toStdString();
         struct stat info {};
-        if (path.isEmpty() || ::stat(native.c_str(), &info) != 0) {
+        // Only a regular file is a recording: a folder (or a FIFO, a device) standing at the
+        // path is as missing as no entry at all.
+        if (path.isEmpty() || ::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             if (MediaControl) MediaControl->Stop();
             RemoveSource();
             return -9900;

@@ -204,6 +204,7 @@ void TPlayControl::RequestTelemetry() {
     telemetryWanted_ = false;
     FileInfo->Loaded = false;
     FileInfo->FileName = currentFile_;
+    FileInfo->NativeFileName = currentNative_;
     Loader->NotifyLoadGInfo(*FileInfo, this);
 }
 

@@ -153,8 +153,10 @@ void TGInfoLoadThread::OnGInfoLoad(const Message& message) {
         target->GSensorInfoList->ClearItems();
 
         const QString fileName = target->FileName;
+        // By the name's own bytes when the requester knows them.
+        const std::string nativeName = target->NativeFileName;
         const int code =
-            reader ? reader->GetGpsInfo(fileName, *target) : reader_(fileName, *target);
+            reader ? reader->GetGpsInfo(fileName, *target, nativeName) : reader_(fileName, *target);
         answer_ = GInfoLoadAnswer{fileName, target, code};
         reader.reset();
         if (code != TGetGPSFromASF::Ok) {

@@ -20,7 +20,8 @@
 //  - TDataLoad::NotifyLoadGInfo(holder, window) accepts a request only while the loader is idle;
 //    it posts WM_GINFO_LOAD (wParam = the window) to the loader thread.
 //  - The loader empties the holder (Loaded false, GpsIndex 0, both lists empty), reads the
-//    recording named by the holder's FileName with a new TGetGPSFromASF and sends to the window
+//    recording named by the holder's FileName (opened by NativeFileName's bytes when that is
+//    given) with a new TGetGPSFromASF and sends to the window
 //    (platform::SendMessage: the loader waits until the GUI thread has handled it)
 //      WM_GINFO_LOAD_END   wParam 0,                 Loaded true, or
 //      WM_GINFO_LOAD_ERROR wParam the reader's code, Loaded false.

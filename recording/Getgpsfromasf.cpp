@@ -183,20 +183,25 @@ TGetGPSFromASF::TGetGPSFromASF() = default;
 TGetGPSFromASF::~TGetGPSFromASF() = default;
 
 int TGetGPSFromASF::Open(const QString& path) {
-    return open(path, FileStream::Mode::ReadSequential);
+    return open(path, {}, FileStream::Mode::ReadSequential);
 }
 
-int TGetGPSFromASF::open(const QString& path, kestrova::platform::FileStream::Mode mode) {
+int TGetGPSFromASF::open(const QString& path, const std::string& nativePath,
+                         kestrova::platform::FileStream::Mode mode) {
     try {
         if (FileStream) {
             FileStream.reset();
             freeBuffer();
             throw Exception("Asf file open error.");
         }
-        const qsizetype cr = path.indexOf(QChar(u'\r'));
-        const QString name = cr >= 0 ? path.left(cr) : path;
         std::string error;
-        FileStream = kestrova::platform::FileStream::open(name, mode, error);
+        if (!nativePath.empty()) {
+            FileStream = kestrova::platform::FileStream::openNative(nativePath, mode, error);
+        } else {
+            const qsizetype cr = path.indexOf(QChar(u'\r'));
+            const QString name = cr >= 0 ? path.left(cr) : path;
+            FileStream = kestrova::platform::FileStream::open(name, mode, error);
+        }
         if (!FileStream) {
             logFailure("Open", kestrova::platform::toAnsi(QString::fromStdString(error)));
             return OpenFailed;
@@ -310,12 +315,13 @@ struct SpeedAndGSink {
     static void media(std::uint32_t) {}
 };
 
-int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
+int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info,
+                               const std::string& nativePath) {
     PacketSize = AsfPacketSize;
     SampleFill = 0;
     collecting_ = false;
     // The walk reads its packets in large blocks of its own: no read-ahead copy in between.
-    int code = open(path, FileStream::Mode::ReadShared);
+    int code = open(path, nativePath, FileStream::Mode::ReadShared);
     if (code != Ok) {
         return code;
     }
@@ -327,11 +333,12 @@ int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info) {
     return code;
 }
 
-int TGetGPSFromASF::GetSpeedAndG(const QString& path, SpeedAndG& values) {
+int TGetGPSFromASF::GetSpeedAndG(const QString& path, SpeedAndG& values,
+                                 const std::string& nativePath) {
     PacketSize = AsfPacketSize;
     SampleFill = 0;
     collecting_ = false;
-    int code = open(path, FileStream::Mode::ReadShared);
+    int code = open(path, nativePath, FileStream::Mode::ReadShared);
     if (code != Ok) {
         return code;
     }

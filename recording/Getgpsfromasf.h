@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Reads the telemetry samples (stream 3: "$GPRMC" and "$GX" texts) of one recording into a
@@ -37,11 +38,13 @@ public:
     int Read(std::int32_t size);
     int Close();
 
-    // Appends the recording's samples to the holder's lists (never clears them).
-    int GetGpsInfo(const QString& path, TAsfFileInfo& info);
+    // Appends the recording's samples to the holder's lists (never clears them). nativePath: the
+    // file name's own bytes, which open the file when given (a name need not be valid text);
+    // path then only names it in the log.
+    int GetGpsInfo(const QString& path, TAsfFileInfo& info, const std::string& nativePath = {});
     // The same walk for the speed and G values alone (appended, never cleared): the same result
     // code, the same samples and the same log lines as GetGpsInfo, without the records.
-    int GetSpeedAndG(const QString& path, SpeedAndG& values);
+    int GetSpeedAndG(const QString& path, SpeedAndG& values, const std::string& nativePath = {});
     // Parses one sample; appends at most one record. False when the sample was rejected.
     bool ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t count, TAsfFileInfo& info,
                         std::uint32_t timeMs);
@@ -53,7 +56,8 @@ public:
 private:
     friend struct SpeedAndGSink;
 
-    int open(const QString& path, kestrova::platform::FileStream::Mode mode);
+    int open(const QString& path, const std::string& nativePath,
+             kestrova::platform::FileStream::Mode mode);
     template <typename Sink>
     int walkPackets(const QString& path, Sink& sink);
     template <typename Sink>

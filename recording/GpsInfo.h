@@ -88,6 +88,9 @@ public:
     std::unique_ptr<TGpsInfoList> GpsInfoList;
     std::unique_ptr<TGSensorInfoList> GSensorInfoList;
     QString FileName;
+    // FileName in the file system's own bytes when known (a name need not be valid text); empty:
+    // FileName's bytes.
+    std::string NativeFileName;
     bool Loaded = false;
     std::int32_t GpsIndex = 0;
     // The earliest presentation time (ms, as stored) of the picture and sound: where the player's

@@ -18,13 +18,16 @@ void le(std::string& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-// One entry without kinds: path length, path, size, mtime, the three thresholds, no kinds.
+// One entry without kinds: path length, path, size, mtime, inode, change time, the three
+// thresholds, no kinds.
 std::string entryBytes(std::size_t pathBytes) {
     std::string out;
     le(out, pathBytes, 4);
     out += std::string(pathBytes, 'p');
     le(out, 1234, 8);
     le(out, 5678, 8);
+    le(out, 42, 8);
+    le(out, 9012, 8);
     for (int t = 0; t < 3; ++t) le(out, 0x3FDCCCCCCCCCCCCDULL, 8);  // 0.45
     le(out, 0, 1);
     return out;
@@ -33,7 +36,7 @@ std::string entryBytes(std::size_t pathBytes) {
 // A whole file of entries of the given path lengths; count the entry count written.
 std::string fileBytes(const std::vector<std::size_t>& pathBytes, std::size_t count) {
     std::string out("KESTROVA-EVENTS\0", 16);
-    le(out, 1, 4);
+    le(out, 2, 4);
     le(out, count, 4);
     for (const std::size_t p : pathBytes) out += entryBytes(p);
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -58,6 +61,8 @@ TEST(EventCacheLimits, PathOf4096BytesIsKeptAndOneByteMoreRefused) {
     EventCacheEntry entry;
     entry.size = 1234;
     entry.mtimeNs = 5678;
+    entry.inode = 42;
+    entry.changeNs = 9012;
     entry.kasoku = entry.brake = entry.handle = 0.45;
     entry.path = QString(4096, QLatin1Char('p'));
     const std::vector<EventCacheEntry> atLimit{entry};
@@ -75,6 +80,8 @@ TEST(EventCacheLimits, TwentyThousandEntriesAreKeptAndOneMoreRefused) {
     EventCacheEntry entry;
     entry.size = 1234;
     entry.mtimeNs = 5678;
+    entry.inode = 42;
+    entry.changeNs = 9012;
     entry.kasoku = entry.brake = entry.handle = 0.45;
     entry.path = QStringLiteral("pppppppp");
     EXPECT_EQ(eventcache::Encode(std::vector<EventCacheEntry>(20001, entry)),
@@ -82,13 +89,13 @@ TEST(EventCacheLimits, TwentyThousandEntriesAreKeptAndOneMoreRefused) {
 }
 
 TEST(EventCacheLimits, FileOf16MiBIsReadAndOneByteMoreIsNot) {
-    // 32 bytes of head and check, entries of 45 bytes and their paths: 4051 paths of 4096 bytes
-    // and one of 1948 make 32 + 4051 x 4141 + 1993 = 16,777,216 bytes.
-    std::vector<std::size_t> paths(4051, 4096);
-    paths.push_back(1948);
+    // 32 bytes of head and check, entries of 61 bytes and their paths: 4035 paths of 4096 bytes
+    // and one of 3628 make 32 + 4035 x 4157 + 3689 = 16,777,216 bytes.
+    std::vector<std::size_t> paths(4035, 4096);
+    paths.push_back(3628);
     const std::string exact = fileBytes(paths, paths.size());
     ASSERT_EQ(exact.size(), 16777216U);
-    paths.back() = 1949;
+    paths.back() = 3629;
     const std::string longer = fileBytes(paths, paths.size());
     ASSERT_EQ(longer.size(), 16777217U);
     ASSERT_TRUE(eventcache::Decode(longer));  // sound, only too long

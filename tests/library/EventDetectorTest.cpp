@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
-#include <random>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -276,50 +279,119 @@ TEST(ReportDetector, AHundredSamplesAreOneTestAHundredAndOneAWalk) {
     EXPECT_EQ(d101.Counts, (ReportEventCounts{0, 1, 0, 0, 1}));
 }
 
-// Both policies see the same means: on noisy data the list's kinds are exactly the report's kinds
-// in the order of their first events (steering: the first of either side).
+// Noisy G samples that tests/library/event_windows.py makes alike: a 32-bit linear congruential
+// generator, each sample's count value % 64 - 32 (first GY, then GZ), times 0.063 G as a float.
+std::unique_ptr<TGSensorInfoList> noisySamples(std::uint32_t seed, int n) {
+    std::uint32_t state = seed;
+    const auto next = [&state] {
+        state = state * 1103515245U + 12345U;
+        return static_cast<int>((state >> 16) & 0x7FFF) % 64 - 32;
+    };
+    auto list = std::make_unique<TGSensorInfoList>();
+    for (int i = 0; i < n; ++i) {
+        auto g = std::make_unique<TGSensorInfo>();
+        g->GY = static_cast<float>(next() * 0.063);
+        g->GZ = static_cast<float>(next() * 0.063);
+        list->Add(std::move(g));
+    }
+    return list;
+}
+
+// Both policies over the same noisy recordings (n = 90 + 37 * round samples, seed 1000 + round),
+// against the values Python computes from the rules alone (tests/library/event_windows.py): the
+// list's kinds in the order of first detection, the report's counts and the sample index of each
+// report kind's first event; and the list's kinds are the report's in the order of their first
+// events (steering: the first of either side).
 TEST(EventDetectors, ListAndReportAgreeOnFirstDetections) {
-    std::mt19937 random(12345);
-    std::uniform_int_distribution<int> count(-128, 127);
-    for (int round = 0; round < 40; ++round) {
-        auto list = std::make_unique<TGSensorInfoList>();
-        const int n = 90 + round * 17;
-        for (int i = 0; i < n; ++i) {
-            auto g = std::make_unique<TGSensorInfo>();
-            g->GY = static_cast<float>(count(random) * 0.063);
-            g->GZ = static_cast<float>(count(random) * 0.063);
-            list->Add(std::move(g));
+    using K = ListEventKind;
+    struct Case {
+        int round;
+        double limit;  // KASOKU; BREAK is 0.9 times it, HANDLE 1.1 times
+        std::vector<ListEventKind> kinds;
+        std::array<int, 4> counts;  // acceleration, braking, steering +, steering -
+        std::array<int, 4> first;   // sample index of each one's first event, -1 for none
+    };
+    const Case cases[] = {
+        {0, 0.05, {K::Acceleration, K::Steering}, {1, 0, 0, 1}, {0, -1, -1, 0}},
+        {0, 0.12, {K::Acceleration}, {1, 0, 0, 0}, {0, -1, -1, -1}},
+        {0, 0.2, {K::Acceleration}, {1, 0, 0, 0}, {0, -1, -1, -1}},
+        {1, 0.05, {K::Acceleration, K::Steering}, {2, 0, 0, 1}, {99, -1, -1, 99}},
+        {1, 0.12, {K::Steering, K::Acceleration}, {3, 0, 0, 1}, {119, -1, -1, 99}},
+        {1, 0.2, {K::Steering}, {0, 0, 0, 1}, {-1, -1, -1, 99}},
+        {2, 0.05, {K::Acceleration, K::Steering}, {4, 0, 2, 1}, {99, -1, 135, 103}},
+        {2, 0.12, {K::Acceleration}, {3, 0, 0, 0}, {152, -1, -1, -1}},
+        {2, 0.2, {}, {0, 0, 0, 0}, {-1, -1, -1, -1}},
+        {3, 0.05, {K::Acceleration, K::Steering}, {4, 0, 4, 3}, {99, -1, 99, 165}},
+        {3, 0.12, {K::Acceleration, K::Steering}, {2, 0, 0, 1}, {99, -1, -1, 190}},
+        {3, 0.2, {K::Acceleration}, {1, 0, 0, 0}, {100, -1, -1, -1}},
+        {4, 0.05, {K::Acceleration, K::Steering}, {11, 0, 1, 1}, {99, -1, 222, 99}},
+        {4, 0.12, {K::Steering, K::Acceleration}, {1, 0, 1, 1}, {190, -1, 237, 99}},
+        {4, 0.2, {K::Steering}, {0, 0, 0, 3}, {-1, -1, -1, 99}},
+        {5, 0.05, {K::Acceleration, K::Steering}, {3, 0, 2, 9}, {101, -1, 104, 128}},
+        {5, 0.12, {K::Acceleration, K::Steering}, {11, 0, 0, 5}, {108, -1, -1, 144}},
+        {5, 0.2, {K::Acceleration, K::Steering}, {4, 0, 0, 2}, {166, -1, -1, 189}},
+        {6, 0.05, {K::Braking, K::Steering, K::Acceleration}, {2, 2, 4, 2}, {289, 99, 105, 144}},
+        {6, 0.12, {K::Braking, K::Steering, K::Acceleration}, {2, 7, 3, 2}, {299, 100, 290, 187}},
+        {6, 0.2, {K::Braking}, {0, 14, 0, 0}, {-1, 119, -1, -1}},
+        {7, 0.05, {K::Acceleration, K::Steering, K::Braking}, {5, 10, 6, 3}, {99, 173, 100, 144}},
+        {7, 0.12, {K::Acceleration, K::Steering}, {5, 0, 0, 7}, {99, -1, -1, 185}},
+        {7, 0.2, {K::Steering, K::Acceleration}, {2, 0, 0, 2}, {307, -1, -1, 212}},
+        {8, 0.05, {K::Acceleration, K::Steering, K::Braking}, {10, 8, 4, 4}, {103, 266, 209, 108}},
+        {8, 0.12, {K::Steering, K::Acceleration, K::Braking}, {8, 1, 11, 8}, {197, 329, 213, 112}},
+        {8, 0.2, {K::Steering, K::Braking}, {0, 4, 0, 1}, {-1, 333, -1, 137}},
+        {9, 0.05, {K::Braking, K::Steering, K::Acceleration}, {4, 6, 14, 3}, {142, 99, 99, 372}},
+        {9, 0.12, {K::Steering, K::Acceleration, K::Braking}, {7, 5, 8, 1}, {156, 383, 99, 420}},
+        {9, 0.2, {K::Acceleration}, {2, 0, 0, 0}, {181, -1, -1, -1}},
+        {10, 0.05, {K::Braking, K::Steering, K::Acceleration}, {8, 17, 6, 10}, {397, 99, 289, 99}},
+        {10, 0.12, {K::Braking, K::Steering, K::Acceleration}, {1, 11, 3, 3}, {429, 101, 299, 183}},
+        {10, 0.2, {K::Braking, K::Steering}, {0, 2, 0, 1}, {-1, 169, -1, 203}},
+        {11, 0.05, {K::Steering, K::Braking, K::Acceleration}, {5, 8, 7, 7}, {134, 103, 135, 99}},
+        {11, 0.12, {K::Steering, K::Acceleration}, {9, 0, 11, 9}, {139, -1, 141, 119}},
+        {11, 0.2, {K::Acceleration, K::Steering}, {10, 0, 3, 0}, {177, -1, 206, -1}},
+    };
+    const auto countsOf = [](const ReportEventCounts& c) {
+        return std::array<int, 4>{c.Acceleration, c.Braking, c.SteeringPositive,
+                                  c.SteeringNegative};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "round " << c.round << " limit " << c.limit);
+        const auto list =
+            noisySamples(1000U + static_cast<std::uint32_t>(c.round), 90 + 37 * c.round);
+        const EventThresholds t = thresholds(c.limit, c.limit * 0.9, c.limit * 1.1);
+        EXPECT_EQ(DetectListEvents(*list, t), c.kinds);
+
+        const ReportDetection d = DetectReportEvents(*list, TGpsInfoList(), t);
+        EXPECT_EQ(countsOf(d.Counts), c.counts);
+        std::array<int, 4> first = {-1, -1, -1, -1};
+        for (const ReportEvent& e : d.Events) {
+            int& slot = first[static_cast<std::size_t>(e.Kind)];
+            if (slot < 0) slot = e.SampleIndex;
         }
-        for (const double limit : {0.05, 0.2, 0.35}) {
-            const EventThresholds t = thresholds(limit, limit * 0.9, limit * 1.1);
-            std::vector<ListEventKind> expected;
-            const auto note = [&](ListEventKind kind) {
-                if (std::find(expected.begin(), expected.end(), kind) == expected.end()) {
-                    expected.push_back(kind);
-                }
-            };
-            // Report order within a window is acceleration before braking; the list's is
-            // braking first, so sort each window's group into the list's order.
-            const ReportDetection d = DetectReportEvents(*list, TGpsInfoList(), t);
-            for (std::size_t k = 0; k < d.Events.size();) {
-                std::size_t end = k;
-                std::vector<ListEventKind> group;
-                while (end < d.Events.size() &&
-                       d.Events[end].SampleIndex == d.Events[k].SampleIndex) {
-                    const ReportEventKind kind = d.Events[end].Kind;
-                    group.push_back(kind == ReportEventKind::Acceleration
-                                        ? ListEventKind::Acceleration
-                                    : kind == ReportEventKind::Braking ? ListEventKind::Braking
-                                                                       : ListEventKind::Steering);
-                    ++end;
-                }
-                std::sort(group.begin(), group.end());
-                for (const ListEventKind kind : group) note(kind);
-                k = end;
+        EXPECT_EQ(first, c.first);
+
+        // The list's order from the report's events: report order within a window is
+        // acceleration before braking, the list's braking first.
+        std::vector<ListEventKind> expected;
+        const auto note = [&](ListEventKind kind) {
+            if (std::find(expected.begin(), expected.end(), kind) == expected.end()) {
+                expected.push_back(kind);
             }
-            EXPECT_EQ(DetectListEvents(*list, t), expected)
-                << "round " << round << " limit " << limit;
+        };
+        for (std::size_t k = 0; k < d.Events.size();) {
+            std::size_t end = k;
+            std::vector<ListEventKind> group;
+            while (end < d.Events.size() && d.Events[end].SampleIndex == d.Events[k].SampleIndex) {
+                const ReportEventKind kind = d.Events[end].Kind;
+                group.push_back(kind == ReportEventKind::Acceleration ? K::Acceleration
+                                : kind == ReportEventKind::Braking    ? K::Braking
+                                                                      : K::Steering);
+                ++end;
+            }
+            std::sort(group.begin(), group.end());
+            for (const ListEventKind kind : group) note(kind);
+            k = end;
         }
+        EXPECT_EQ(DetectListEvents(*list, t), expected);
     }
 }
 

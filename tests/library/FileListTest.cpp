@@ -14,8 +14,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
+
+// The listing's mode by name in the test names.
+void PrintTo(TFileList::EntryTypes types, std::ostream* out) {
+    *out << (types == TFileList::EntryTypes::AsListed ? "as listed" : "unknown");
+}
 
 namespace {
 
@@ -101,10 +108,13 @@ public:
     int hidden = 0;
 };
 
-class Scan : public ::testing::Test {
+// Every scan case runs twice: with the entry types the folder listing gives, and with none
+// (DT_UNKNOWN), as some file systems list their folders, so every entry is looked at by itself.
+class Scan : public ::testing::TestWithParam<TFileList::EntryTypes> {
 protected:
     Scan() {
         ScanFileCount = 0;
+        list_.ListedTypes = GetParam();
         list_.Classifier = EventClassifier([] { return EventThresholds{}; });
         list_.Progress = &progress_;
         list_.OnStopped = [this] { ++repaints_; };
@@ -137,7 +147,7 @@ protected:
     TFileList list_;
 };
 
-TEST_F(Scan, NamesLevelsAndEntryKinds) {
+TEST_P(Scan, NamesLevelsAndEntryKinds) {
     for (const char* name : {"a.asf", "A.ASF", "b.Asf", "a.asf.bak", "a.asf.asf", "asf",
                              "sub/s.asf", "sub/deeper/t.asf", "sub.asf/u.asf"}) {
         file(QString::fromLatin1(name));
@@ -169,7 +179,7 @@ TEST_F(Scan, NamesLevelsAndEntryKinds) {
     EXPECT_EQ(progress_.hidden, 0);
 }
 
-TEST_F(Scan, NothingForAnAbsentDriveAnEmptyNameOrDepthZero) {
+TEST_P(Scan, NothingForAnAbsentDriveAnEmptyNameOrDepthZero) {
     file("a.asf");
     list_.CreateList(root(), 0);
     list_.CreateList(QString(), 2);
@@ -184,7 +194,7 @@ TEST_F(Scan, NothingForAnAbsentDriveAnEmptyNameOrDepthZero) {
     EXPECT_EQ(list_.Count(), 1);
 }
 
-TEST_F(Scan, HeaderFieldsEventsAndDamagedFiles) {
+TEST_P(Scan, HeaderFieldsEventsAndDamagedFiles) {
     // 2023-01-02 03:04:05 and 64.5 s.
     file("20230102_SAVE.asf", recording({{150, 0, 8}}, 133171022450000000ULL, 645000000ULL).bytes);
     file("20230102_save.asf", recording({{150, 0, 8}}, 133171022450000000ULL, 645000000ULL).bytes);
@@ -231,7 +241,7 @@ TEST_F(Scan, HeaderFieldsEventsAndDamagedFiles) {
 
 // The creation date ends at byte 86 and the play duration at byte 98: a file of exactly that
 // length has the field, one byte less has not.
-TEST_F(Scan, HeaderFieldsAtTheEndOfAShortFile) {
+TEST_P(Scan, HeaderFieldsAtTheEndOfAShortFile) {
     // 2023-05-01 13:45:07 and 64.5 s.
     const auto whole = recording({{150, 0, 8}}, 133274223070000000ULL, 645000000ULL).bytes;
     struct Case {
@@ -263,7 +273,7 @@ TEST_F(Scan, HeaderFieldsAtTheEndOfAShortFile) {
     }
 }
 
-TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
+TEST_P(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
     // Bytes 0xFF and 0xFE never occur in UTF-8: the text of these names cannot give their bytes
     // back, so only the bytes themselves open them.
     const std::string nativeRoot = QFile::encodeName(root()).toStdString();
@@ -271,7 +281,7 @@ TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
     struct RemovedAtTheEnd {
         std::string root;
         ~RemovedAtTheEnd() {
-            for (const char* name : {"/bad\xff.asf", "/d\xfe/in.asf", "/d\xfe"}) {
+            for (const char* name : {"/bad\xff_SAVE.asf", "/d\xfe/in_SAVE.asf", "/d\xfe"}) {
                 ::remove((root + name).c_str());
             }
         }
@@ -284,9 +294,9 @@ TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
         QString shownName;  // each byte that is no UTF-8 shown as U+FFFD
     };
     const Case cases[] = {
-        {"bad\xff.asf", QStringLiteral(u"bad\uFFFD.asf")},
-        {"d\xfe/in.asf", QStringLiteral(u"d\uFFFD/in.asf")},
-        {"ok.asf", QStringLiteral("ok.asf")},
+        {"bad\xff_SAVE.asf", QStringLiteral(u"bad\uFFFD_SAVE.asf")},
+        {"d\xfe/in_SAVE.asf", QStringLiteral(u"d\uFFFD/in_SAVE.asf")},
+        {"ok_SAVE.asf", QStringLiteral("ok_SAVE.asf")},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(kestrova::asfbuild::writeFile(nativeRoot + "/" + c.nativeName, bytes));
@@ -303,10 +313,13 @@ TEST_F(Scan, NamesThatAreNoValidTextAreListedAndReadByTheirBytes) {
         EXPECT_EQ((*found)->DateText, QStringLiteral("2023/01/02 03:04:05"));
         EXPECT_EQ((*found)->PlayDuration, 645000000U);
         EXPECT_EQ((*found)->Size, static_cast<std::int64_t>(bytes.size()));
+        // The event recording's telemetry is read by the same bytes.
+        EXPECT_EQ((*found)->EventText, QStringLiteral(u"急ブレーキ"));
     }
+    EXPECT_FALSE(log_.contains("Cannot open file"));
 }
 
-TEST_F(Scan, StopEndsEveryLevelWithTheRecordsSoFar) {
+TEST_P(Scan, StopEndsEveryLevelWithTheRecordsSoFar) {
     for (int i = 0; i < 4; ++i) file(QStringLiteral("a%1.asf").arg(i));
     for (int i = 0; i < 25; ++i) file(QStringLiteral("b/r%1.asf").arg(i, 2, 10, QChar('0')));
     for (int i = 0; i < 5; ++i) file(QStringLiteral("c/r%1.asf").arg(i));
@@ -322,7 +335,7 @@ TEST_F(Scan, StopEndsEveryLevelWithTheRecordsSoFar) {
     EXPECT_EQ(find("c/r0.asf"), nullptr);
 }
 
-TEST_F(Scan, ASecondJobDuringTheScanDoesNothing) {
+TEST_P(Scan, ASecondJobDuringTheScanDoesNothing) {
     for (int i = 0; i < 20; ++i) file(QStringLiteral("a%1.asf").arg(i, 2, 10, QChar('0')));
     QDir().mkpath(dir_.path() + "/other");
     writeBytes(dir_.path() + "/other/o.asf", {1});
@@ -338,7 +351,7 @@ TEST_F(Scan, ASecondJobDuringTheScanDoesNothing) {
     EXPECT_FALSE(list_.Scanning());
 }
 
-TEST_F(Scan, LimitOfTenThousandNamesCutsTheSameNames) {
+TEST_P(Scan, LimitOfTenThousandNamesCutsTheSameNames) {
     for (int i = 0; i <= 10000; ++i) {
         file(QStringLiteral("f%1.asf").arg(i, 5, 10, QChar('0')), {1});
     }
@@ -354,7 +367,7 @@ TEST_F(Scan, LimitOfTenThousandNamesCutsTheSameNames) {
     EXPECT_TRUE(log_.contains("more than 10000 recordings"));
 }
 
-TEST_F(Scan, RescanTakesEventTextsFromTheCache) {
+TEST_P(Scan, RescanTakesEventTextsFromTheCache) {
     file("a_SAVE.asf", recording({{150, 0, 8}}).bytes);
     file("b_SAVE.asf", recording({{150, 0, -8}}).bytes);
     file("c.asf", recording({{150, 0, 8}}).bytes);
@@ -377,7 +390,7 @@ TEST_F(Scan, RescanTakesEventTextsFromTheCache) {
     EXPECT_EQ(list_.Classifier.CacheMisses(), 2U);
 }
 
-TEST_F(Scan, RescanRereadsTheHeaderOfAChangedFileOnly) {
+TEST_P(Scan, RescanRereadsTheHeaderOfAChangedFileOnly) {
     // 2023-05-01 13:45:07 and 2023-05-02 08:00:00 as FILETIME (Python's datetime).
     const QString changed = file("a.asf", recording({{10, 0, 0}}, 133274223070000000ULL).bytes);
     file("b.asf", recording({{10, 0, 0}}, 133274223070000000ULL).bytes);
@@ -396,6 +409,48 @@ TEST_F(Scan, RescanRereadsTheHeaderOfAChangedFileOnly) {
     EXPECT_EQ(find("a.asf")->DateText, QStringLiteral("2023/05/02 08:00:00"));
     EXPECT_EQ(find("b.asf")->DateText, QStringLiteral("2023/05/01 13:45:07"));
     EXPECT_EQ(list_.HeaderCacheSize(), 2);
+
+    // Replaced with the size and the modification time kept (cp -p onto it; a new file renamed
+    // over it as rsync -a does): read again all the same. File times move by clock ticks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto keepTime = [](const QString& path, const struct stat& old) {
+        const struct timespec kept[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), kept, 0), 0);
+    };
+    struct stat oldA {};
+    struct stat oldB {};
+    ASSERT_EQ(::stat(QFile::encodeName(changed).constData(), &oldA), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(root() + "/b.asf").constData(), &oldB), 0);
+    file("a.asf", recording({{10, 0, 0}}, 133171022450000000ULL).bytes);  // 2023-01-02 03:04:05
+    keepTime(changed, oldA);
+    const QString renamed = file("b.new", recording({{10, 0, 0}}, 133171022450000000ULL).bytes);
+    keepTime(renamed, oldB);
+    ASSERT_EQ(::rename(QFile::encodeName(renamed).constData(),
+                       QFile::encodeName(root() + "/b.asf").constData()),
+              0);
+    list_.ClearItems();
+    ScanFileCount = 0;
+    list_.CreateList(root(), 2);
+    ASSERT_EQ(list_.Count(), 2);
+    for (const char* name : {"a.asf", "b.asf"}) {
+        struct stat now {};
+        ASSERT_EQ(::stat(QFile::encodeName(root() + "/" + name).constData(), &now), 0);
+        const struct stat& old = name[0] == 'a' ? oldA : oldB;
+        ASSERT_EQ(now.st_size, old.st_size) << name;
+        ASSERT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec) << name;
+        ASSERT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec) << name;
+        EXPECT_EQ(find(QString::fromLatin1(name))->DateText, QStringLiteral("2023/01/02 03:04:05"))
+            << name;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Listing, Scan,
+                         ::testing::Values(TFileList::EntryTypes::AsListed,
+                                           TFileList::EntryTypes::Unknown),
+                         [](const ::testing::TestParamInfo<TFileList::EntryTypes>& info) {
+                             return info.param == TFileList::EntryTypes::AsListed
+                                        ? std::string("TypesListed")
+                                        : std::string("TypesUnknown");
+                         });
 
 }  // namespace

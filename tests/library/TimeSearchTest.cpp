@@ -71,6 +71,18 @@ TEST(TimeSearchRows, NearestRowAsTheReferenceChoosesIt) {
          "00",
          "00",
          1},
+        {"a typed 0 is no midnight: the nearer row",
+         {"2023/04/30 23:59:00", "2023/05/01 06:12:00", "2023/05/01 06:13:00"},
+         "2023/05/01",
+         "0",
+         "0",
+         0},
+        {"a typed 0 beside 00 is no midnight either",
+         {"2023/04/30 23:59:00", "2023/05/01 06:12:00"},
+         "2023/05/01",
+         "00",
+         "0",
+         0},
         {"midnight with a row exactly at 00:00:00",
          {"2023/04/30 23:00:00", "2023/05/01 00:00:00", "2023/05/01 00:01:00"},
          "2023/05/01",
@@ -119,6 +131,9 @@ TEST(TimeSearchTarget, NaiveCivilTimeAndImpossibleTimes) {
     EXPECT_EQ(t.time, (CivilDateTime{2023, 3, 26, 2, 30, 0, 0}));
     EXPECT_FALSE(t.midnight);
     EXPECT_TRUE(timesearch::ParseTarget("2023/03/26", "", "").midnight);
+    EXPECT_TRUE(timesearch::ParseTarget("2023/03/26", "00", "").midnight);
+    EXPECT_FALSE(timesearch::ParseTarget("2023/03/26", "0", "00").midnight);
+    EXPECT_FALSE(timesearch::ParseTarget("2023/03/26", "00", "0").midnight);
     for (const auto& [hour, minute] :
          std::vector<std::pair<QString, QString>>{{"24", "00"}, {"23", "60"}, {"99", "99"}}) {
         EXPECT_THROW(timesearch::ParseTarget("2023/05/01", hour, minute), kestrova::EConvertError)

@@ -6,7 +6,8 @@ Prints the index of the row to select (-1 without rows).
 
 Rule: the first row later than the target and the row before it; the nearer one wins, a tie goes
 to the later one; no later row gives the last row, a later first row gives that row; at
-midnight (hour and minute 0) a later row of the target's day wins. Rows without a real date
+midnight (hour and minute texts both "00", empty counting as "00"; a typed "0" is no
+midnight) a later row of the target's day wins. Rows without a real date
 ("0000/00/00 00:00:00") are earlier than every target and never chosen beside a dated row.
 """
 import datetime
@@ -21,7 +22,9 @@ def parse(text):
 
 
 def main():
-    day, hour, minute = sys.argv[1], int(sys.argv[2] or "0"), int(sys.argv[3] or "0")
+    day, hour_text, minute_text = sys.argv[1], sys.argv[2] or "00", sys.argv[3] or "00"
+    hour, minute = int(hour_text), int(minute_text)
+    midnight = hour_text + ":" + minute_text + ":00" == "00:00:00"
     rows = sys.argv[4:]
     target = datetime.datetime.strptime(day, "%Y/%m/%d").replace(hour=hour, minute=minute)
     if not rows:
@@ -39,7 +42,7 @@ def main():
         print(after_index)
         return
     before_index, before_time = earlier[-1]
-    if hour == 0 and minute == 0 and after_time.date() == target.date():
+    if midnight and after_time.date() == target.date():
         print(after_index)
         return
     print(before_index if after_time - target > target - before_time else after_index)

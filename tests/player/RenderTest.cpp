@@ -1,6 +1,7 @@
 // Rendering a recording or the dummy recording into the player's graph and cueing it.
 #include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include "PlayerFixture.h"
 #include "tests/platform/media/FinaliseWatch.h"
@@ -20,6 +21,10 @@ protected:
 };
 
 TEST_F(RenderTest, FailuresGiveTheirCodes) {
+    // A folder standing where a recording was listed is no file either.
+    QTemporaryDir folders;
+    const QString folder = folders.filePath(QStringLiteral("20230501_073000.asf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     struct Case {
         const char* name;
         QString path;
@@ -29,6 +34,7 @@ TEST_F(RenderTest, FailuresGiveTheirCodes) {
     const Case cases[] = {
         {"missing file", Path(TestRecordings().plain) + ".gone", -9900, false},
         {"no path", QString(), -9900, false},
+        {"a folder", folder, -9900, false},
         {"not a recording", Path(TestRecordings().notAsf), -9901, false},
     };
     for (const Case& c : cases) {

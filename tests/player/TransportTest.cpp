@@ -4,6 +4,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "PlayerFixture.h"
 
 using namespace kestrova::media;
@@ -237,7 +240,12 @@ TEST_F(TransportTest, FailedOpenClearsTheEndFlagsAndShowsItsMessage) {
         QString path;
         int message;
     };
+    // A folder standing at the listed path is no file: the same message as a missing one.
+    QTemporaryDir folders;
+    const QString folder = folders.filePath(QStringLiteral("20230501_073000.asf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     const Case cases[] = {{Path(TestRecordings().plain) + ".gone", 22},
+                          {folder, 22},
                           {Path(TestRecordings().notAsf), 7}};
     MakePlayer();
     for (const Case& c : cases) {

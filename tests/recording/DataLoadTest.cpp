@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 
@@ -205,6 +206,33 @@ TEST_F(DataLoadTest, AnswersWithTheReadersResultAndLeavesTheHolderAsTheReaderFil
             EXPECT_EQ(holder.GpsInfoList->Get(i)->Latitude, direct.GpsInfoList->Get(i)->Latitude);
         }
     }
+}
+
+// A recording whose name is no valid text (0xFF never occurs in UTF-8): its text cannot give
+// the name's bytes back, so the loader opens it by the bytes the holder carries.
+TEST_F(DataLoadTest, ANameThatIsNoValidTextIsReadByItsBytes) {
+    const auto plan = drivePlan(3000, 35.5);
+    const std::string native = QFile::encodeName(dir_.path()).toStdString() + "/drive\xff.asf";
+    ASSERT_TRUE(ab::writeFile(native, ab::buildRecording(plan).bytes));
+    struct Removed {
+        std::string path;
+        ~Removed() { ::remove(path.c_str()); }
+    } const removed{native};
+
+    TDataLoad loader;
+    AnswerWindow window(&loader);
+    TAsfFileInfo holder;
+    holder.FileName = QFile::decodeName(native.c_str());
+    ASSERT_NE(QFile::encodeName(holder.FileName).toStdString(), native);
+    holder.NativeFileName = native;
+    ASSERT_TRUE(loader.NotifyLoadGInfo(holder, &window));
+    ASSERT_TRUE(waitIdle(window, 1));
+    ASSERT_EQ(window.answers.size(), 1U);
+    EXPECT_EQ(window.answers.front().message, WM_GINFO_LOAD_END);
+    EXPECT_TRUE(holder.Loaded);
+    EXPECT_EQ(holder.GpsInfoList->Count(), countOf(plan, "$GPRMC"));
+    EXPECT_EQ(holder.GSensorInfoList->Count(), countOf(plan, "$GX"));
+    EXPECT_FALSE(log_.contains("Cannot open file"));
 }
 
 TEST_F(DataLoadTest, ARequestWhileBusyIsRefusedAndChangesNothing) {
