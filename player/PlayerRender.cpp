@@ -78,7 +78,7 @@ int TPlayControl::RenderWMFile(const QString& path) {
         if (path.isEmpty() || ::stat(native.c_str(), &info) != 0) {
             if (MediaControl) MediaControl->Stop();
             RemoveSource();
-            return -9900;
+            return NoRecordingFile;
         }
         if (!MediaControl || !GraphBuilder) return 0;
         if (SourceFilter) {
@@ -89,7 +89,7 @@ int TPlayControl::RenderWMFile(const QString& path) {
         if (SecondShowing()) SecondView->Rebuild(path);
         if (!SourceFilter) {
             FileLoaded = false;
-            return -9901;
+            return NotARecording;
         }
         const HRESULT r = RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
         FileLoaded = true;
