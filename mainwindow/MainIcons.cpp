@@ -11,6 +11,7 @@
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
+#include "frame/Guarded.h"
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
 #include "library/FileCopy1.h"
@@ -136,10 +137,9 @@ bool TMainForm::DriveReady() { return IsDriveReady(AppDriveRoot); }
 bool TMainForm::RowSelected() { return ListControl != nullptr && ListControl->SelectedRow() >= 0; }
 
 void TMainForm::FocusList() {
-    try {
+    Guarded("TMainForm::FocusList", [] {
         if (ListControl != nullptr) ListControl->ListView1->setFocus();
-    } catch (...) {
-    }
+    });
 }
 
 void TMainForm::RequestRepaint() { Timer1->SetEnabled(true); }

@@ -11,6 +11,7 @@
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
+#include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"
@@ -98,10 +99,7 @@ void TMainForm::OnSnapshotLock(const platform::WindowMessage& message) {
 void TMainForm::OnActivate(bool clicked) {
     // Activated other than by a click: the player seeks its graphs to where they stand again.
     if (!clicked && PlayControl != nullptr) {
-        try {
-            PlayControl->RePositions();
-        } catch (...) {
-        }
+        Guarded("TMainForm::OnActivate", [] { PlayControl->RePositions(); });
     }
     OnSetFocus();
 }
@@ -136,7 +134,7 @@ bool TMainForm::DialogShowing() const {
 }
 
 void TMainForm::TimerFocusTimer() {
-    try {
+    Guarded("TMainForm::TimerFocusTimer", [this] {
         // The user types a folder name.
         if (EditPath->hasFocus() && !EditPath->isReadOnly()) return;
         if (DialogShowing()) return;
@@ -144,20 +142,18 @@ void TMainForm::TimerFocusTimer() {
         QTableView* list = ListControl->ListView1;
         if (list == nullptr || !list->isVisible() || !list->isEnabled() || list->hasFocus()) return;
         list->setFocus();
-    } catch (...) {
-    }
+    });
 }
 
 void TMainForm::AppRestore() { RequestRepaint(); }
 
 void TMainForm::FormKeyUp(int key) {
-    try {
+    Guarded("TMainForm::FormKeyUp", [this, key] {
         if (key != Qt::Key_Up && key != Qt::Key_Down) return;
         // The arrow keys go on moving through the list.
         const QWidget* focused = QApplication::focusWidget();
         if (focused == nullptr || focused == this) FocusList();
-    } catch (...) {
-    }
+    });
 }
 
 // ---- Telemetry hand-off ----

@@ -80,7 +80,7 @@ int TPlayControl::RenderWMFile(const QString& path) {
         if (path.isEmpty() || ::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             if (MediaControl) MediaControl->Stop();
             RemoveSource();
-            return -9900;
+            return NoRecordingFile;
         }
         if (!MediaControl || !GraphBuilder) return 0;
         if (SourceFilter) {
@@ -91,7 +91,7 @@ int TPlayControl::RenderWMFile(const QString& path) {
         if (SecondShowing()) SecondView->Rebuild(path);
         if (!SourceFilter) {
             FileLoaded = false;
-            return -9901;
+            return NotARecording;
         }
         const HRESULT r = RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
         FileLoaded = true;

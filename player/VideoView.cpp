@@ -234,10 +234,10 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
                 ImageStopClick();
                 SetHint(player_texts::kHintPlay);
             }
-            if (r == -9900) {
+            if (r == NoRecordingFile) {
                 ShowMessage(22);
                 LogErrorLine("ASF file is not existing:" + ansi(path));
-            } else if (r == -9901) {
+            } else if (r == NotARecording) {
                 ShowMessage(7);
                 LogErrorLine("TPlayControl::PlayFile ErrorCode: 00");
             } else {

@@ -80,6 +80,10 @@ public:
     kestrova::media::HRESULT FreeGraph();
 
     // ---- Rendering ----
+    // The failures of RenderWMFile and PrepareMedia that are not the graph's own result codes:
+    // no file at the path (or no path), and a file the source filter does not take.
+    static constexpr int NoRecordingFile = -9900;
+    static constexpr int NotARecording = -9901;
     int RenderWMFile(const QString& path);
     kestrova::media::HRESULT RenderOutputPins(kestrova::media::IGraphBuilder* graph,
                                               kestrova::media::MediaFilter* source);

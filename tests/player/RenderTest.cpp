@@ -20,6 +20,9 @@ protected:
     }
 };
 
+// The two codes are part of the player's interface: their values stay.
+static_assert(TPlayControl::NoRecordingFile == -9900 && TPlayControl::NotARecording == -9901);
+
 TEST_F(RenderTest, FailuresGiveTheirCodes) {
     // A folder standing where a recording was listed is no file either.
     QTemporaryDir folders;
@@ -32,10 +35,11 @@ TEST_F(RenderTest, FailuresGiveTheirCodes) {
         bool loadedAfter;
     };
     const Case cases[] = {
-        {"missing file", Path(TestRecordings().plain) + ".gone", -9900, false},
-        {"no path", QString(), -9900, false},
-        {"a folder", folder, -9900, false},
-        {"not a recording", Path(TestRecordings().notAsf), -9901, false},
+        {"missing file", Path(TestRecordings().plain) + ".gone", TPlayControl::NoRecordingFile,
+         false},
+        {"no path", QString(), TPlayControl::NoRecordingFile, false},
+        {"a folder", folder, TPlayControl::NoRecordingFile, false},
+        {"not a recording", Path(TestRecordings().notAsf), TPlayControl::NotARecording, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,7 +51,8 @@ TEST_F(RenderTest, FailuresGiveTheirCodes) {
     // A missing file leaves FileLoaded as it was.
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
     EXPECT_TRUE(player->FileLoaded);
-    EXPECT_EQ(player->PrepareMedia(Path(TestRecordings().plain) + ".gone"), -9900);
+    EXPECT_EQ(player->PrepareMedia(Path(TestRecordings().plain) + ".gone"),
+              TPlayControl::NoRecordingFile);
     EXPECT_TRUE(player->FileLoaded);
     EXPECT_EQ(player->SourceFilter, nullptr);
 }

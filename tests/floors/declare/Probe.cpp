@@ -1,0 +1,1 @@
+int KestrovaDeclareProbe() { return 0; }
