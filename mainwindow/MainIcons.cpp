@@ -11,7 +11,6 @@
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
-#include "frame/Guarded.h"
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
 #include "library/FileCopy1.h"
@@ -137,9 +136,10 @@ bool TMainForm::DriveReady() { return IsDriveReady(AppDriveRoot); }
 bool TMainForm::RowSelected() { return ListControl != nullptr && ListControl->SelectedRow() >= 0; }
 
 void TMainForm::FocusList() {
-    Guarded("TMainForm::FocusList", [] {
+    try {
         if (ListControl != nullptr) ListControl->ListView1->setFocus();
-    });
+    } catch (...) {
+    }
 }
 
 void TMainForm::RequestRepaint() { Timer1->SetEnabled(true); }

@@ -11,7 +11,6 @@
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
-#include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"
@@ -99,7 +98,10 @@ void TMainForm::OnSnapshotLock(const platform::WindowMessage& message) {
 void TMainForm::OnActivate(bool clicked) {
     // Activated other than by a click: the player seeks its graphs to where they stand again.
     if (!clicked && PlayControl != nullptr) {
-        Guarded("TMainForm::OnActivate", [] { PlayControl->RePositions(); });
+        try {
+            PlayControl->RePositions();
+        } catch (...) {
+        }
     }
     OnSetFocus();
 }
@@ -134,7 +136,7 @@ bool TMainForm::DialogShowing() const {
 }
 
 void TMainForm::TimerFocusTimer() {
-    Guarded("TMainForm::TimerFocusTimer", [this] {
+    try {
         // The user types a folder name.
         if (EditPath->hasFocus() && !EditPath->isReadOnly()) return;
         if (DialogShowing()) return;
@@ -142,18 +144,20 @@ void TMainForm::TimerFocusTimer() {
         QTableView* list = ListControl->ListView1;
         if (list == nullptr || !list->isVisible() || !list->isEnabled() || list->hasFocus()) return;
         list->setFocus();
-    });
+    } catch (...) {
+    }
 }
 
 void TMainForm::AppRestore() { RequestRepaint(); }
 
 void TMainForm::FormKeyUp(int key) {
-    Guarded("TMainForm::FormKeyUp", [this, key] {
+    try {
         if (key != Qt::Key_Up && key != Qt::Key_Down) return;
         // The arrow keys go on moving through the list.
         const QWidget* focused = QApplication::focusWidget();
         if (focused == nullptr || focused == this) FocusList();
-    });
+    } catch (...) {
+    }
 }
 
 // ---- Telemetry hand-off ----
