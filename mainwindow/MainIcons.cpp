@@ -139,6 +139,7 @@ void TMainForm::FocusList() {
     try {
         if (ListControl != nullptr) ListControl->ListView1->setFocus();
     } catch (...) {
+        // Focus and re-seek are best effort: a failure is ignored without a log line.
     }
 }
 

@@ -101,6 +101,7 @@ void TMainForm::OnActivate(bool clicked) {
         try {
             PlayControl->RePositions();
         } catch (...) {
+            // Focus and re-seek are best effort: a failure is ignored without a log line.
         }
     }
     OnSetFocus();
@@ -145,6 +146,7 @@ void TMainForm::TimerFocusTimer() {
         if (list == nullptr || !list->isVisible() || !list->isEnabled() || list->hasFocus()) return;
         list->setFocus();
     } catch (...) {
+        // Focus and re-seek are best effort: a failure is ignored without a log line.
     }
 }
 
@@ -157,6 +159,7 @@ void TMainForm::FormKeyUp(int key) {
         const QWidget* focused = QApplication::focusWidget();
         if (focused == nullptr || focused == this) FocusList();
     } catch (...) {
+        // Focus and re-seek are best effort: a failure is ignored without a log line.
     }
 }
 
