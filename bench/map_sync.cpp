@@ -11,6 +11,9 @@
 // The picture is seen on the screen by the colour bars of the card's recordings, the car by its
 // red. Run by hand.
 //
+// Each ratio is the median of the rounds' own ratios (the two sides of a round run one after the
+// other), the times the medians of each side.
+//
 //   bench_map_sync [ROUNDS]      (default 7)
 #include <QCoreApplication>
 #include <algorithm>
@@ -248,6 +251,8 @@ int main(int argc, char** argv) {
     ViewerStart(x, card, home, true);
     FfplayStart(x, first, home);
     std::vector<double> ffplay, picture, car;
+    // Each round's own ratio: the two sides ran side by side, under the same load.
+    std::vector<double> startRatios, mapRatios;
     for (int round = 0; round < rounds; ++round) {
         const double f = FfplayStart(x, first, home);
         const Start s = ViewerStart(x, card, home, true);
@@ -258,6 +263,8 @@ int main(int argc, char** argv) {
         ffplay.push_back(f);
         picture.push_back(s.picture);
         car.push_back(s.car);
+        startRatios.push_back(s.picture / f);
+        mapRatios.push_back(s.car / s.picture);
     }
     const double f = Median(ffplay), p = Median(picture), c = Median(car);
     std::printf(
@@ -265,8 +272,8 @@ int main(int argc, char** argv) {
         rounds, p, f);
     std::printf(
         "exec to the car on the map: %.1f ms; without the map (the first picture) %.1f ms\n", c, p);
-    std::printf("ratio start_vs_ffplay %.3f\n", p / f);
-    std::printf("ratio map_start_vs_without %.3f\n", c / p);
+    std::printf("ratio start_vs_ffplay %.3f\n", Median(startRatios));
+    std::printf("ratio map_start_vs_without %.3f\n", Median(mapRatios));
     std::printf("ratio sync_tick_vs_interval %.8f\n", std::max(forward, backward) / interval);
     return 0;
 }

@@ -4,8 +4,8 @@
 // with the same decode chain (filesrc ! asfdemux ! queue ! h264parse ! avdec_h264 !
 // videoconvert ! ximagesink, the sound decoded into autoaudiosink). Both run on an X server this
 // benchmark starts, whose CPU is counted for both, and the program's helper processes (the map
-// page's browser) are counted with it. The two sides alternate, the median of the rounds. Run by
-// hand.
+// page's browser) are counted with it. The two sides alternate; the ratio is the median of the
+// rounds' own ratios. Run by hand.
 //
 //   bench_playback_cpu [ROUNDS]      (default 5; 6 s of play each)
 #include <algorithm>
@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
                                               "XDG_RUNTIME_DIR=" + scratch.Path() + "/home/run"};
 
     std::vector<double> bareOwn, bareAll, oursOwn, oursAll;
+    std::vector<double> ratios;  // each round's own, its two sides under the same load
     for (int i = 0; i < rounds; ++i) {
         const pid_t bare = Spawn({"sh", "-c", "exec gst-launch-1.0 -q " + pipeline}, bareEnv);
         SleepSeconds(kSettleSeconds + 0.5);
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
         bareAll.push_back(b.own + b.server);
         oursOwn.push_back(o.own);
         oursAll.push_back(o.own + o.server);
+        ratios.push_back((o.own + o.server) / (b.own + b.server));
         std::printf("round %d: bare %.3f + X %.3f, program %.3f + X %.3f\n", i + 1, b.own, b.server,
                     o.own, o.server);
         std::fflush(stdout);
@@ -160,6 +162,6 @@ int main(int argc, char** argv) {
                 Median(bareAll));
     std::printf("program, real main window     %10.3f   %12.3f\n", Median(oursOwn),
                 Median(oursAll));
-    std::printf("ratio playback_cpu_vs_bare %.3f\n", Median(oursAll) / Median(bareAll));
+    std::printf("ratio playback_cpu_vs_bare %.3f\n", Median(ratios));
     return 0;
 }
