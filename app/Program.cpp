@@ -1,5 +1,7 @@
 // The program entry: start-up, message loop and shutdown of the viewer.
 #include <QByteArray>
+#include <QTimer>
+#include <thread>
 
 #include "app/Wiring.h"
 #include "frame/Startup.h"
@@ -14,15 +16,21 @@
 #include "platform/Fonts.h"
 #include "platform/QtTranslations.h"
 #include "platform/WidgetMessageBox.h"
+#include "platform/media/FilterGraph.h"
 #include "platform/web/MapBrowser.h"
+#include "platform/web/Rendering.h"
 #include "player/DoubleClick.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"
 
 int main(int argc, char** argv) {
+    // GStreamer reads its plugin registry while Qt starts: only the player's graph needs it, and
+    // it waits for this first initialisation to end.
+    const std::jthread media([] { kestrova::media::InitialiseMedia(); });
     // The map page's browser reads its switches from the environment at the application's start.
     kestrova::platform::PrepareBrowserEnvironment();
+    kestrova::platform::ChooseSoftwareRenderingWithoutGpu();
     kestrova::platform::Application application(argc, argv);
     application.InstallTerminationSignals();
     // Before the first form: the forms' faces and Qt's own dialogs in Japanese.
@@ -59,6 +67,13 @@ int main(int argc, char** argv) {
         // The second video window, last.
         app.CreateForm(Form1);
         WireForms();
+        // The list looks for the password's answer every 100 ms; the first look as soon as the
+        // message loop runs, so that the first recording does not wait for a tick.
+        QTimer::singleShot(0, ListControl, [] {
+            if (ListControl != nullptr && ListControl->TimerInit != nullptr &&
+                ListControl->TimerInit->Enabled())
+                ListControl->TimerInitTimer();
+        });
     };
 
     const int result = RunProgram(application, options);

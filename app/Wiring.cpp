@@ -3,7 +3,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
+#include <QTimer>
 #include <exception>
 #include <functional>
 #include <string>
@@ -16,6 +18,8 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/MapView.h"
 #include "platform/WindowMessage.h"
+#include "platform/media/Filters.h"
+#include "platform/media/VideoSurface.h"
 #include "player/CameraViews.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
@@ -23,6 +27,45 @@
 namespace platform = kestrova::platform;
 
 namespace {
+
+// Starts the map page's browser once the picture surface has painted a frame: the browser's
+// start takes the message loop for a while, and the first picture is on screen before it. A
+// surface that paints no frame leaves it to the map view's own start timer.
+class BrowserAfterFirstPicture final : public QObject {
+public:
+    using QObject::QObject;
+    // Watches the player's picture surfaces from now on.
+    void Watch(TPlayControl& player) {
+        if (started_) return;
+        for (auto* surface : player.findChildren<kestrova::media::VideoSurface*>()) {
+            if (watched_.contains(surface)) continue;
+            watched_.append(surface);
+            surface->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || PlayControl == nullptr ||
+            !PlayControl->WindowlessControl ||
+            PlayControl->WindowlessControl->Frames()->Count() == 0)
+            return false;
+        for (const QPointer<QObject>& surface : watched_)
+            if (surface != nullptr) surface->removeEventFilter(this);
+        watched_.clear();
+        started_ = true;
+        // After this paint and the window's flush.
+        QTimer::singleShot(0, MapControl, [] {
+            if (MapControl != nullptr) MapControl->StartBrowser();
+        });
+        (void)watched;
+        return false;
+    }
+
+private:
+    QList<QPointer<QObject>> watched_;
+    bool started_ = false;
+};
 
 // Makes form a child that fills panel.
 void Dock(QWidget& form, QFrame& panel) {
@@ -123,13 +166,13 @@ void WireForms() {
         MainForm->EnablePlayControls(false);
     }
     if (PlayControl != nullptr && MapControl != nullptr) {
-        // The map page's browser starts once the first recording is cued, after its picture.
-        QObject::connect(
-            PlayControl, &TPlayControl::trackEnabledChanged, MapControl,
-            [](bool enabled) {
-                if (enabled && MapControl != nullptr) MapControl->StartBrowser();
-            },
-            Qt::QueuedConnection);
+        // The map page's browser starts once the first recording is cued and its picture is on
+        // screen.
+        auto* starter = new BrowserAfterFirstPicture(MapControl);
+        QObject::connect(PlayControl, &TPlayControl::trackEnabledChanged, starter,
+                         [starter](bool enabled) {
+                             if (enabled && PlayControl != nullptr) starter->Watch(*PlayControl);
+                         });
     }
     if (PlayControl != nullptr) {
         WirePlayer(*PlayControl, MainForm);

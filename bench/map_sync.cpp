@@ -1,19 +1,23 @@
-// Two costs of the map view and the position timer:
+// Three costs of the start and of the map view, and one of the position timer:
+//  - exec to the first picture on screen: the real program on the demo card (its first
+//    recording cued in the main window) against ffplay of the same first recording (with plain
+//    key frames, which ffplay can read), each start in a fresh process on an X server of this
+//    benchmark's own ("ratio start_vs_ffplay V");
+//  - exec to the map page loaded with the car drawn on it, against the same start without the
+//    map, that is to the first picture ("ratio map_start_vs_without V");
 //  - one tick of the position timer (the GPS search and the CarMarker text, as the tick builds it
 //    for the map page) on a 60-sample clip, in forward play and after a seek backward, against
-//    the timer's 100 ms interval (yardstick: the interval the tick must fit in);
-//  - the time from the program's start to the first frame of a recording with the map view (the
-//    real browser opening the map page) and without it (yardstick: the same start without the
-//    map view), each start in a fresh process.
-// Runs offscreen. Ends with the lines "ratio map_start_vs_without V" and
-// "ratio sync_tick_vs_interval V".
-#include <QApplication>
+//    the timer's 100 ms interval ("ratio sync_tick_vs_interval V").
+// The picture is seen on the screen by the colour bars of the card's recordings, the car by its
+// red. Run by hand.
+//
+// Each ratio is the median of the rounds' own ratios (the two sides of a round run one after the
+// other), the times the medians of each side.
+//
+//   bench_map_sync [ROUNDS]      (default 7)
 #include <QCoreApplication>
-#include <QDir>
-#include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,21 +25,15 @@
 #include <string>
 #include <vector>
 
-#include "frame/AppGlobals.h"
+#include "bench/RealProgram.h"
 #include "mainwindow/GpsSync.h"
-#include "mainwindow/Main.h"
 #include "mainwindow/MapView.h"
-#include "mainwindow/Skin.h"
 #include "platform/Codepage.h"
-#include "platform/media/FilterRegistry.h"
-#include "platform/media/Filters.h"
-#include "platform/media/VideoSurface.h"
-#include "platform/web/MapBrowser.h"
-#include "player/VideoView.h"
 #include "recording/GpsInfo.h"
-#include "tools/asfbuild/AsfBuilder.h"
 
-namespace ab = kestrova::asfbuild;
+#include "mainwindow/Layouts.h"
+
+using namespace kestrova::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -111,104 +109,95 @@ void TickCosts(double& forward, double& backward) {
     std::printf("(script characters sent: %lld)\n", views.sent);
 }
 
-ab::RecordingPlan Plan(std::uint32_t ms, bool silence) {
-    ab::CompositeOptions options;
-    options.durationMs = ms;
-    options.width = 320;
-    options.height = 240;
-    options.keyInterval = 15;
-    ab::RecordingPlan p;
-    p.durationMs = ms;
-    p.width = options.width;
-    p.height = options.height;
-    p.video = ab::encodeCompositeH264(options);
-    p.audio = silence ? std::vector<std::int16_t>(p.audioRate * ms / 1000, 0)
-                      : ab::toneAudio(ms, p.audioRate);
-    return p;
+}  // namespace
+
+namespace {
+
+using Rect = OwnXServer::Rect;
+
+bool Bars(const std::function<int(const std::function<bool(int, int, int)>&)>& count) {
+    const int magenta = count([](int r, int g, int b) { return r > 200 && g < 70 && b > 200; });
+    const int yellow = count([](int r, int g, int b) { return r > 200 && g > 200 && b < 70; });
+    const int cyan = count([](int r, int g, int b) { return r < 70 && g > 200 && b > 200; });
+    return magenta >= 4 && yellow >= 4 && cyan >= 4;
 }
 
-// One start in this process: main window, player, the map view when asked, then the recording
-// opened; prints the milliseconds from the process's start to the recording's first frame.
-int StartOnce(const Clock::time_point started, const QString& viewer, const QString& recording,
-              bool withMap) {
-    kestrova::platform::PrepareBrowserEnvironment();
-    int argc = 1;
-    char name[] = "bench_map_sync";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    AppPath = viewer;
-    AppDriveRoot = QDir(viewer).absoluteFilePath(QStringLiteral(".."));
-    kestrova::media::FilterRegistry::Instance().Register(
-        kestrova::media::kSoundRendererName,
-        kestrova::media::SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
-    SetSkinPictureSource([](const QString&) {
-        QImage picture(4, 4, QImage::Format_RGB32);
-        picture.fill(Qt::gray);
-        return picture;
-    });
-    TMainForm::SetWorkAreaSource([] { return QRect(0, 0, 1920, 1080); });
-    auto main = std::make_unique<TMainForm>();
-    MainForm = main.get();
-    auto player = std::make_unique<TPlayControl>(nullptr);
-    PlayControl = player.get();
-    player->FormCreate(2);
-    std::unique_ptr<TMapControl> map;
-    if (withMap) {
-        map = std::make_unique<TMapControl>();
-        MapControl = map.get();
-        // As the program joins them: the browser starts once the recording is cued.
-        QObject::connect(
-            player.get(), &TPlayControl::trackEnabledChanged, map.get(),
-            [&map](bool enabled) {
-                if (enabled) map->StartBrowser();
-            },
-            Qt::QueuedConnection);
-    }
-    main->show();
-    if (!player->PlayFile(recording) || !player->WindowlessControl) {
-        std::fprintf(stderr, "the recording did not open\n");
-        return 1;
-    }
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (player->WindowlessControl->Frames()->Count() == 0 && Clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    if (player->WindowlessControl->Frames()->Count() == 0) {
-        std::fprintf(stderr, "no first frame\n");
-        return 1;
-    }
-    std::printf("%.3f\n", ms);
-    std::fflush(stdout);
-    // The browser may still be loading the page: let it go before the forms do.
-    map.reset();
-    player.reset();
-    main.reset();
-    return 0;
+// Whether the recording's colour bars show in r.
+bool PictureIn(OwnXServer& x, const Rect& r) {
+    return Bars(
+        [&](const std::function<bool(int, int, int)>& test) { return x.CountPixels(r, 4, test); });
 }
 
-double StartTime(const QString& self, const QString& viewer, const QString& recording,
-                 bool withMap) {
-    QProcess child;
-    child.start(
-        self, {QStringLiteral("--start"), withMap ? QStringLiteral("map") : QStringLiteral("plain"),
-               viewer, recording});
-    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-        std::fprintf(stderr, "start failed: %s\n", child.readAllStandardError().constData());
-        return -1;
+// Whether the car (red, #e00000) shows in r.
+bool CarIn(OwnXServer& x, const Rect& r) {
+    return x.CountPixels(r, 2, [](int red, int g, int b) {
+        return red > 190 && red < 250 && g < 50 && b < 50;
+    }) >= 6;
+}
+
+Rect Within(const Rect& window, const LayoutRect& panel) {
+    return {window.x + panel.Left, window.y + panel.Top, panel.Width, panel.Height};
+}
+
+struct Start {
+    double picture = -1;  // ms from exec to the first picture on screen
+    double car = -1;      // ms from exec to the car on the map (when asked)
+};
+
+// One start of the viewer on the card: the first picture in the video panel, then, when asked,
+// the car in the map panel.
+Start ViewerStart(OwnXServer& x, const std::string& card, const std::string& home, bool car) {
+    const LayoutRecord& layout = LayoutTable[0];
+    Start out;
+    const double t0 = WallSeconds();
+    const pid_t viewer = StartViewer(card, home, x.Name());
+    Rect window;
+    if (x.WaitWindow(layout[layout::ClientWidth], layout[layout::ClientHeight], 30, window)) {
+        const Rect video = Within(window, LayoutRectAt(layout, layout::PanelVideo));
+        const Rect map = Within(window, LayoutRectAt(layout, layout::PanelMap));
+        for (const double end = t0 + 30; WallSeconds() < end; SleepSeconds(0.002)) {
+            if (PictureIn(x, video)) {
+                out.picture = (WallSeconds() - t0) * 1000;
+                break;
+            }
+        }
+        for (const double end = t0 + 60; car && out.picture > 0 && WallSeconds() < end;
+             SleepSeconds(0.005)) {
+            if (CarIn(x, map)) {
+                out.car = (WallSeconds() - t0) * 1000;
+                break;
+            }
+        }
     }
-    return QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble();
+    Stop(viewer);
+    return out;
+}
+
+// One start of ffplay on the file: ms from exec to the first picture in any window.
+double FfplayStart(OwnXServer& x, const std::string& file, const std::string& home) {
+    const double t0 = WallSeconds();
+    const pid_t player = Spawn({"ffplay", "-loglevel", "quiet", "-autoexit", file},
+                               {"DISPLAY=" + x.Name(), "XDG_RUNTIME_DIR=" + home + "/run"});
+    double ms = -1;
+    for (const double end = t0 + 30; WallSeconds() < end && ms < 0; SleepSeconds(0.002)) {
+        for (const Rect& w : x.Windows()) {
+            if (w.width > 1 && w.height > 1 && PictureIn(x, w)) {
+                ms = (WallSeconds() - t0) * 1000;
+                break;
+            }
+        }
+    }
+    Stop(player);
+    return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Clock::time_point started = Clock::now();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 5 && std::strcmp(argv[1], "--start") == 0) {
-        return StartOnce(started, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
-                         std::strcmp(argv[2], "map") == 0);
-    }
     QCoreApplication application(argc, argv);
+    int rounds = 7;
+    if (argc > 1) std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), rounds);
+    rounds = std::max(1, rounds);
 
     double forward = 0;
     double backward = 0;
@@ -218,38 +207,73 @@ int main(int argc, char** argv) {
         "position timer tick, 60-sample clip: forward play %.3f us, after a seek back "
         "%.3f us (median of 200 runs); interval %.0f us\n",
         forward, backward, interval);
+    std::fflush(stdout);
 
-    QTemporaryDir dir;
-    const QString card = dir.filePath(QStringLiteral("card"));
-    const QString viewer = card + QStringLiteral("/viewer");
-    QDir().mkpath(viewer + QStringLiteral("/Icon"));
-    QDir().mkpath(viewer + QStringLiteral("/FFDShow"));
-    ab::writeFile((viewer + QStringLiteral("/FFDShow/DummyFile.ASF")).toStdString(),
-                  ab::buildRecording(Plan(1000, true)).bytes);
-    const QString recording = card + QStringLiteral("/clip.asf");
-    ab::writeFile(recording.toStdString(), ab::buildRecording(Plan(10000, false)).bytes);
-    QProcess layout;
-    layout.start(QStringLiteral("bash"), {QStringLiteral(KESTROVA_SOURCE_DIR "/tools/mappage.sh"),
-                                          viewer + QStringLiteral("/Icon")});
-    layout.waitForFinished(30000);
-
-    const QString self = QCoreApplication::applicationFilePath();
-    std::vector<double> with;
-    std::vector<double> without;
-    for (int round = 0; round < 7; ++round) {
-        const double plain = StartTime(self, viewer, recording, false);
-        const double map = StartTime(self, viewer, recording, true);
-        if (plain < 0 || map < 0) return 1;
-        without.push_back(plain);
-        with.push_back(map);
+    OwnXServer x;
+    if (!x.Ok()) {
+        std::fprintf(stderr, "no X server\n");
+        return 1;
     }
-    const double withMs = Median(with);
-    const double withoutMs = Median(without);
+    ScratchFolder scratch("kestrova-bench-start");
+    const std::string card = scratch.Path() + "/card";
+    const std::string home = scratch.Path() + "/home";
+    const std::string first = scratch.Path() + "/first.asf";
+    if (!MakeDemoCard(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR, card)) {
+        std::fprintf(stderr, "the demo card was not made\n");
+        return 1;
+    }
+    // The card's first recording as the demo card builds it, with plain key frames.
+    Run({KESTROVA_BINARY_DIR "/tools/asfbuild/kestrova-asfbuild",
+         "--out",
+         first,
+         "--duration-ms",
+         "60000",
+         "--video",
+         "patterns",
+         "--width",
+         "320",
+         "--height",
+         "240",
+         "--creation",
+         "2023-05-01 07:30:00",
+         "--gps-start",
+         "2023-04-30 22:30:00",
+         "--position",
+         "35.658581,139.745433",
+         "--speed-kmh",
+         "34",
+         "--course",
+         "20",
+         "--winding-from-ms",
+         "0"});
+
+    // A first start of each, not counted: the files in the cache, the browser's profile made.
+    ViewerStart(x, card, home, true);
+    FfplayStart(x, first, home);
+    std::vector<double> ffplay, picture, car;
+    // Each round's own ratio: the two sides ran side by side, under the same load.
+    std::vector<double> startRatios, mapRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const double f = FfplayStart(x, first, home);
+        const Start s = ViewerStart(x, card, home, true);
+        std::printf("round %d: ffplay %.1f ms, program picture %.1f ms, car %.1f ms\n", round + 1,
+                    f, s.picture, s.car);
+        std::fflush(stdout);
+        if (f < 0 || s.picture < 0 || s.car < 0) return 1;
+        ffplay.push_back(f);
+        picture.push_back(s.picture);
+        car.push_back(s.car);
+        startRatios.push_back(s.picture / f);
+        mapRatios.push_back(s.car / s.picture);
+    }
+    const double f = Median(ffplay), p = Median(picture), c = Median(car);
     std::printf(
-        "start to first frame: with the map view %.1f ms, without %.1f ms (median of %zu "
-        "starts each)\n",
-        withMs, withoutMs, with.size());
-    std::printf("ratio map_start_vs_without %.6f\n", withMs / withoutMs);
+        "exec to the first picture on screen (median of %d): program %.1f ms, ffplay %.1f ms\n",
+        rounds, p, f);
+    std::printf(
+        "exec to the car on the map: %.1f ms; without the map (the first picture) %.1f ms\n", c, p);
+    std::printf("ratio start_vs_ffplay %.3f\n", Median(startRatios));
+    std::printf("ratio map_start_vs_without %.3f\n", Median(mapRatios));
     std::printf("ratio sync_tick_vs_interval %.8f\n", std::max(forward, backward) / interval);
     return 0;
 }

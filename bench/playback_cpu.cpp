@@ -1,278 +1,167 @@
-// CPU seconds per second of playing one 1280 x 960, 30 fps recording at 1 x through the media
-// layer and the picture surface, against the plainest player of the same recording: a bare
-// GStreamer pipeline (filesrc ! asfdemux ! queue ! h264parse ! avdec_h264 ! videoconvert !
-// ximagesink, sound decoded into a synchronised fake sink), built once and reused for every
-// round. Both paint the picture at its native size on the same X display; the layer's sound
-// goes to the same fake sink. The CPU of the X server is counted for both when this program
-// started it (Xvfb, when there is no display). Run by hand.
-#include <gst/gst.h>
-
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-#include <QWidget>
+// CPU seconds per second of playing one 1280 x 960, 30 fps recording at 1 x in the real main
+// window of the real program (the demo card with this recording first, map and graph in place,
+// the play button clicked), against the plainest player of the same recording: gst-launch-1.0
+// with the same decode chain (filesrc ! asfdemux ! queue ! h264parse ! avdec_h264 !
+// videoconvert ! ximagesink, the sound decoded into autoaudiosink). Both run on an X server this
+// benchmark starts, whose CPU is counted for both, and the program's helper processes (the map
+// page's browser) are counted with it. The two sides alternate; the ratio is the median of the
+// rounds' own ratios. Run by hand.
+//
+//   bench_playback_cpu [ROUNDS]      (default 5; 6 s of play each)
 #include <algorithm>
-#include <chrono>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/media/FilterRegistry.h"
-#include "platform/media/VideoSurface.h"
-#include "tools/asfbuild/AsfBuilder.h"
+#include "bench/RealProgram.h"
+#include "mainwindow/Layouts.h"
 
-namespace ab = kestrova::asfbuild;
-using namespace kestrova::media;
+using namespace kestrova::bench;
 
 namespace {
 
-constexpr int kRounds = 3;
-constexpr double kPlaySeconds = 8.0;
+constexpr double kSettleSeconds = 1.0;
+constexpr double kPlaySeconds = 6.0;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 960;
+constexpr int kClipMs = 45000;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-double OwnCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// User and system time of another process (0 when it cannot be read).
-double ProcessCpuSeconds(pid_t pid) {
-    if (pid <= 0) return 0;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// An X server of our own when there is no display; its process id, 0 when none was started.
-pid_t EnsureDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && *display != '\0') return 0;
-    const int number = 90 + static_cast<int>(getpid() % 100);
-    const std::string name = ":" + std::to_string(number);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    setenv("DISPLAY", name.c_str(), 1);
-    return pid;
-}
-
 struct Cost {
-    double own = 0;     // CPU seconds per second of play, this process
-    double server = 0;  // the same for the X server (when ours)
+    double own = 0;     // CPU seconds per second of play, the player (with its helpers)
+    double server = 0;  // the same for the X server
 };
 
-class Bare {
-public:
-    explicit Bare(const std::string& file) {
-        const std::string description =
-            "filesrc location=\"" + file +
-            "\" ! asfdemux name=d d.video_0 ! queue ! h264parse ! avdec_h264 ! videoconvert ! "
-            "ximagesink d.audio_0 ! queue ! audioconvert ! audioresample ! fakesink sync=true";
-        GError* error = nullptr;
-        pipeline_ = gst_parse_launch(description.c_str(), &error);
-        if (error != nullptr) {
-            std::fprintf(stderr, "bare pipeline: %s\n", error->message);
-            g_error_free(error);
-        }
-    }
-    ~Bare() {
-        if (pipeline_ == nullptr) return;
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
-    Bare(const Bare&) = delete;
-    Bare& operator=(const Bare&) = delete;
-    [[nodiscard]] bool Ok() const { return pipeline_ != nullptr; }
+// CPU of the tree under pid and of the X server over kPlaySeconds.
+Cost Measure(pid_t pid, const OwnXServer& x) {
+    const auto tree0 = TreeTimes(pid);
+    const double x0 = x.Cpu(), t0 = WallSeconds();
+    SleepSeconds(kPlaySeconds);
+    const auto tree1 = TreeTimes(pid);
+    const double x1 = x.Cpu(), seconds = WallSeconds() - t0;
+    return {TreeCpuBetween(tree0, tree1) / seconds, (x1 - x0) / seconds};
+}
 
-    Cost Play(pid_t server) {
-        gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-        gst_element_get_state(pipeline_, nullptr, nullptr, 10 * GST_SECOND);
-        gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
-                                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH), 0);
-        gst_element_get_state(pipeline_, nullptr, nullptr, 10 * GST_SECOND);
-        const double own0 = OwnCpuSeconds(), server0 = ProcessCpuSeconds(server);
-        QElapsedTimer wall;
-        wall.start();
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-        std::this_thread::sleep_for(std::chrono::duration<double>(kPlaySeconds));
-        const double own1 = OwnCpuSeconds(), server1 = ProcessCpuSeconds(server);
-        const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-        return {(own1 - own0) / seconds, (server1 - server0) / seconds};
+std::vector<std::string> Recording(const std::string& out, bool scrambled) {
+    std::vector<std::string> args = {KESTROVA_BINARY_DIR "/tools/asfbuild/kestrova-asfbuild",
+                                     "--out",
+                                     out,
+                                     "--duration-ms",
+                                     std::to_string(kClipMs),
+                                     "--video",
+                                     "patterns",
+                                     "--width",
+                                     std::to_string(kWidth),
+                                     "--height",
+                                     std::to_string(kHeight),
+                                     "--creation",
+                                     "2023-05-01 07:30:00",
+                                     "--gps-start",
+                                     "2023-04-30 22:30:00",
+                                     "--position",
+                                     "35.658581,139.745433",
+                                     "--speed-kmh",
+                                     "34",
+                                     "--course",
+                                     "20"};
+    if (scrambled) {
+        args.emplace_back("--scramble-key");
+        args.emplace_back(DemoCardKey());
     }
-
-private:
-    GstElement* pipeline_ = nullptr;
-};
-
-// The player's graph with every stand-in, the picture on a surface in its own window.
-class Layer {
-public:
-    Layer(const std::string& file, QSize window) {
-        FilterRegistry& registry = FilterRegistry::Instance();
-        registry.Register(kSoundRendererName,
-                          SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
-        graph_ = FilterGraph::Create();
-        const auto add = [&](const QString& name) {
-            FilterPtr f = registry.Create(name);
-            graph_->AddFilter(f, name);
-            return f;
-        };
-        decoder_ = add(kVideoDecoderName);
-        audio_ = add(kAudioDecoderName);
-        sound_ = add(kSoundRendererName);
-        tee_ = add(kTeeName);
-        avi_ = add(kAviDecompressorName);
-        colour_ = add(kColourConverterName);
-        renderer_ = std::dynamic_pointer_cast<VideoRenderer>(add(kVideoRendererName));
-        renderer_->SetRenderingMode(VMR9Mode_Windowless);
-        control_ = renderer_->WindowlessControl(renderer_);
-        window_.resize(window);
-        window_.show();
-        control_->SetVideoClippingWindow(&window_);
-        graph_->AddSourceFilter(QString::fromStdString(file), "ASF Reader", source_);
-        Link(*source_, "Raw Video 0", *decoder_, "In");
-        Link(*decoder_, "Out", *tee_, "Input");
-        Link(*tee_, "Output1", *avi_, "XForm In");
-        Link(*avi_, "XForm Out", *colour_, "Input");
-        Link(*colour_, "XForm Out", *renderer_, "VMR Input0");
-        Link(*source_, "Raw Audio 1", *audio_, "In");
-        Link(*audio_, "Out", *sound_, "Audio Input pin (rendered)");
-    }
-
-    Cost Play(pid_t server) {
-        REFERENCE_TIME zero = 0;
-        graph_->StopWhenReady();
-        graph_->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr,
-                             AM_SEEKING_NoPositioning);
-        FILTER_STATE state{};
-        graph_->GetState(10000, &state);
-        QApplication::processEvents();
-        const double own0 = OwnCpuSeconds(), server0 = ProcessCpuSeconds(server);
-        QElapsedTimer wall;
-        wall.start();
-        graph_->Run();
-        QEventLoop loop;  // the program's own way of waiting: paints as frames arrive
-        QTimer::singleShot(static_cast<int>(kPlaySeconds * 1000), &loop, &QEventLoop::quit);
-        loop.exec();
-        const double own1 = OwnCpuSeconds(), server1 = ProcessCpuSeconds(server);
-        const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        graph_->Pause();
-        return {(own1 - own0) / seconds, (server1 - server0) / seconds};
-    }
-    [[nodiscard]] std::uint64_t Frames() const { return control_->Frames()->Count(); }
-
-private:
-    void Link(MediaFilter& a, const char* out, MediaFilter& b, const char* in) {
-        graph_->ConnectDirect(a.FindPin(out, PINDIR_OUTPUT), b.FindPin(in, PINDIR_INPUT), nullptr);
-    }
-    std::shared_ptr<FilterGraph> graph_;
-    FilterPtr decoder_, audio_, sound_, tee_, avi_, colour_, source_;
-    std::shared_ptr<VideoRenderer> renderer_;
-    std::shared_ptr<WindowlessVideoControl> control_;
-    QWidget window_;
-};
+    return args;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const pid_t server = EnsureDisplay();
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int result = 0;
+    int rounds = 5;
+    if (argc > 1) std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), rounds);
+    rounds = std::max(1, rounds);
+
+    OwnXServer x;
+    if (!x.Ok()) {
+        std::fprintf(stderr, "no X server\n");
+        return 1;
+    }
+    ScratchFolder scratch("kestrova-bench-playback");
+    const std::string card = scratch.Path() + "/card";
+    const std::string plain = scratch.Path() + "/plain.asf";
+    if (!MakeDemoCard(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR, card)) {
+        std::fprintf(stderr, "the demo card was not made\n");
+        return 1;
+    }
+    // The card's first recording becomes the large one; the yardstick plays the same recording
+    // with plain key frames (it knows no recording key).
     {
-        QApplication app(argc, argv);
-        if (!InitialiseMedia()) return 1;
-
-        ab::CompositeOptions options;
-        options.durationMs = 10000;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.picture = ab::CompositePicture::MovingPatterns;
-        ab::RecordingPlan plan;
-        plan.durationMs = options.durationMs;
-        plan.width = options.width;
-        plan.height = options.height;
-        plan.video = ab::encodeCompositeH264(options);
-        plan.audio = ab::toneAudio(options.durationMs, plan.audioRate);
-        const std::string file =
-            (std::filesystem::temp_directory_path() / "kestrova-bench-playback.asf").string();
-        ab::writeFile(file, ab::buildRecording(plan).bytes);
-
-        Bare bare(file);
-        Layer native(file, QSize(kWidth, kHeight));
-        Layer half(file, QSize(kWidth / 2, kHeight / 2));
-        if (!bare.Ok()) {
-            result = 1;
-        } else {
-            std::vector<double> bareOwn, bareAll, oursOwn, oursAll, halfOwn, halfAll;
-            for (int i = 0; i < kRounds; ++i) {
-                const Cost b = bare.Play(server);
-                const Cost o = native.Play(server);
-                const Cost h = half.Play(server);
-                bareOwn.push_back(b.own);
-                bareAll.push_back(b.own + b.server);
-                oursOwn.push_back(o.own);
-                oursAll.push_back(o.own + o.server);
-                halfOwn.push_back(h.own);
-                halfAll.push_back(h.own + h.server);
-            }
-            std::printf("recording: %dx%d, 30 fps, sound; %.0f s of play at 1x, median of %d\n",
-                        kWidth, kHeight, kPlaySeconds, kRounds);
-            std::printf(
-                "yardstick: bare pipeline (asfdemux ! h264parse ! avdec_h264 ! "
-                "videoconvert ! ximagesink, sound to a synchronised fakesink), reused\n");
-            std::printf("X server CPU counted: %s\n", server != 0 ? "yes (own Xvfb)" : "no");
-            std::printf("                       this process   with X server  (CPU s per s)\n");
-            std::printf("bare pipeline          %12.3f   %12.3f\n", Median(bareOwn),
-                        Median(bareAll));
-            std::printf("layer, native size     %12.3f   %12.3f\n", Median(oursOwn),
-                        Median(oursAll));
-            std::printf("layer, half size       %12.3f   %12.3f\n", Median(halfOwn),
-                        Median(halfAll));
-            std::printf("frames on the surfaces: %llu, %llu\n",
-                        static_cast<unsigned long long>(native.Frames()),
-                        static_cast<unsigned long long>(half.Frames()));
-            std::printf("ratio playback_cpu_vs_bare %.3f\n", Median(oursAll) / Median(bareAll));
-        }
-        std::filesystem::remove(file);
+        const pid_t a = Spawn(Recording(card + "/DATA/20230501_073000.asf", true), {});
+        const pid_t b = Spawn(Recording(plain, false), {});
+        waitpid(a, nullptr, 0);
+        waitpid(b, nullptr, 0);
     }
-    if (server != 0) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+
+    const LayoutRecord& layout = LayoutTable[0];
+    const pid_t viewer = StartViewer(card, scratch.Path() + "/home", x.Name());
+    OwnXServer::Rect window;
+    if (!x.WaitWindow(layout[layout::ClientWidth], layout[layout::ClientHeight], 60, window)) {
+        std::fprintf(stderr, "the main window did not show\n");
+        Stop(viewer);
+        return 1;
     }
-    return result;
+    // The list, the first recording cued, the map page loaded with the car.
+    SleepSeconds(10);
+    const LayoutRect play = LayoutRectAt(layout, layout::ImagePlay);
+    const auto clickPlay = [&] {
+        x.Click(window.x + play.Left + play.Width / 2, window.y + play.Top + play.Height / 2);
+    };
+
+    const std::string pipeline =
+        "filesrc location=\"" + plain +
+        "\" ! asfdemux name=d d.video_0 ! queue ! h264parse ! avdec_h264 ! videoconvert ! "
+        "ximagesink d.audio_0 ! queue ! audioconvert ! audioresample ! autoaudiosink";
+    const std::vector<std::string> bareEnv = {"DISPLAY=" + x.Name(),
+                                              "XDG_RUNTIME_DIR=" + scratch.Path() + "/home/run"};
+
+    std::vector<double> bareOwn, bareAll, oursOwn, oursAll;
+    std::vector<double> ratios;  // each round's own, its two sides under the same load
+    for (int i = 0; i < rounds; ++i) {
+        const pid_t bare = Spawn({"sh", "-c", "exec gst-launch-1.0 -q " + pipeline}, bareEnv);
+        SleepSeconds(kSettleSeconds + 0.5);
+        const Cost b = Measure(bare, x);
+        Stop(bare);
+
+        clickPlay();
+        SleepSeconds(kSettleSeconds);
+        const Cost o = Measure(viewer, x);
+        clickPlay();  // pause
+        SleepSeconds(0.5);
+
+        bareOwn.push_back(b.own);
+        bareAll.push_back(b.own + b.server);
+        oursOwn.push_back(o.own);
+        oursAll.push_back(o.own + o.server);
+        ratios.push_back((o.own + o.server) / (b.own + b.server));
+        std::printf("round %d: bare %.3f + X %.3f, program %.3f + X %.3f\n", i + 1, b.own, b.server,
+                    o.own, o.server);
+        std::fflush(stdout);
+    }
+    Stop(viewer);
+
+    std::printf("recording: %dx%d, 30 fps, sound; %.0f s of play at 1x, median of %d rounds\n",
+                kWidth, kHeight, kPlaySeconds, rounds);
+    std::printf(
+        "yardstick: gst-launch-1.0 asfdemux ! h264parse ! avdec_h264 ! videoconvert ! "
+        "ximagesink, sound to autoaudiosink\n");
+    std::printf("X server CPU counted: yes (own Xvfb %s)\n", x.Name().c_str());
+    std::printf("                                  player   with X server  (CPU s per s)\n");
+    std::printf("bare pipeline                 %10.3f   %12.3f\n", Median(bareOwn),
+                Median(bareAll));
+    std::printf("program, real main window     %10.3f   %12.3f\n", Median(oursOwn),
+                Median(oursAll));
+    std::printf("ratio playback_cpu_vs_bare %.3f\n", Median(ratios));
+    return 0;
 }

@@ -1,9 +1,10 @@
 // The CPU cost of the second video window: one recording played for the same stretch of wall
 // time by the player alone (the yardstick) and by the player with the second window open (its
-// own decode of the same recording and its stretched picture), under the offscreen platform;
-// the process's CPU time of each, the median of several rounds. Then moving the open window
-// while both graphs run (each move re-fits the picture and runs a running graph again) against
-// moving a plain window of the same size the same number of times. Run by hand.
+// own decode of the same recording and its stretched picture), on an X server this benchmark
+// starts; the CPU time of the process and of the X server for each, the median of several rounds.
+// Then moving the open window while both graphs run (each move re-fits the picture and runs a
+// running graph again) against moving a plain window of the same size the same number of times. Run
+// by hand.
 //
 //   bench_second_window [rounds]     (default 5; 6 s of play each)
 #include <time.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "bench/ProgramStandIns.h"
+#include "bench/RealProgram.h"
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/InstallSettings.h"
@@ -50,10 +52,14 @@ constexpr int kMoves = 400;
 using kestrova::bench::CardVolumes;
 using kestrova::bench::NoBoxes;
 using kestrova::bench::NoLauncher;
+// The X server whose CPU counts with this process's.
+const kestrova::bench::OwnXServer* Server = nullptr;
+
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9 +
+           (Server != nullptr ? Server->Cpu() : 0.0);
 }
 
 // Runs the event loop for ms, sleeping while there is nothing to do (as the program does).
@@ -90,7 +96,13 @@ void WriteRecording(const QString& path, std::uint32_t ms, int width, int height
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const kestrova::bench::OwnXServer x;
+    if (!x.Ok()) {
+        std::fprintf(stderr, "no X server\n");
+        return 1;
+    }
+    Server = &x;
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     int rounds = 5;
     if (argc > 1)
         std::from_chars(argv[1], argv[1] + std::char_traits<char>::length(argv[1]), rounds);
@@ -211,8 +223,9 @@ int main(int argc, char** argv) {
     }
     const double a = Median(alone);
     const double b = Median(withSecond);
-    std::printf("recording 640x480, %d ms of play, %d rounds (median CPU seconds)\n", kPlayMs,
-                rounds);
+    std::printf(
+        "recording 640x480, %d ms of play, %d rounds (median CPU seconds, with the X server's)\n",
+        kPlayMs, rounds);
     std::printf("player alone (yardstick):      %.3f s\n", a);
     std::printf("player with the second window: %.3f s\n", b);
     std::printf("%d moves of the open window while playing: %.4f s; of a plain window: %.4f s\n",

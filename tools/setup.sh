@@ -16,7 +16,7 @@ packages=(
   ffmpeg
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth x11-apps x11-utils xdotool
+  xvfb xauth x11-apps x11-utils xdotool libx11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   qt6-translations-l10n qt6-l10n-tools
   poppler-utils python3

@@ -20,9 +20,12 @@
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/MapView.h"
 #include "mainwindow/PassChange.h"
 #include "mainwindow/Skin.h"
 #include "platform/LineChartView.h"
+#include "platform/media/VideoSurface.h"
+#include "platform/web/MapBrowser.h"
 #include "player/CameraViews.h"
 #include "player/DoubleClick.h"
 #include "tools/asfbuild/AsfBuilder.h"
@@ -55,9 +58,14 @@ protected:
         listForm = std::make_unique<TListControl>(nullptr);
         graph = std::make_unique<TGraphControl>(nullptr);
         GraphControl = graph.get();
+        if (WithMap()) {
+            map = std::make_unique<TMapControl>();
+            MapControl = map.get();
+        }
         WireForms();
     }
     void TearDown() override {
+        map.reset();
         SetStillImageFileChooser(nullptr);
         graph.reset();
         listForm.reset();
@@ -82,8 +90,11 @@ protected:
         });
     }
     static void Click(SkinImage* image) { image->OnClick(*image); }
+    // Whether the forms include the map view.
+    [[nodiscard]] virtual bool WithMap() const { return false; }
 
     std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TMapControl> map;
     std::unique_ptr<TListControl> listForm;
     std::unique_ptr<TGraphControl> graph;
     QString first;
@@ -427,6 +438,64 @@ TEST_F(WiringTest, PrintAsksThePrinterWithTheStillImageName) {
         << printer.title.toStdString();
     EXPECT_TRUE(printer.landscape);
     EXPECT_TRUE(messages.empty());  // a cancelled print dialog is no failure
+}
+
+// The map view joined too, its browser a stand-in that notes when it is made.
+class MapWiringTest : public WiringTest {
+protected:
+    void SetUp() override {
+        TMapControl::SetBrowserFactory([this](QWidget*) {
+            made = true;
+            pictureBeforeBrowser = picturePainted;
+            return std::make_unique<QuietBrowser>();
+        });
+        WiringTest::SetUp();
+    }
+    void TearDown() override {
+        WiringTest::TearDown();
+        TMapControl::SetBrowserFactory(nullptr);
+    }
+    [[nodiscard]] bool WithMap() const override { return true; }
+
+    class QuietBrowser final : public platform::MapBrowser {
+    public:
+        QWidget* View() override { return nullptr; }
+        void NavigateToFile(const QString&) override {}
+        void ExecuteScript(const QString&) override {}
+        QString DocumentTitle() const override { return {}; }
+    };
+    // Notes a paint of the picture surface that shows a frame.
+    class PaintProbe final : public QObject {
+    public:
+        explicit PaintProbe(MapWiringTest& test) : test_(test) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && PlayControl != nullptr &&
+                PlayControl->WindowlessControl &&
+                PlayControl->WindowlessControl->Frames()->Count() > 0)
+                test_.picturePainted = true;
+            return false;
+        }
+
+    private:
+        MapWiringTest& test_;
+    };
+
+    bool made = false;
+    bool picturePainted = false;
+    bool pictureBeforeBrowser = false;
+};
+
+TEST_F(MapWiringTest, TheMapsBrowserStartsOnceTheFirstPictureIsPainted) {
+    PaintProbe probe(*this);
+    QObject::connect(player.get(), &TPlayControl::trackEnabledChanged, &probe, [&](bool enabled) {
+        if (!enabled) return;
+        for (auto* surface : player->findChildren<media::VideoSurface*>())
+            surface->installEventFilter(&probe);
+    });
+    main->show();
+    ASSERT_TRUE(OpenedFirstRow());
+    ASSERT_TRUE(RunUntil([this] { return made; }, 10000));
+    EXPECT_TRUE(pictureBeforeBrowser);
 }
 
 }  // namespace
