@@ -9,7 +9,7 @@
 #include "library/ListView.h"
 #include "platform/CivilTime.h"
 #include "platform/Exception.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 #include <gtest/gtest.h>
 
