@@ -1,11 +1,11 @@
 #include "library/ListView.h"
 
-#include "../frame/FrameGuiApp.h"
 #include "Fixtures.h"
 #include "JobFixtures.h"
 #include "library/SafeFile.h"
 #include "platform/RemovableDrive.h"
 #include "tests/support/CardVolumes.h"
+#include "tests/support/FrameGuiApp.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "platform/Codepage.h"
 #include "platform/UserStore.h"
 #include "platform/media/FilterRegistry.h"
-#include "tests/platform/TestApplication.h"
 #include "tests/support/ExternalTools.h"
+#include "tests/support/TestApplication.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace ab = kestrova::asfbuild;
