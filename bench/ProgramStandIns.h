@@ -5,25 +5,15 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
-#include <utility>
 
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
-#include "platform/Volumes.h"
+#include "tests/support/CardVolumes.h"
 
 namespace kestrova::bench {
 
-class CardVolumes final : public kestrova::platform::IVolumes {
-public:
-    explicit CardVolumes(QString root) : root_(std::move(root)) {}
-    QString driveRootOf(const QString& path) const override {
-        return path.startsWith(root_) ? root_ : QString();
-    }
-    bool isPathDriveReady(const QString& path) const override { return path.startsWith(root_); }
-
-private:
-    QString root_;
-};
+// The card as the only drive (the tests' fake volumes).
+using CardVolumes = kestrova::test::CardVolumes;
 
 class NoLauncher final : public kestrova::platform::IProgramLauncher {
 public:

@@ -13,8 +13,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "ExternalTools.h"
-#include "PlayerFixture.h"
 #include "app/Wiring.h"
 #include "frame/Passinput.h"
 #include "library/ListView.h"
@@ -28,6 +26,8 @@
 #include "platform/web/MapBrowser.h"
 #include "player/CameraViews.h"
 #include "player/DoubleClick.h"
+#include "tests/support/ExternalTools.h"
+#include "tests/support/PlayerFixture.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace kestrova::test {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame/Dlg.h"
-#include "tests/frame/FrameGuiApp.h"
+#include "tests/support/FrameGuiApp.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/Process.h"
 #include "platform/UserStore.h"
 #include "platform/Volumes.h"
-#include "tests/platform/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "frame/JobRunner.h"
 
-#include "FrameGuiApp.h"
 #include "frame/ProgBar.h"
+#include "tests/support/FrameGuiApp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include "tests/common/FileSizeLimit.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,7 +19,7 @@
 #include "frame/Dlg.h"
 #include "frame/Mylog.h"
 #include "frame/Passinput.h"
-#include "tests/frame/FrameGuiApp.h"
+#include "tests/support/FrameGuiApp.h"
 
 namespace {
 

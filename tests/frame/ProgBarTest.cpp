@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "frame/ProgBar.h"
-#include "tests/frame/FrameGuiApp.h"
+#include "tests/support/FrameGuiApp.h"
 
 namespace {
 

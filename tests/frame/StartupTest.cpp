@@ -22,7 +22,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Volumes.h"
 #include "tests/platform/FifoWatchdog.h"
-#include "tests/platform/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "frame/InstallSettings.h"
 #include "library/SafeFile.h"
 #include "recording/Keyframes.h"
-#include "tests/tools/ExternalTools.h"
+#include "tests/support/ExternalTools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "library/CopyJob.h"
 
-#include "../common/FileSizeLimit.h"
 #include "JobFixtures.h"
 #include "library/SafeFile.h"
-#include "tests/tools/ExternalTools.h"
+#include "tests/support/ExternalTools.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 

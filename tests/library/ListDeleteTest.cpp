@@ -1,11 +1,11 @@
 #include "library/ListView.h"
 
-#include "../frame/FrameGuiApp.h"
 #include "Fixtures.h"
 #include "JobFixtures.h"
 #include "library/SafeFile.h"
 #include "platform/RemovableDrive.h"
-#include "platform/Volumes.h"
+#include "tests/support/CardVolumes.h"
+#include "tests/support/FrameGuiApp.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -35,25 +34,7 @@ constexpr std::uint64_t Minute100ns = 600000000ULL;
 // 2023/01/02 03:04:05 as a FILETIME.
 constexpr std::uint64_t Base = 133171022450000000ULL;
 
-// The card's root is the drive of every path below it; paths named in gone are on a drive that
-// is no longer there.
-class CardVolumes final : public kestrova::platform::IVolumes {
-public:
-    explicit CardVolumes(QString root) : root_(std::move(root)) {
-        kestrova::platform::setVolumes(this);
-    }
-    ~CardVolumes() override { kestrova::platform::setVolumes(nullptr); }
-    CardVolumes(const CardVolumes&) = delete;
-    CardVolumes& operator=(const CardVolumes&) = delete;
-    [[nodiscard]] QString driveRootOf(const QString&) const override { return root_; }
-    [[nodiscard]] bool isPathDriveReady(const QString& path) const override {
-        return !path.isEmpty() && !gone.contains(path);
-    }
-    QSet<QString> gone;
-
-private:
-    QString root_;
-};
+using kestrova::test::InstalledCardVolumes;
 
 class FixedRemovable final : public kestrova::platform::IRemovableDrives {
 public:
@@ -77,7 +58,7 @@ protected:
         // The old stand-in goes first: its end would put the system's volumes back.
         list_.reset();
         volumes_.reset();
-        volumes_ = std::make_unique<CardVolumes>(card_.path());
+        volumes_ = std::make_unique<InstalledCardVolumes>(card_.path());
         data_ = card_.path() + "/DATA";
         ASSERT_TRUE(QDir().mkpath(data_));
         for (int i = 0; i < Rows; ++i) {
@@ -139,7 +120,7 @@ protected:
     libtest::FakeProgress progress;
     FixedRemovable removable;
     QTemporaryDir card_;
-    std::unique_ptr<CardVolumes> volumes_;
+    std::unique_ptr<InstalledCardVolumes> volumes_;
     QString data_;
     std::unique_ptr<TListControl> list_;
     std::vector<QString> opened;

@@ -1,11 +1,11 @@
 #include "library/ListView.h"
 
-#include "../frame/FrameGuiApp.h"
 #include "Fixtures.h"
 #include "frame/AppGlobals.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"
 #include "platform/WindowMessage.h"
+#include "tests/support/FrameGuiApp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "library/TimeSearch.h"
 
-#include "../frame/FrameGuiApp.h"
 #include "Fixtures.h"
 #include "JobFixtures.h"
 #include "frame/AppGlobals.h"
@@ -9,7 +8,8 @@
 #include "library/ListView.h"
 #include "platform/CivilTime.h"
 #include "platform/Exception.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/FrameGuiApp.h"
+#include "tests/support/ImageTools.h"
 
 #include <gtest/gtest.h>
 

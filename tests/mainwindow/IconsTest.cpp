@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "PlayerFixture.h"
 #include "frame/AppGlobals.h"
 #include "frame/ProgBar.h"
 #include "mainwindow/Main.h"
@@ -26,6 +25,7 @@
 #include "player/CameraViews.h"
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"
+#include "tests/support/PlayerFixture.h"
 
 namespace kestrova::test {
 namespace {

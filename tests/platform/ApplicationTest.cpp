@@ -11,7 +11,7 @@
 #include "platform/Application.h"
 #include "platform/Codepage.h"
 #include "platform/Exception.h"
-#include "tests/platform/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include "tests/common/FileSizeLimit.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,7 +14,7 @@
 #include <ostream>
 
 #include "platform/Fonts.h"
-#include "tests/platform/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 // Readable texts in failures.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/Jpeg.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 namespace kp = kestrova::platform;
 using namespace kestrova::tests;

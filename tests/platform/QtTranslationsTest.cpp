@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "platform/QtTranslations.h"
-#include "tests/platform/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 // Readable texts in failures.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/Timer.h"
-#include "tests/platform/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include "platform/VolumeMixer.h"
 
-#include "tests/common/SoundServer.h"
+#include "tests/support/SoundServer.h"
 
 namespace kestrova::test {
 namespace {

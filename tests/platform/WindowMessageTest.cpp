@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/WindowMessage.h"
-#include "tests/platform/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 namespace {
 

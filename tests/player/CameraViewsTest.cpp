@@ -1,6 +1,6 @@
 #include "player/CameraViews.h"
 
-#include "../frame/FrameGuiApp.h"
+#include "tests/support/FrameGuiApp.h"
 
 #include <gtest/gtest.h>
 

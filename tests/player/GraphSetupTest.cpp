@@ -3,9 +3,9 @@
 
 #include <QFile>
 
-#include "PlayerFixture.h"
 #include "frame/DriveCheck.h"
 #include "platform/media/FilterRegistry.h"
+#include "tests/support/PlayerFixture.h"
 
 using namespace kestrova::media;
 

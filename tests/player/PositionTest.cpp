@@ -5,11 +5,11 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "PlayerFixture.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
 #include "platform/VolumeMixer.h"
 #include "player/VolumeSteps.h"
+#include "tests/support/PlayerFixture.h"
 
 using namespace kestrova::media;
 

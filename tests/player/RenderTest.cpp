@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "PlayerFixture.h"
 #include "tests/platform/media/FinaliseWatch.h"
+#include "tests/support/PlayerFixture.h"
 
 using namespace kestrova::media;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "PlayerFixture.h"
 #include "player/DoubleClick.h"
 #include "player/SecondWindowSizing.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
+#include "tests/support/PlayerFixture.h"
 
 using namespace kestrova::media;
 

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "PlayerFixture.h"
+#include "tests/support/PlayerFixture.h"
 
 using namespace kestrova::media;
 

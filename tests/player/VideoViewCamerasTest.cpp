@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "PlayerFixture.h"
+#include "tests/support/PlayerFixture.h"
 
 using namespace kestrova::media;
 

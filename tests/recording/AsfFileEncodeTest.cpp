@@ -1,7 +1,7 @@
 #include "recording/Asffileencode.h"
 
 #include "frame/InstallSettings.h"
-#include "tests/tools/ExternalTools.h"
+#include "tests/support/ExternalTools.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 #include <gtest/gtest.h>

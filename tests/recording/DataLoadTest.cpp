@@ -1,8 +1,8 @@
-#include "../platform/TestApplication.h"
 #include "LogCapture.h"
 #include "platform/WindowMessage.h"
 #include "recording/DataLoad.h"
 #include "recording/Getgpsfromasf.h"
+#include "tests/support/TestApplication.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "frame/Utils.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/SpeedAndG.h"
-#include "tests/tools/ExternalTools.h"
+#include "tests/support/ExternalTools.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 #include <gtest/gtest.h>

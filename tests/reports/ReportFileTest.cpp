@@ -20,7 +20,7 @@
 #include "platform/AtomicFile.h"
 #include "reports/ReportFile.h"
 #include "reports/Tyouhyou.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 namespace {
 

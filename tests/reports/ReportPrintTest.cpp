@@ -23,7 +23,7 @@
 #include "ReportsFixture.h"
 #include "reports/ReportPrint.h"
 #include "reports/Tyouhyou.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 namespace {
 

@@ -1,18 +1,17 @@
 // The event-threshold dialog: loading, the validation table of the OK button with its messages,
 // and the settings file written as one atomic replacement.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "ReportsFixture.h"
 #include "reports/TimerSet.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -209,24 +208,6 @@ TEST(TimeSetSave, KeepsTheFilesOtherLines) {
               "; viewer\r\n[SYSTEM]\r\np_m=ABCD\r\nscreen=2\r\nKASOKU=0.7\r\nBREAK=0.45\r\n"
               "HANDLE=0.45\r\nSPEEDBEYOND=0\r\n[VIEWER_VER]\r\nversion=1.2\r\n");
 }
-
-// Lowers the largest file this process may write, so that writes beyond it fail (EFBIG).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-};
 
 TEST(TimeSetSave, AFailedWriteLeavesTheOldFileWhole) {
     Environment env;

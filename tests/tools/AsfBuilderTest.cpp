@@ -9,7 +9,7 @@
 #include <string>
 
 #include "AsfProbe.h"
-#include "ExternalTools.h"
+#include "tests/support/ExternalTools.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace ab = kestrova::asfbuild;

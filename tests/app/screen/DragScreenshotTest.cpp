@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "mainwindow/Layouts.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
 

@@ -17,7 +17,7 @@
 #include <algorithm>
 
 #include "mainwindow/Layouts.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
 

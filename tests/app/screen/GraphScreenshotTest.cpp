@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "mainwindow/Layouts.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
 

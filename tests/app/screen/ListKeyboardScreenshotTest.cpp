@@ -19,7 +19,7 @@
 
 #include "mainwindow/Layouts.h"
 #include "tests/app/screen/ScreenTools.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;

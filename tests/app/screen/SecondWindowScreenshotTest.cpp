@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "mainwindow/Layouts.h"
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
 

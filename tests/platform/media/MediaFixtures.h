@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ExternalTools.h"
 #include "platform/media/FilterRegistry.h"
 #include "recording/Keyframes.h"
+#include "tests/support/ExternalTools.h"
 
 namespace kestrova::test {
 

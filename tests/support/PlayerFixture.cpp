@@ -1,4 +1,4 @@
-#include "PlayerFixture.h"
+#include "tests/support/PlayerFixture.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -9,13 +9,13 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "ExternalTools.h"
 #include "frame/AppGlobals.h"
 #include "frame/InstallSettings.h"
 #include "platform/Codepage.h"
 #include "platform/UserStore.h"
 #include "platform/media/FilterRegistry.h"
-#include "tests/platform/TestApplication.h"
+#include "tests/support/ExternalTools.h"
+#include "tests/support/TestApplication.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace ab = kestrova::asfbuild;

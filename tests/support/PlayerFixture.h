@@ -22,6 +22,7 @@
 #include "platform/Volumes.h"
 #include "platform/media/VideoSurface.h"
 #include "player/VideoView.h"
+#include "tests/support/CardVolumes.h"
 
 namespace kestrova::test {
 
@@ -38,18 +39,6 @@ struct Recordings {
     std::filesystem::path dummy;  // 1 s of black, plain key frames, silence
 };
 const Recordings& TestRecordings();
-
-class CardVolumes final : public platform::IVolumes {
-public:
-    QString driveRootOf(const QString& path) const override {
-        return path.startsWith(root) ? root : QString();
-    }
-    bool isPathDriveReady(const QString& path) const override {
-        return present && !root.isEmpty() && path.startsWith(root);
-    }
-    QString root;
-    bool present = true;
-};
 
 class Launcher final : public platform::IProgramLauncher {
 public:

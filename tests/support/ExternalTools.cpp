@@ -1,4 +1,4 @@
-#include "ExternalTools.h"
+#include "tests/support/ExternalTools.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "tests/common/ImageTools.h"
+#include "tests/support/ImageTools.h"
 
 #include <cstdlib>
 

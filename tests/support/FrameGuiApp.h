@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "tests/platform/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 #include "platform/Fonts.h"
 
