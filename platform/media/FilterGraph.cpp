@@ -471,13 +471,14 @@ HRESULT FilterGraph::MoveForward(REFERENCE_TIME target, bool* stepped) {
     return SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
 }
 
-// An accurate seek to t shows the first frame whose end (start plus duration) lies beyond t:
-// the decoder drops every frame that ends at or before the new segment's start. Stepping the
-// paused sink over n buffers shows the n-th frame after the one shown, and decodes nothing
-// twice. n is estimated from the shown frame's end and the stream's frame rate, erring short
-// (the recording's times are whole milliseconds, so an estimated end may be off by one); a step
-// that falls short is followed by single steps. The landed frame is the seek's when the buffers
-// that really arrived prove it: the one before it ends at or before t, and it ends after t.
+// An accurate seek to t shows the last frame that starts at or before t: the decoder drops every
+// frame that ends at or before the new segment's start, and each frame ends where the next one
+// starts (the video decoder's frame ends). Stepping the paused sink over n buffers shows the n-th
+// frame after the one shown, and decodes nothing twice. n is estimated from the shown frame's end
+// and the stream's frame rate, erring short (the recording's times are whole milliseconds, so an
+// estimated start may be off by one); a step that falls short is followed by single steps. The
+// landed frame is the seek's when the buffers that really arrived prove it: it starts at or
+// before t where the one before it ended, and it ends (the next one starts) after t.
 bool FilterGraph::StepTo(REFERENCE_TIME target) {
     if (state_ == State_Running || pendingSeek_ || target <= position_) return false;
     VideoRenderer* renderer = nullptr;
@@ -520,9 +521,10 @@ bool FilterGraph::StepTo(REFERENCE_TIME target) {
         if (!frames.WaitBeyond(seen, kStepWait)) return false;
         const FrameSpan landed = frames.CurrentSpan();
         const auto [before, last] = frames.LastArrivals();
-        if (!sameSpan(last, landed) || landed.end < 0) return false;
+        if (!sameSpan(last, landed) || landed.end < 0 || before.end != landed.start ||
+            landed.start > t)
+            return false;
         if (landed.end > t) {
-            if (before.end < 0 || before.end > t) return false;
             position_ = target;
             return true;
         }

@@ -2,14 +2,18 @@
 // a case says otherwise) joined to the real player on recordings made by the builder.
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 
+#include "ExternalTools.h"
 #include "PlayerFixture.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
 #include "platform/VolumeMixer.h"
 #include "player/VolumeSteps.h"
+#include "tools/asfbuild/AsfBuilder.h"
 
 using namespace kestrova::media;
 
@@ -62,6 +66,59 @@ public:
 private:
     std::shared_ptr<IMediaSeeking> real_;
 };
+
+// Every frame of a recording as ffmpeg decodes it, in presentation order (8-bit RGB).
+std::vector<QImage> FfmpegFrames(const std::filesystem::path& file, int width, int height) {
+    const RunResult r =
+        run({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:v:0", "-fps_mode",
+             "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    std::vector<QImage> frames;
+    const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    for (std::size_t at = 0; r.exitCode == 0 && at + size <= r.output.size(); at += size)
+        frames.push_back(QImage(reinterpret_cast<const uchar*>(r.output.data() + at), width, height,
+                                width * 3, QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+// The start of every video frame in 100 ns, as ffprobe reads them.
+std::vector<REFERENCE_TIME> FfprobeFrameStarts(const std::filesystem::path& file) {
+    const RunResult r = run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "frame=best_effort_timestamp_time", "-of", "csv=p=0", file.string()});
+    std::vector<REFERENCE_TIME> starts;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto dot = line.find('.');
+        if (dot == std::string::npos || line.size() < dot + 7) continue;
+        starts.push_back(std::stoll(line.substr(0, dot)) * 10000000 +
+                         std::stoll(line.substr(dot + 1, 6)) * 10);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// Index of the frame that the picture is (the least mean difference of the colours; the two
+// colour conversions differ by a level or two, neighbouring moving frames by far more).
+int NearestFrame(const std::vector<QImage>& frames, const QImage& shown) {
+    const QImage picture = shown.convertToFormat(QImage::Format_RGB888);
+    int best = -1;
+    double bestDifference = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].size() != picture.size()) continue;
+        double sum = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            const uchar* a = picture.constScanLine(y);
+            const uchar* b = frames[i].constScanLine(y);
+            for (int x = 0; x < picture.width() * 3; ++x) sum += std::abs(int{a[x]} - int{b[x]});
+        }
+        const double difference = sum / (picture.width() * picture.height() * 3.0);
+        if (best < 0 || difference < bestDifference) {
+            best = static_cast<int>(i);
+            bestDifference = difference;
+        }
+    }
+    return bestDifference < 4.0 ? best : -1;
+}
 
 class PositionTest : public PlayerTest {
 protected:
@@ -272,6 +329,11 @@ TEST_F(PositionTest, ADropSeeksAndKeepsPlayPauseOrStop) {
         {"paused", 1, State_Paused}, {"stopped", 0, State_Stopped}, {"playing", 2, State_Running}};
     const QString shortA = Path(TestRecordings().shortA);  // 1 s, moving pictures, 30 fps
     constexpr REFERENCE_TIME frame = 10000000 / 30;
+    const std::vector<REFERENCE_TIME> starts = FfprobeFrameStarts(TestRecordings().shortA);
+    const std::vector<QImage> pictures = FfmpegFrames(TestRecordings().shortA, 320, 240);
+    ASSERT_EQ(starts.size(), 30u);
+    ASSERT_EQ(pictures.size(), 30u);
+    ASSERT_EQ(starts[15], 5000000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Open({shortA}, QStringLiteral("00:00:01"));
@@ -290,14 +352,15 @@ TEST_F(PositionTest, ADropSeeksAndKeepsPlayPauseOrStop) {
         if (c.graph == State_Running) {
             ASSERT_TRUE(RunUntil([&] { return Position() > 5000000 + 2 * frame; }));
         } else {
+            // 0.5 s is frame 15's start (frame 14 starts at 0.467 s and lasts 33.333 ms).
             EXPECT_EQ(Position(), 5000000);
             ASSERT_TRUE(WaitFrame(seen));
-            ASSERT_TRUE(RunUntil(
-                [&] {
-                    const REFERENCE_TIME shown = player->WindowlessControl->Frames()->CurrentTime();
-                    return shown > 5000000 - frame && shown <= 5000000;
-                },
-                5000));
+            FILTER_STATE state{};
+            player->MediaControl->GetState(5000, &state);
+            RunUntil([] { return false; }, 100);
+            const auto& shown = *player->WindowlessControl->Frames();
+            EXPECT_EQ(shown.CurrentTime(), starts[15]);
+            EXPECT_EQ(NearestFrame(pictures, shown.Current()), 15);
         }
         player->ImageStopClick();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <string>
 
 #include "MediaFixtures.h"
@@ -124,6 +125,44 @@ TEST(FrameStep, StepAfterStepFollowsTheSeeksToTheEnd) {
         EXPECT_EQ(moved.position, target);
     }
     EXPECT_GE(steps, 13);  // all but the move to the end itself
+}
+
+// The frame of a position: the last one whose start is at or before it (ns in, 100 ns out).
+REFERENCE_TIME FrameAt(const std::vector<std::int64_t>& starts, REFERENCE_TIME position) {
+    const auto after = std::upper_bound(starts.begin(), starts.end(), position * 100);
+    return after == starts.begin() ? -1 : *(after - 1) / 100;
+}
+
+TEST(FrameStep, SeeksAndStepsShowTheLastFrameStartingAtOrBeforeTheTarget) {
+    // Starts are whole milliseconds 33 or 34 ms apart, each frame 33.333 ms long in the stream:
+    // a frame may seem to end just after the next one starts.
+    const std::vector<std::int64_t> starts =
+        kestrova::test::FfprobeFrameStarts(TestRecordings().moving);
+    ASSERT_EQ(starts.size(), 90u);
+    ASSERT_EQ(starts[45], 1500000000);  // a key frame
+    Paused seeking;
+    Paused stepping;
+    ASSERT_TRUE(seeking.Ok());
+    ASSERT_TRUE(stepping.Ok());
+    // Every whole millisecond from 1.380 s to 1.720 s, across the key frame at 1.5 s.
+    for (REFERENCE_TIME target = 1380 * kMs; target <= 1720 * kMs; target += kMs) {
+        SCOPED_TRACE(target);
+        const REFERENCE_TIME expected = FrameAt(starts, target);
+        const Shown sought = seeking.Seek(target);
+        EXPECT_EQ(sought.time, expected);
+        stepping.Seek(target - kStep);
+        bool stepped = false;
+        const Shown moved = stepping.Move(target, stepped);
+        EXPECT_TRUE(stepped);
+        EXPECT_EQ(moved.time, expected);
+        EXPECT_EQ(moved.checksum, sought.checksum);
+    }
+    // At a frame's start and one unit (100 ns) before it.
+    for (const std::size_t frame : {std::size_t{50}, std::size_t{51}, std::size_t{52}}) {
+        const REFERENCE_TIME start = starts[frame] / 100;
+        EXPECT_EQ(seeking.Seek(start).time, start) << frame;
+        EXPECT_EQ(seeking.Seek(start - 1).time, starts[frame - 1] / 100) << frame;
+    }
 }
 
 TEST(FrameStep, BackwardStillAndFarMovesAreSeeks) {
