@@ -21,6 +21,8 @@ constexpr int kStepAttempts = 3;
 constexpr std::int64_t kTimeResolution = 1000000;
 // Steps go at most about one key-frame interval of the recorder ahead (ns).
 constexpr std::int64_t kFarthestStep = 1000000000;
+// A recording's last second (100 ns): where a seek may lie beyond the last frame's start.
+constexpr REFERENCE_TIME kLastSecond = 10000000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -460,8 +462,20 @@ HRESULT FilterGraph::SetPositions(REFERENCE_TIME* current, std::uint32_t current
     const bool sent = gst_element_seek(
         pipeline_.get(), 1.0, GST_FORMAT_TIME,
         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-        static_cast<gint64>(target) * 100, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        static_cast<gint64>(SeekTarget(target)) * 100, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     return sent ? S_OK : E_FAIL;
+}
+
+// The demuxer sends no picture at all for a target after the start of the last video frame; the
+// frame shown there is the last one. Only targets within the recording's last second look for it.
+REFERENCE_TIME FilterGraph::SeekTarget(REFERENCE_TIME target) const {
+    for (const FilterPtr& filter : filters_) {
+        const auto* reader = dynamic_cast<const AsfReader*>(filter.get());
+        if (reader == nullptr || target <= reader->Duration() - kLastSecond) continue;
+        const std::optional<REFERENCE_TIME> last = reader->LastVideoStart();
+        return last && target > *last ? *last : target;
+    }
+    return target;
 }
 
 HRESULT FilterGraph::MoveForward(REFERENCE_TIME target, bool* stepped) {

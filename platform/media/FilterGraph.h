@@ -271,6 +271,8 @@ private:
     // The frame step of MoveForward; false when it cannot be proved to land where the seek
     // would (the graph then still has to seek).
     bool StepTo(REFERENCE_TIME target);
+    // Where an accurate seek to target is sent (never past the last video frame's start).
+    [[nodiscard]] REFERENCE_TIME SeekTarget(REFERENCE_TIME target) const;
 
     GstRef<GstElement> pipeline_;
     std::vector<FilterPtr> filters_;

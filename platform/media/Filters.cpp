@@ -709,6 +709,19 @@ AsfReader::AsfReader(std::string path, AsfHeaderFacts header)
 
 AsfReader::~AsfReader() = default;
 
+std::optional<REFERENCE_TIME> AsfReader::LastVideoStart() const {
+    if (!lastVideoStart_) {
+        const auto video =
+            std::find_if(header_.streams.begin(), header_.streams.end(), [](const AsfStream& s) {
+                return s.kind == AsfStreamKind::Video && s.indexOfKind == 0;
+            });
+        lastVideoStart_ = video == header_.streams.end()
+                              ? std::nullopt
+                              : ReadLastFrameStart(path_, header_, video->number);
+    }
+    return *lastVideoStart_;
+}
+
 CapsRef AsfReader::PinCaps(const MediaPin& pin) const {
     for (const Output& output : outputs_)
         if (output.pin == &pin) return CapsFromText(StreamCapsText(output.stream));

@@ -67,11 +67,15 @@ private:
     std::shared_ptr<IMediaSeeking> real_;
 };
 
-// Every frame of a recording as ffmpeg decodes it, in presentation order (8-bit RGB).
-std::vector<QImage> FfmpegFrames(const std::filesystem::path& file, int width, int height) {
-    const RunResult r =
-        run({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:v:0", "-fps_mode",
-             "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+// Every frame of a recording as ffmpeg decodes it, in presentation order (8-bit RGB); with
+// lastSeconds, only the frames of that many last seconds.
+std::vector<QImage> FfmpegFrames(const std::filesystem::path& file, int width, int height,
+                                 int lastSeconds = 0) {
+    std::vector<std::string> command{"ffmpeg", "-v", "error"};
+    if (lastSeconds > 0) command.insert(command.end(), {"-sseof", std::to_string(-lastSeconds)});
+    command.insert(command.end(), {"-i", file.string(), "-map", "0:v:0", "-fps_mode", "passthrough",
+                                   "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const RunResult r = run(command);
     std::vector<QImage> frames;
     const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
     for (std::size_t at = 0; r.exitCode == 0 && at + size <= r.output.size(); at += size)
@@ -385,6 +389,63 @@ TEST_F(PositionTest, DropsBeyondTheEndsSeekToTheEndsOfTheRecording) {
     EXPECT_EQ(Lines().size(), lines);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(list.opened, 0);
+}
+
+TEST_F(PositionTest, PausedADropAtTheRightEndShowsTheLastFrame) {
+    // 31 s of moving pictures: the demuxer sends no picture for a target after the last frame's
+    // start (30.967 s), and the drop at the right end seeks to one unit before 31 s.
+    static const ScratchDir scratch;
+    static const std::filesystem::path file = [] {
+        namespace ab = kestrova::asfbuild;
+        ab::CompositeOptions options;
+        options.durationMs = 31000;
+        options.width = 320;
+        options.height = 240;
+        options.keyInterval = 15;
+        options.picture = ab::CompositePicture::MovingPatterns;
+        ab::RecordingPlan plan;
+        plan.durationMs = options.durationMs;
+        plan.width = options.width;
+        plan.height = options.height;
+        plan.video = ab::encodeCompositeH264(options);
+        plan.audio = ab::toneAudio(options.durationMs, plan.audioRate);
+        const std::filesystem::path path = scratch.file("long.asf");
+        ab::writeFile(path.string(), ab::buildRecording(plan).bytes);
+        return path;
+    }();
+    const std::vector<REFERENCE_TIME> starts = FfprobeFrameStarts(file);
+    const std::vector<QImage> lastSecond = FfmpegFrames(file, 320, 240, 1);
+    ASSERT_EQ(starts.size(), 930u);
+    ASSERT_GE(lastSecond.size(), 2u);
+    Open({Path(file), Path(TestRecordings().plain)}, QStringLiteral("00:00:31"));
+    player->ImagePlayClick();
+    player->ImagePlayClick();  // paused
+    ASSERT_EQ(PlayState, 1);
+    const auto& shown = *player->WindowlessControl->Frames();
+    // Paused at 30 s (the bar's 880 pixels over 31 s: 30 s lies 851.6 pixels in).
+    std::uint64_t seen = Frames();
+    Drag(*main->ImageTrackRect, 300, 178 + 852);
+    ASSERT_TRUE(WaitFrame(seen));
+    ASSERT_GE(Position(), 300000000);
+    ASSERT_LT(Position(), 300000000 + 400000);
+    // Then to the right end.
+    seen = Frames();
+    Drag(*main->ImageTrackRect, 600, 1600);
+    EXPECT_EQ(KnobLeft(), 1058);
+    EXPECT_EQ(Position(), 310000000 - 1);
+    ASSERT_TRUE(WaitFrame(seen));
+    EXPECT_EQ(GraphState(), State_Paused);
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(shown.CurrentTime(), starts.back());
+    EXPECT_EQ(NearestFrame(lastSecond, shown.Current()), static_cast<int>(lastSecond.size()) - 1);
+    // trunc((310000000 - 1) / 10^7) whole seconds of the row's length.
+    EXPECT_EQ(Label(), QStringLiteral("00:00:30/00:00:31"));
+    // The end of the stream behind the last frame starts nothing while paused.
+    RunUntil([] { return false; }, 700);
+    EXPECT_EQ(list.opened, 0);
+    EXPECT_EQ(PlayState, 1);
+    EXPECT_EQ(list.Index(), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(PositionTest, NoDragStartsWithoutALengthOrWithTheKnobDisabled) {

@@ -4,9 +4,11 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "MediaFixtures.h"
+#include "platform/media/AsfHeader.h"
 #include "platform/media/VideoSurface.h"
 
 namespace {
@@ -163,6 +165,40 @@ TEST(FrameStep, SeeksAndStepsShowTheLastFrameStartingAtOrBeforeTheTarget) {
         EXPECT_EQ(seeking.Seek(start).time, start) << frame;
         EXPECT_EQ(seeking.Seek(start - 1).time, starts[frame - 1] / 100) << frame;
     }
+}
+
+TEST(FrameStep, ASeekPastTheLastFrameStartShowsTheLastFrame) {
+    // The file's last packets give the last frame's start as ffprobe reads it.
+    for (const auto& file : {TestRecordings().plain, TestRecordings().audioFirst,
+                             TestRecordings().silent, TestRecordings().moving}) {
+        SCOPED_TRACE(file.filename().string());
+        const std::optional<AsfHeaderFacts> facts = ReadAsfHeader(file.string());
+        ASSERT_TRUE(facts);
+        const auto video =
+            std::find_if(facts->streams.begin(), facts->streams.end(),
+                         [](const AsfStream& s) { return s.kind == AsfStreamKind::Video; });
+        ASSERT_NE(video, facts->streams.end());
+        const std::vector<std::int64_t> starts = kestrova::test::FfprobeFrameStarts(file);
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(ReadLastFrameStart(file.string(), *facts, video->number), starts.back() / 100);
+        EXPECT_EQ(ReadLastFrameStart(file.string(), *facts, 99), std::nullopt);
+    }
+    const std::vector<std::int64_t> starts =
+        kestrova::test::FfprobeFrameStarts(TestRecordings().moving);
+    ASSERT_EQ(starts.size(), 90u);
+    const REFERENCE_TIME last = starts.back() / 100;
+    Paused graph;
+    ASSERT_TRUE(graph.Ok());
+    // At the last start, one unit after it, a millisecond after it and one unit before the end.
+    for (const REFERENCE_TIME target : {last, last + 1, last + kMs, 3000 * kMs - 1}) {
+        SCOPED_TRACE(target);
+        graph.Seek(1000 * kMs);
+        const Shown shown = graph.Seek(target);
+        EXPECT_EQ(shown.time, last);
+        EXPECT_EQ(shown.position, target);
+    }
+    // One unit before the last start: the frame before it.
+    EXPECT_EQ(graph.Seek(last - 1).time, starts[88] / 100);
 }
 
 TEST(FrameStep, BackwardStillAndFarMovesAreSeeks) {
