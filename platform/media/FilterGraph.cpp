@@ -1,5 +1,7 @@
 #include "platform/media/FilterGraph.h"
 
+#include <malloc.h>
+
 #include <QFile>
 #include <algorithm>
 #include <chrono>
@@ -26,6 +28,9 @@ constexpr REFERENCE_TIME kLastSecond = 10000000;
 
 using Clock = std::chrono::steady_clock;
 
+// The allocator's arenas for all threads of the process.
+constexpr int kMallocArenas = 4;
+
 GstClockTime TimeLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
     return static_cast<GstClockTime>(std::max<std::int64_t>(0, left.count()));
@@ -35,6 +40,10 @@ GstClockTime TimeLeft(Clock::time_point deadline) {
 
 bool InitialiseMedia() {
     static const bool initialised = [] {
+        // Every recording opened makes and ends the video decoder's threads, and each new thread
+        // would get a malloc arena of its own that keeps what the thread freed: the process grew
+        // with every recording. Threads that share a few arenas reuse each other's memory.
+        mallopt(M_ARENA_MAX, kMallocArenas);
         GError* raw = nullptr;
         const bool ok = gst_init_check(nullptr, nullptr, &raw) == TRUE;
         const GErrorRef error(raw);
@@ -189,6 +198,7 @@ HRESULT FilterGraph::RemoveFilter(MediaFilter* filter) {
         const std::lock_guard lock(eventMutex_);
         events_.clear();
         position_ = 0;
+        atStart_ = true;
         pendingSeek_.reset();
     }
     return S_OK;
@@ -266,6 +276,7 @@ void FilterGraph::EnsureNotStreaming() {
             if (auto* renderer = dynamic_cast<VideoRenderer*>(filter.get()))
                 renderer->Frames()->ForgetArrivals();
         position_ = 0;
+        atStart_ = true;
     }
 }
 
@@ -435,6 +446,7 @@ HRESULT FilterGraph::GetDuration(REFERENCE_TIME* duration) {
 HRESULT FilterGraph::GetCurrentPosition(REFERENCE_TIME* position) {
     if (position == nullptr) return E_POINTER;
     if (state_ == State_Running) {
+        atStart_ = false;
         gint64 ns = 0;
         if (gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0)
             position_ = ns / 100;
@@ -459,6 +471,10 @@ HRESULT FilterGraph::SetPositions(REFERENCE_TIME* current, std::uint32_t current
     }
     pendingSeek_.reset();
     WaitForPreroll();  // the demuxer takes seeks once its pads exist
+    // A graph that has only prerolled from the start shows the first frame already: a seek to
+    // the start would decode it again.
+    if (target == 0 && atStart_ && state_ != State_Running) return S_OK;
+    atStart_ = false;
     const bool sent = gst_element_seek(
         pipeline_.get(), 1.0, GST_FORMAT_TIME,
         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
@@ -539,6 +555,7 @@ bool FilterGraph::StepTo(REFERENCE_TIME target) {
             landed.start > t)
             return false;
         if (landed.end > t) {
+            atStart_ = false;
             position_ = target;
             return true;
         }

@@ -281,6 +281,8 @@ private:
     FILTER_STATE state_ = State_Stopped;
     REFERENCE_TIME position_ = 0;
     std::optional<REFERENCE_TIME> pendingSeek_;
+    // Prerolled from the start of the stream, neither sought nor run since.
+    bool atStart_ = true;
     long volume_ = 0;
 
     std::mutex announceMutex_;

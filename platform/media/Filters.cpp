@@ -20,6 +20,8 @@ namespace kestrova::media {
 namespace {
 
 constexpr const char* kPictureCaps = kPictureFormatCaps;
+// Threads of the video decoder.
+constexpr const char* kDecoderThreads = "4";
 
 // Decoders the sound chain may use, by the caps they take. Nothing else is ever plugged.
 struct AllowedDecoder {
@@ -410,14 +412,13 @@ VideoDecoderFilter::VideoDecoderFilter(const QString& friendlyName)
 std::shared_ptr<VideoDecoderFilter> VideoDecoderFilter::Create(const QString& friendlyName) {
     std::shared_ptr<VideoDecoderFilter> filter(new VideoDecoderFilter(friendlyName));
     // The parser is needed: the demuxer's H.264 does not negotiate with the decoder directly.
-    // The decoder works on the streaming thread alone: its own workers (one per core) would be
-    // made and ended with every recording, and the allocations of each new thread go to malloc
-    // arenas that keep their freed memory, so the process grew with every recording opened. The
-    // recorder's pictures decode far faster than they play on one core.
-    if (!RegisterFrameEnds() ||
-        !filter->Build(
-            {{"h264parse", {}}, {kFrameEndsFactory, {}}, {"avdec_h264", {{"max-threads", "1"}}}},
-            "video/x-h264"))
+    // The decoder's frame threads are made and ended with every recording; a fixed few of them
+    // decode a seek's frames from the key frame on as fast as one per core, and the allocator
+    // keeps what they free in a few shared arenas (see InitialiseMedia).
+    if (!RegisterFrameEnds() || !filter->Build({{"h264parse", {}},
+                                                {kFrameEndsFactory, {}},
+                                                {"avdec_h264", {{"max-threads", kDecoderThreads}}}},
+                                               "video/x-h264"))
         return nullptr;
     if (const KeyFrameTransform& transform = InstalledKeyFrameTransform()) {
         gst_pad_add_probe(filter->inputPad_.get(), GST_PAD_PROBE_TYPE_BUFFER, &TransformKeyFrames,
