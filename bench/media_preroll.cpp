@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kRounds = 15;
 constexpr int kStepRounds = 3;
+constexpr int kDrops = 45;
 constexpr std::uint32_t kDurationMs = 10000;
 constexpr REFERENCE_TIME kStep = 2000000;  // 0.2 s
 constexpr int kFramesPerStep = 6;          // 0.2 s at 30 fps
@@ -405,7 +406,7 @@ int main(int argc, char** argv) {
 
     // Knob drops: times spread over the recording, at every distance from a key frame.
     std::vector<double> drops, seeks;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kDrops; ++round) {
         const REFERENCE_TIME to = 3000000 + REFERENCE_TIME{round} * 5730000 % 90000000;
         drops.push_back(layer.Drop(to));
         seeks.push_back(bare.Seek(to));

@@ -20,8 +20,8 @@ namespace kestrova::media {
 namespace {
 
 constexpr const char* kPictureCaps = kPictureFormatCaps;
-// Threads of the video decoder.
-constexpr const char* kDecoderThreads = "4";
+// Threads of the video decoder: its own choice, one per core.
+constexpr const char* kDecoderThreads = "0";
 
 // Decoders the sound chain may use, by the caps they take. Nothing else is ever plugged.
 struct AllowedDecoder {
@@ -412,9 +412,9 @@ VideoDecoderFilter::VideoDecoderFilter(const QString& friendlyName)
 std::shared_ptr<VideoDecoderFilter> VideoDecoderFilter::Create(const QString& friendlyName) {
     std::shared_ptr<VideoDecoderFilter> filter(new VideoDecoderFilter(friendlyName));
     // The parser is needed: the demuxer's H.264 does not negotiate with the decoder directly.
-    // The decoder's frame threads are made and ended with every recording; a fixed few of them
-    // decode a seek's frames from the key frame on as fast as one per core, and the allocator
-    // keeps what they free in a few shared arenas (see InitialiseMedia).
+    // The decoder's frame threads, which decode a seek's frames from the key frame on, are made
+    // and ended with every recording; what they free stays in the few malloc arenas all threads
+    // share, for the next recording's threads (see InitialiseMedia).
     if (!RegisterFrameEnds() || !filter->Build({{"h264parse", {}},
                                                 {kFrameEndsFactory, {}},
                                                 {"avdec_h264", {{"max-threads", kDecoderThreads}}}},
