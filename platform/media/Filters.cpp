@@ -117,6 +117,23 @@ void DropHeld(FrameEnds& self) {
         gst_event_unref(static_cast<GstEvent*>(g_queue_pop_head(self.after)));
 }
 
+// A flush drops the held frame; of the events behind it only the sticky ones (caps, tags) still
+// hold for what comes after the flush.
+gboolean Flush(FrameEnds& self, GstPad* pad, GstObject* parent, GstEvent* flushStop) {
+    GQueue* after = std::exchange(self.after, g_queue_new());
+    DropHeld(self);
+    const gboolean r = gst_pad_event_default(pad, parent, flushStop);
+    while (!g_queue_is_empty(after)) {
+        auto* event = static_cast<GstEvent*>(g_queue_pop_head(after));
+        if (GST_EVENT_IS_STICKY(event))
+            gst_pad_push_event(self.source, event);
+        else
+            gst_event_unref(event);
+    }
+    g_queue_free(after);
+    return r;
+}
+
 // The held frame goes on, then the events that followed it.
 GstFlowReturn PushHeld(FrameEnds& self) {
     GstBuffer* held = std::exchange(self.held, nullptr);
@@ -150,8 +167,7 @@ gboolean FrameEndsEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
     FrameEnds& self = *AsFrameEnds(parent);
     switch (GST_EVENT_TYPE(event)) {
         case GST_EVENT_FLUSH_STOP:
-            DropHeld(self);
-            break;
+            return Flush(self, pad, parent, event);
         case GST_EVENT_EOS:
         case GST_EVENT_SEGMENT:
         case GST_EVENT_GAP:
