@@ -1,17 +1,25 @@
-// Opening a recording to its first frame through the media layer, and a frame step (+0.2 s on
-// the paused graph) through the layer's MoveForward, against the plainest program doing the
-// same on a bare GStreamer pipeline that is built once and reused for every round, as the
-// layer reuses its graph: the pipeline taken to READY and prerolled again, an accurate
-// flushing seek to the same position, and a step event over the same frames. Runs without a
-// display (offscreen). Run by hand.
+// The media layer against the plainest program doing the same on a bare GStreamer pipeline that
+// is built once and reused, as the layer reuses its graph (decoder with its default threads, the
+// picture into an appsink of the same format and onto a plain widget at the same size):
+//   - a knob drop: the layer's calls of a drop on a paused player (state read, StopWhenReady,
+//     Pause, the seek) against a bare accurate flushing seek to the same times;
+//   - a frame step of +0.2 s on the paused graph (the layer's MoveForward after the frame step's
+//     state read and Pause) against a bare step event over the same six frames;
+//   - opening a recording (a new source on the reused graph, cued) against the bare pipeline
+//     taken to READY and prerolled again on a new file source and demuxer.
+// Each is timed until the new picture has been painted on its widget; the two sides alternate,
+// each figure is the median. Runs without a display (offscreen). Run by hand.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,9 +41,11 @@ namespace {
 
 constexpr int kRounds = 15;
 constexpr int kStepRounds = 3;
+constexpr int kDrops = 45;
 constexpr std::uint32_t kDurationMs = 10000;
 constexpr REFERENCE_TIME kStep = 2000000;  // 0.2 s
 constexpr int kFramesPerStep = 6;          // 0.2 s at 30 fps
+constexpr int kWidth = 640, kHeight = 480;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -44,18 +54,129 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The bare pipeline: the layer's elements without the layer, the picture into an appsink of
-// the same format, sound into a synchronised fake sink behind a queue without limits (while
-// the paused picture steps on, the sound waits prerolled, and the demuxer feeds both).
+// Runs events until the count passes `seen`; false after 10 s.
+bool PaintedBeyond(const std::atomic<std::uint64_t>& painted, std::uint64_t seen) {
+    QElapsedTimer clock;
+    clock.start();
+    while (painted.load() <= seen) {
+        if (clock.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Counts the paints of the layer's surface that showed a new frame, each once it has finished.
+class PaintCounter final : public QObject {
+public:
+    PaintCounter(QWidget& surface, const FrameStore& frames) : surface_(surface), frames_(frames) {
+        surface_.installEventFilter(this);
+    }
+    std::atomic<std::uint64_t> painted{0};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &surface_ || event->type() != QEvent::Paint) return false;
+        const std::uint64_t frame = frames_.Count();
+        surface_.removeEventFilter(this);
+        QCoreApplication::sendEvent(&surface_, event);  // the surface's own paint, now
+        surface_.installEventFilter(this);
+        if (frame != lastFrame_) {
+            lastFrame_ = frame;
+            ++painted;
+        }
+        return true;
+    }
+
+private:
+    QWidget& surface_;
+    const FrameStore& frames_;
+    std::uint64_t lastFrame_ = 0;
+};
+
+// The bare program's picture: the sink's buffer mapped, held with its sample, painted scaled.
+class BareView final : public QWidget {
+public:
+    BareView() {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(kWidth, kHeight);
+    }
+    void Take(GstSample* sample) {
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        GstVideoInfoHolder* holder = new GstVideoInfoHolder{sample, {}};
+        if (buffer == nullptr || !gst_buffer_map(buffer, &holder->map, GST_MAP_READ)) {
+            gst_sample_unref(sample);
+            delete holder;
+            return;
+        }
+        const GstStructure* s = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+        int w = 0, h = 0;
+        gst_structure_get_int(s, "width", &w);
+        gst_structure_get_int(s, "height", &h);
+        QImage image(holder->map.data, w, h, w * 4, QImage::Format_RGB32, &Release, holder);
+        {
+            const std::lock_guard lock(mutex_);
+            frame_ = std::move(image);
+            ++frames_;
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
+    }
+    std::atomic<std::uint64_t> painted{0};
+    [[nodiscard]] std::uint64_t Frames() const {
+        const std::lock_guard lock(mutex_);
+        return frames_;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QImage frame;
+        std::uint64_t count = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            frame = frame_;
+            count = frames_;
+        }
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (!frame.isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(rect()), frame, QRectF(frame.rect()));
+        }
+        if (count != lastPainted_) {
+            lastPainted_ = count;
+            ++painted;
+        }
+    }
+
+private:
+    struct GstVideoInfoHolder {
+        GstSample* sample;
+        GstMapInfo map;
+    };
+    static void Release(void* data) {
+        auto* holder = static_cast<GstVideoInfoHolder*>(data);
+        gst_buffer_unmap(gst_sample_get_buffer(holder->sample), &holder->map);
+        gst_sample_unref(holder->sample);
+        delete holder;
+    }
+    mutable std::mutex mutex_;
+    QImage frame_;
+    std::uint64_t frames_ = 0;
+    std::uint64_t lastPainted_ = 0;
+};
+
+// The bare pipeline: the layer's elements without the layer, sound into a synchronised fake
+// sink behind a queue without limits (while the paused picture steps on, the sound waits
+// prerolled, and the demuxer feeds both).
 class Bare {
 public:
     explicit Bare(std::string file) : file_(std::move(file)) {
         const std::string description =
             std::string("queue name=qv ! h264parse ! avdec_h264 ! queue ! videoconvert ! ") +
             kPictureFormatCaps +
-            " ! appsink name=v sync=true queue name=qa max-size-time=0 max-size-buffers=0 "
-            "max-size-bytes=0 ! audioconvert ! audioresample ! "
-            "fakesink sync=true";
+            " ! appsink name=v sync=true max-buffers=2 enable-last-sample=false "
+            "queue name=qa max-size-time=0 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "
+            "audioresample ! fakesink sync=true";
         GError* error = nullptr;
         pipeline_ = gst_parse_launch(description.c_str(), &error);
         if (error != nullptr) {
@@ -68,6 +189,7 @@ public:
         callbacks.new_preroll = &Bare::OnPreroll;
         callbacks.new_sample = &Bare::OnSample;
         gst_app_sink_set_callbacks(GST_APP_SINK(sink_), &callbacks, this, nullptr);
+        view.show();
     }
     ~Bare() {
         if (pipeline_ == nullptr) return;
@@ -79,7 +201,7 @@ public:
     Bare& operator=(const Bare&) = delete;
     [[nodiscard]] bool Ok() const { return pipeline_ != nullptr && sink_ != nullptr; }
 
-    // A new source on the file into the prerolled branches, to the first frame prerolled: as
+    // A new source on the file into the prerolled branches, to the first frame painted: as
     // the layer does, the decoders and sinks stay and only file source and demuxer are new.
     double Preroll() {
         gst_element_set_state(pipeline_, GST_STATE_READY);
@@ -90,6 +212,7 @@ public:
             gst_bin_remove(GST_BIN(pipeline_), element);
             element = nullptr;
         }
+        const std::uint64_t seen = view.painted.load();
         const auto start = Clock::now();
         source_ = gst_element_factory_make("filesrc", nullptr);
         demux_ = gst_element_factory_make("asfdemux", nullptr);
@@ -98,30 +221,31 @@ public:
         gst_element_link(source_, demux_);
         g_signal_connect(demux_, "pad-added", G_CALLBACK(&Bare::OnPadAdded), pipeline_);
         gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-        gst_element_get_state(pipeline_, nullptr, nullptr, 10 * GST_SECOND);
+        PaintedBeyond(view.painted, seen);
         return Ms(Clock::now() - start);
     }
     double Seek(REFERENCE_TIME to) {
+        const std::uint64_t seen = view.painted.load();
         const auto start = Clock::now();
         gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                          GST_SEEK_TYPE_SET, static_cast<gint64>(to) * 100, GST_SEEK_TYPE_NONE,
                          GST_CLOCK_TIME_NONE);
-        gst_element_get_state(pipeline_, nullptr, nullptr, 10 * GST_SECOND);
+        PaintedBeyond(view.painted, seen);
         return Ms(Clock::now() - start);
     }
     double Step(int frames) {
-        std::unique_lock lock(mutex_);
-        const std::uint64_t seen = frames_;
-        lock.unlock();  // the sink's streaming thread takes it for the new frame
+        const std::uint64_t seen = view.painted.load();
         const auto start = Clock::now();
         gst_element_send_event(
             sink_,
             gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(frames), 1.0, TRUE, FALSE));
-        lock.lock();
-        arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return frames_ > seen; });
+        PaintedBeyond(view.painted, seen);
         return Ms(Clock::now() - start);
     }
+    void Settle() { gst_element_get_state(pipeline_, nullptr, nullptr, 10 * GST_SECOND); }
+
+    BareView view;
 
 private:
     static void OnPadAdded(GstElement* /*demux*/, GstPad* pad, gpointer pipeline) {
@@ -134,28 +258,21 @@ private:
         gst_object_unref(input);
         gst_object_unref(element);
     }
-    static GstFlowReturn Take(GstSample* sample, gpointer self) {
-        if (sample != nullptr) gst_sample_unref(sample);
-        auto& me = *static_cast<Bare*>(self);
-        const std::lock_guard lock(me.mutex_);
-        ++me.frames_;
-        me.arrived_.notify_all();
+    static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self) {
+        if (GstSample* sample = gst_app_sink_pull_preroll(sink))
+            static_cast<Bare*>(self)->view.Take(sample);
         return GST_FLOW_OK;
     }
-    static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self) {
-        return Take(gst_app_sink_pull_preroll(sink), self);
-    }
     static GstFlowReturn OnSample(GstAppSink* sink, gpointer self) {
-        return Take(gst_app_sink_pull_sample(sink), self);
+        if (GstSample* sample = gst_app_sink_pull_sample(sink))
+            static_cast<Bare*>(self)->view.Take(sample);
+        return GST_FLOW_OK;
     }
     const std::string file_;
     GstElement* pipeline_ = nullptr;
     GstElement* sink_ = nullptr;
     GstElement* source_ = nullptr;
     GstElement* demux_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::uint64_t frames_ = 0;
 };
 
 // The player's graph with every stand-in, the picture on a surface.
@@ -165,6 +282,7 @@ struct Layer {
     std::shared_ptr<VideoRenderer> renderer;
     std::shared_ptr<WindowlessVideoControl> control;
     QWidget window;
+    std::unique_ptr<PaintCounter> paints;
 
     Layer() {
         FilterRegistry& registry = FilterRegistry::Instance();
@@ -185,8 +303,10 @@ struct Layer {
         renderer = std::dynamic_pointer_cast<VideoRenderer>(add(kVideoRendererName));
         renderer->SetRenderingMode(VMR9Mode_Windowless);
         control = renderer->WindowlessControl(renderer);
-        window.resize(640, 480);
+        window.resize(kWidth, kHeight);
         control->SetVideoClippingWindow(&window);
+        paints = std::make_unique<PaintCounter>(*control->Surface(), *control->Frames());
+        window.show();
     }
     void Link(MediaFilter& a, const char* out, MediaFilter& b, const char* in) {
         MediaPin* o = a.FindPin(out, PINDIR_OUTPUT);
@@ -194,13 +314,13 @@ struct Layer {
         if (o->ConnectedTo() == nullptr || i->ConnectedTo() == nullptr)
             graph->ConnectDirect(o, i, nullptr);
     }
-    // Open and cue; the time until the first frame is in the store.
+    // Open and cue as the player does, until the first frame is painted.
     double Open(const std::string& file) {
         if (source) {
             graph->Stop();
             graph->RemoveFilter(source.get());
         }
-        const std::uint64_t seen = control->Frames()->Count();
+        const std::uint64_t seen = paints->painted.load();
         const auto start = Clock::now();
         graph->AddSourceFilter(QString::fromStdString(file), "ASF Reader", source);
         Link(*source, "Raw Video 0", *decoder, "In");
@@ -215,27 +335,37 @@ struct Layer {
         graph->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr,
                             AM_SEEKING_NoPositioning);
         graph->StopWhenReady();
-        control->Frames()->WaitBeyond(seen, std::chrono::seconds(10));
+        PaintedBeyond(paints->painted, seen);
         return Ms(Clock::now() - start);
     }
     void Cue(REFERENCE_TIME to) {
         graph->SetPositions(&to, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
         FILTER_STATE state{};
         graph->GetState(10000, &state);
+        QCoreApplication::processEvents();
     }
-    // The layer's accurate seek, which a frame step was before steps.
-    double Seek(REFERENCE_TIME to) {
+    // What a knob drop on the paused player asks of the graph, until the picture is painted.
+    double Drop(REFERENCE_TIME to) {
+        const std::uint64_t seen = paints->painted.load();
         const auto start = Clock::now();
-        Cue(to);
+        FILTER_STATE state = State_Paused;
+        graph->GetState(10, &state);
+        graph->StopWhenReady();
+        graph->Pause();
+        graph->SetPositions(&to, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+        PaintedBeyond(paints->painted, seen);
         return Ms(Clock::now() - start);
     }
-    // The player's forward frame step: until the new frame is in the store.
+    // The player's forward frame step, until the new frame is painted.
     double Step(REFERENCE_TIME to, int& stepped) {
+        const std::uint64_t seen = paints->painted.load();
         const auto start = Clock::now();
+        FILTER_STATE state{};
+        graph->GetState(1000, &state);
+        graph->Pause();
         bool byStep = false;
         graph->MoveForward(to, &byStep);
-        FILTER_STATE state{};
-        graph->GetState(10000, &state);
+        PaintedBeyond(paints->painted, seen);
         stepped += byStep ? 1 : 0;
         return Ms(Clock::now() - start);
     }
@@ -274,39 +404,50 @@ int main(int argc, char** argv) {
         ours.push_back(layer.Open(file));
     }
 
-    // Steps of 0.2 s from the first frame to the last that fits, a few times over.
-    std::vector<double> steps, seeks, events, layerSeeks;
+    // Knob drops: times spread over the recording, at every distance from a key frame.
+    std::vector<double> drops, seeks;
+    for (int round = 0; round < kDrops; ++round) {
+        const REFERENCE_TIME to = 3000000 + REFERENCE_TIME{round} * 5730000 % 90000000;
+        drops.push_back(layer.Drop(to));
+        seeks.push_back(bare.Seek(to));
+    }
+
+    // Steps of 0.2 s from the first frame to the last that fits, a few times over, the two
+    // sides one after the other at each position.
+    std::vector<double> steps, events;
     int stepped = 0;
     const REFERENCE_TIME last = REFERENCE_TIME{kDurationMs} * 10000 - 2 * kStep;
     for (int round = 0; round < kStepRounds; ++round) {
         layer.Cue(0);
         bare.Seek(0);
+        bare.Settle();
         for (REFERENCE_TIME to = kStep; to <= last; to += kStep) {
             steps.push_back(layer.Step(to, stepped));
-            seeks.push_back(bare.Seek(to));
-        }
-        bare.Seek(0);
-        for (REFERENCE_TIME to = kStep; to <= last; to += kStep)
             events.push_back(bare.Step(kFramesPerStep));
-        for (REFERENCE_TIME to = kStep; to <= last; to += kStep)
-            layerSeeks.push_back(layer.Seek(to));
+        }
     }
     const double b = Median(barePreroll), o = Median(ours);
-    const double step = Median(steps), seek = Median(seeks), event = Median(events);
-    std::printf("recording: 1280x960, 30 fps, key frame every 30, 10 s, sound\n");
+    const double drop = Median(drops), seek = Median(seeks);
+    const double step = Median(steps), event = Median(events);
+    std::printf("recording: 1280x960, 30 fps, key frame every 30, 10 s, sound; picture %dx%d\n",
+                kWidth, kHeight);
     std::printf(
         "yardstick: bare pipeline (asfdemux ! h264parse ! avdec_h264 ! videoconvert ! "
-        "appsink, sound to a synchronised fakesink), built once and reused\n");
-    std::printf("bare pipeline, new source prerolled: %7.2f ms (median of %d)\n", b, kRounds);
-    std::printf("media layer open to first frame:    %8.2f ms\n", o);
-    std::printf("frame step +0.2 s, media layer:     %8.2f ms (median of %zu, %d by steps)\n", step,
-                steps.size(), stepped);
-    std::printf("media layer accurate seek there:    %8.2f ms (the step without step events)\n",
-                Median(layerSeeks));
-    std::printf("bare accurate flushing seek:        %8.2f ms\n", seek);
-    std::printf("bare step event over %d frames:      %8.2f ms\n", kFramesPerStep, event);
+        "appsink, sound to a synchronised fakesink), built once and reused, painted on a widget\n");
+    std::printf("bare pipeline, new source to the first picture: %7.2f ms (median of %d)\n", b,
+                kRounds);
+    std::printf("media layer open to the first picture:          %7.2f ms\n", o);
+    std::printf("knob drop to the picture, media layer:          %7.2f ms (median of %zu)\n", drop,
+                drops.size());
+    std::printf("bare accurate flushing seek to the picture:     %7.2f ms\n", seek);
+    std::printf(
+        "frame step +0.2 s to the picture, media layer:  %7.2f ms (median of %zu, %d by "
+        "steps)\n",
+        step, steps.size(), stepped);
+    std::printf("bare step event over %d frames to the picture:   %7.2f ms\n", kFramesPerStep,
+                event);
     std::printf("ratio open_vs_bare_preroll %.3f\n", o / b);
-    std::printf("ratio frame_step_vs_seek %.3f\n", step / seek);
+    std::printf("ratio seek_vs_bare_seek %.3f\n", drop / seek);
     std::printf("ratio frame_step_vs_step_event %.3f\n", step / event);
     std::filesystem::remove(file);
     return 0;

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the player's ASF header reader, from memory and from a file.
+// Feeds arbitrary bytes to the player's ASF header reader, from memory and from a file, and to
+// the reader of the last frame's start in the packets after the header.
 #include "FuzzSupport.h"
 #include "platform/media/AsfHeader.h"
 
@@ -31,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(read->streams.size() == parsed->streams.size(), "file and memory agree on streams");
         check(read->playDuration100ns == parsed->playDuration100ns,
               "file and memory agree on the duration");
+        // The last packets after this header: whatever they hold, a time found is a time of play.
+        for (const auto& stream : read->streams) {
+            const auto last = kestrova::media::ReadLastFrameStart(
+                QFile::encodeName(path).toStdString(), *read, stream.number);
+            check(!last || *last >= 0, "a last frame starts within play");
+        }
     }
     return 0;
 }

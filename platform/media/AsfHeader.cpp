@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +32,9 @@ constexpr std::size_t kHeaderHead = 30;
 constexpr std::uint64_t kLargestHeader = 16u << 20;
 constexpr std::uint64_t kBroadcastFlag = 0x01;
 constexpr std::uint64_t k100nsPerMs = 10000;
+// Data packets read from the end of a file for the last frame of a stream.
+constexpr std::uint64_t kLastPackets = 64;
+constexpr std::size_t kDataHead = 50;
 constexpr auto kLongestTime = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 class Reader {
@@ -111,6 +115,69 @@ void ParseStream(const Reader& o, int indexInHeader, AsfHeaderFacts& facts) {
     facts.streams.push_back(s);
 }
 
+// The greatest presentation time (ms, preroll included) of the stream's payloads in one data
+// packet, or -1. The packet's fields are walked as the payload parsing information describes
+// them; a field that would reach past the packet ends the walk.
+std::int64_t LatestPresentation(const Reader& packet, std::size_t size, int streamNumber) {
+    std::size_t at = 0;
+    const auto field = [&](unsigned type, std::uint64_t& value) {
+        const std::size_t bytes = type == 3 ? 4 : type;
+        if (!packet.Has(at, bytes)) return false;
+        value = packet.U(at, bytes);
+        at += bytes;
+        return true;
+    };
+    if (!packet.Has(0, 1)) return -1;
+    if ((packet.U(0, 1) & 0x80) != 0) at = 1 + (packet.U(0, 1) & 0x0F);  // error correction data
+    if (!packet.Has(at, 2)) return -1;
+    const auto lengthFlags = static_cast<unsigned>(packet.U(at, 1));
+    const auto propertyFlags = static_cast<unsigned>(packet.U(at + 1, 1));
+    at += 2;
+    std::uint64_t packetLength = 0, sequence = 0, padding = 0;
+    if (!field((lengthFlags >> 5) & 3, packetLength) || !field((lengthFlags >> 1) & 3, sequence) ||
+        !field((lengthFlags >> 3) & 3, padding))
+        return -1;
+    at += 6;  // send time, duration
+    const bool multiple = (lengthFlags & 1) != 0;
+    std::uint64_t count = 1;
+    unsigned payloadLengthType = 0;
+    if (multiple) {
+        if (!packet.Has(at, 1)) return -1;
+        count = packet.U(at, 1) & 0x3F;
+        payloadLengthType = static_cast<unsigned>(packet.U(at, 1) >> 6);
+        ++at;
+    }
+    const std::uint64_t end = packetLength != 0 && packetLength < size ? packetLength : size;
+    std::int64_t latest = -1;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!packet.Has(at, 1)) break;
+        const int stream = static_cast<int>(packet.U(at, 1) & 0x7F);
+        ++at;
+        std::uint64_t object = 0, offset = 0, replicated = 0, length = 0;
+        if (!field((propertyFlags >> 4) & 3, object) || !field((propertyFlags >> 2) & 3, offset) ||
+            !field(propertyFlags & 3, replicated) || !packet.Has(at, replicated))
+            break;
+        // Replicated data of 8 bytes or more: object size, then the presentation time; a
+        // compressed payload (1 byte) has it in the offset field.
+        std::int64_t presentation = -1;
+        if (replicated >= 8)
+            presentation = static_cast<std::int64_t>(packet.U(at + 4, 4));
+        else if (replicated == 1)
+            presentation = static_cast<std::int64_t>(offset);
+        at += replicated;
+        if (multiple) {
+            if (!field(payloadLengthType, length)) break;
+        } else {
+            if (end < at + padding) break;
+            length = end - at - padding;
+        }
+        if (!packet.Has(at, length)) break;
+        at += length;
+        if (stream == streamNumber) latest = std::max(latest, presentation);
+    }
+    return latest;
+}
+
 }  // namespace
 
 std::optional<AsfHeaderFacts> ParseAsfHeader(std::span<const std::uint8_t> bytes) {
@@ -132,6 +199,9 @@ std::optional<AsfHeaderFacts> ParseAsfHeader(std::span<const std::uint8_t> bytes
             const std::optional<std::int64_t> playTime = PlayTime(object);
             if (!playTime) return std::nullopt;
             facts.prerollMs = object.U(80, 8);
+            // Minimum and maximum data packet size (92, 96): equal when every packet has it.
+            if (object.U(92, 4) == object.U(96, 4))
+                facts.packetSize = static_cast<std::uint32_t>(object.U(92, 4));
             facts.playDuration100ns = *playTime;
             haveProperties = true;
         } else if (object.IsGuid(0, kStreamProperties)) {
@@ -140,6 +210,7 @@ std::optional<AsfHeaderFacts> ParseAsfHeader(std::span<const std::uint8_t> bytes
         at += size;
     }
     if (!haveProperties) return std::nullopt;
+    facts.headerSize = headerSize;
     NumberOutputs(facts.streams);
     return facts;
 }
@@ -173,6 +244,50 @@ std::optional<AsfHeaderFacts> ReadAsfHeader(const std::string& path) {
     head.resize(size);
     if (!readExactly(head.data() + kHeaderHead, size - kHeaderHead)) return std::nullopt;
     return ParseAsfHeader(head);
+}
+
+std::optional<std::int64_t> ReadLastFrameStart(const std::string& path, const AsfHeaderFacts& facts,
+                                               int streamNumber) {
+    const std::uint64_t packet = facts.packetSize;
+    if (packet == 0 || packet > (1u << 20) || facts.headerSize == 0) return std::nullopt;
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    // The Data Object's head: its size (16) and the number of its packets (40).
+    std::vector<std::uint8_t> head(kDataHead);
+    if (::pread(file.fd, head.data(), head.size(), static_cast<off_t>(facts.headerSize)) !=
+        static_cast<ssize_t>(head.size()))
+        return std::nullopt;
+    const Reader data(head, 0, head.size());
+    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t first = facts.headerSize + kDataHead;
+    if (first > fileSize) return std::nullopt;
+    // Packets as far as both the Data Object and the file reach.
+    std::uint64_t packets = std::min(data.U(40, 8), (fileSize - first) / packet);
+    if (data.U(16, 8) >= kDataHead)
+        packets = std::min(
+            packets, (std::min(data.U(16, 8), fileSize - facts.headerSize) - kDataHead) / packet);
+    const std::uint64_t read = std::min(packets, kLastPackets);
+    if (read == 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(read * packet));
+    const auto from = static_cast<off_t>(first + (packets - read) * packet);
+    if (::pread(file.fd, bytes.data(), bytes.size(), from) != static_cast<ssize_t>(bytes.size()))
+        return std::nullopt;
+    std::int64_t latest = -1;
+    for (std::uint64_t i = 0; i < read; ++i) {
+        const auto begin = static_cast<std::size_t>(i * packet);
+        const Reader one(bytes, begin, begin + static_cast<std::size_t>(packet));
+        latest = std::max(latest,
+                          LatestPresentation(one, static_cast<std::size_t>(packet), streamNumber));
+    }
+    const auto preroll = static_cast<std::int64_t>(facts.prerollMs);
+    if (latest < preroll) return std::nullopt;
+    return (latest - preroll) * static_cast<std::int64_t>(k100nsPerMs);
 }
 
 std::string StreamCapsText(const AsfStream& stream) {

@@ -29,6 +29,8 @@ struct AsfHeaderFacts {
     std::vector<AsfStream> streams;      // video and audio streams in header order
     std::int64_t playDuration100ns = 0;  // play duration less preroll, never negative
     std::uint64_t prerollMs = 0;
+    std::uint64_t headerSize = 0;  // where the Data Object starts
+    std::uint32_t packetSize = 0;  // fixed size of every data packet (0: not fixed)
 };
 
 // Reads the header of the file (path in the file system's own bytes); nullopt when it cannot be
@@ -39,6 +41,12 @@ std::optional<AsfHeaderFacts> ReadAsfHeader(const std::string& path);
 // The same on the bytes of a header (from the file's first byte; bytes after the Header Object
 // are ignored). Any bytes at all may be given.
 std::optional<AsfHeaderFacts> ParseAsfHeader(std::span<const std::uint8_t> bytes);
+
+// The presentation time of the last frame of a stream (100 ns from the start of play, preroll
+// taken off), found in the file's last data packets; nullopt when none of them holds one of its
+// frames or the packets cannot be read. Bounds-checked throughout.
+std::optional<std::int64_t> ReadLastFrameStart(const std::string& path, const AsfHeaderFacts& facts,
+                                               int streamNumber);
 
 // Caps text of a stream as the demuxer will announce it ("video/x-h264", "audio/x-raw, ...").
 std::string StreamCapsText(const AsfStream& stream);

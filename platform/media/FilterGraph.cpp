@@ -1,5 +1,7 @@
 #include "platform/media/FilterGraph.h"
 
+#include <malloc.h>
+
 #include <QFile>
 #include <algorithm>
 #include <chrono>
@@ -21,8 +23,13 @@ constexpr int kStepAttempts = 3;
 constexpr std::int64_t kTimeResolution = 1000000;
 // Steps go at most about one key-frame interval of the recorder ahead (ns).
 constexpr std::int64_t kFarthestStep = 1000000000;
+// A recording's last second (100 ns): where a seek may lie beyond the last frame's start.
+constexpr REFERENCE_TIME kLastSecond = 10000000;
 
 using Clock = std::chrono::steady_clock;
+
+// The allocator's arenas for all threads of the process.
+constexpr int kMallocArenas = 4;
 
 GstClockTime TimeLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
@@ -33,6 +40,10 @@ GstClockTime TimeLeft(Clock::time_point deadline) {
 
 bool InitialiseMedia() {
     static const bool initialised = [] {
+        // Every recording opened makes and ends the video decoder's threads, and each new thread
+        // would get a malloc arena of its own that keeps what the thread freed: the process grew
+        // with every recording. Threads that share a few arenas reuse each other's memory.
+        mallopt(M_ARENA_MAX, kMallocArenas);
         GError* raw = nullptr;
         const bool ok = gst_init_check(nullptr, nullptr, &raw) == TRUE;
         const GErrorRef error(raw);
@@ -187,6 +198,7 @@ HRESULT FilterGraph::RemoveFilter(MediaFilter* filter) {
         const std::lock_guard lock(eventMutex_);
         events_.clear();
         position_ = 0;
+        atStart_ = true;
         pendingSeek_.reset();
     }
     return S_OK;
@@ -264,6 +276,7 @@ void FilterGraph::EnsureNotStreaming() {
             if (auto* renderer = dynamic_cast<VideoRenderer*>(filter.get()))
                 renderer->Frames()->ForgetArrivals();
         position_ = 0;
+        atStart_ = true;
     }
 }
 
@@ -433,6 +446,7 @@ HRESULT FilterGraph::GetDuration(REFERENCE_TIME* duration) {
 HRESULT FilterGraph::GetCurrentPosition(REFERENCE_TIME* position) {
     if (position == nullptr) return E_POINTER;
     if (state_ == State_Running) {
+        atStart_ = false;
         gint64 ns = 0;
         if (gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0)
             position_ = ns / 100;
@@ -457,11 +471,27 @@ HRESULT FilterGraph::SetPositions(REFERENCE_TIME* current, std::uint32_t current
     }
     pendingSeek_.reset();
     WaitForPreroll();  // the demuxer takes seeks once its pads exist
+    // A graph that has only prerolled from the start shows the first frame already: a seek to
+    // the start would decode it again.
+    if (target == 0 && atStart_ && state_ != State_Running) return S_OK;
+    atStart_ = false;
     const bool sent = gst_element_seek(
         pipeline_.get(), 1.0, GST_FORMAT_TIME,
         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-        static_cast<gint64>(target) * 100, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        static_cast<gint64>(SeekTarget(target)) * 100, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     return sent ? S_OK : E_FAIL;
+}
+
+// The demuxer sends no picture at all for a target after the start of the last video frame; the
+// frame shown there is the last one. Only targets within the recording's last second look for it.
+REFERENCE_TIME FilterGraph::SeekTarget(REFERENCE_TIME target) const {
+    for (const FilterPtr& filter : filters_) {
+        const auto* reader = dynamic_cast<const AsfReader*>(filter.get());
+        if (reader == nullptr || target <= reader->Duration() - kLastSecond) continue;
+        const std::optional<REFERENCE_TIME> last = reader->LastVideoStart();
+        return last && target > *last ? *last : target;
+    }
+    return target;
 }
 
 HRESULT FilterGraph::MoveForward(REFERENCE_TIME target, bool* stepped) {
@@ -471,13 +501,14 @@ HRESULT FilterGraph::MoveForward(REFERENCE_TIME target, bool* stepped) {
     return SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
 }
 
-// An accurate seek to t shows the first frame whose end (start plus duration) lies beyond t:
-// the decoder drops every frame that ends at or before the new segment's start. Stepping the
-// paused sink over n buffers shows the n-th frame after the one shown, and decodes nothing
-// twice. n is estimated from the shown frame's end and the stream's frame rate, erring short
-// (the recording's times are whole milliseconds, so an estimated end may be off by one); a step
-// that falls short is followed by single steps. The landed frame is the seek's when the buffers
-// that really arrived prove it: the one before it ends at or before t, and it ends after t.
+// An accurate seek to t shows the last frame that starts at or before t: the decoder drops every
+// frame that ends at or before the new segment's start, and each frame ends where the next one
+// starts (the video decoder's frame ends). Stepping the paused sink over n buffers shows the n-th
+// frame after the one shown, and decodes nothing twice. n is estimated from the shown frame's end
+// and the stream's frame rate, erring short (the recording's times are whole milliseconds, so an
+// estimated start may be off by one); a step that falls short is followed by single steps. The
+// landed frame is the seek's when the buffers that really arrived prove it: it starts at or
+// before t where the one before it ended, and it ends (the next one starts) after t.
 bool FilterGraph::StepTo(REFERENCE_TIME target) {
     if (state_ == State_Running || pendingSeek_ || target <= position_) return false;
     VideoRenderer* renderer = nullptr;
@@ -520,9 +551,11 @@ bool FilterGraph::StepTo(REFERENCE_TIME target) {
         if (!frames.WaitBeyond(seen, kStepWait)) return false;
         const FrameSpan landed = frames.CurrentSpan();
         const auto [before, last] = frames.LastArrivals();
-        if (!sameSpan(last, landed) || landed.end < 0) return false;
+        if (!sameSpan(last, landed) || landed.end < 0 || before.end != landed.start ||
+            landed.start > t)
+            return false;
         if (landed.end > t) {
-            if (before.end < 0 || before.end > t) return false;
+            atStart_ = false;
             position_ = target;
             return true;
         }

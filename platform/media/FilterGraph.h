@@ -271,6 +271,8 @@ private:
     // The frame step of MoveForward; false when it cannot be proved to land where the seek
     // would (the graph then still has to seek).
     bool StepTo(REFERENCE_TIME target);
+    // Where an accurate seek to target is sent (never past the last video frame's start).
+    [[nodiscard]] REFERENCE_TIME SeekTarget(REFERENCE_TIME target) const;
 
     GstRef<GstElement> pipeline_;
     std::vector<FilterPtr> filters_;
@@ -279,6 +281,8 @@ private:
     FILTER_STATE state_ = State_Stopped;
     REFERENCE_TIME position_ = 0;
     std::optional<REFERENCE_TIME> pendingSeek_;
+    // Prerolled from the start of the stream, neither sought nor run since.
+    bool atStart_ = true;
     long volume_ = 0;
 
     std::mutex announceMutex_;

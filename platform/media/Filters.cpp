@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
 
 #include "platform/media/VideoSurface.h"
 
@@ -19,6 +20,8 @@ namespace kestrova::media {
 namespace {
 
 constexpr const char* kPictureCaps = kPictureFormatCaps;
+// Threads of the video decoder: its own choice, one per core.
+constexpr const char* kDecoderThreads = "0";
 
 // Decoders the sound chain may use, by the caps they take. Nothing else is ever plugged.
 struct AllowedDecoder {
@@ -70,16 +73,199 @@ void DeleteTransform(gpointer transform) { delete static_cast<KeyFrameTransform*
 
 FrameStore& StoreOf(gpointer data) { return **static_cast<std::shared_ptr<FrameStore>*>(data); }
 
-FrameSpan SpanOf(GstClockTime pts, GstClockTime duration) {
+// ---- Frame ends ----
+// The demuxer gives every frame the stream's nominal duration (33.333 ms at 30 fps) while the
+// recording's start times are whole milliseconds, so a frame may seem to end a third of a
+// millisecond after the next one starts. The decoder keeps, after an accurate seek to t, the first
+// frame that ends after t, and the frame shown there must be the last one that starts at or
+// before t. This element, before the decoder, holds each frame until the next one arrives and
+// gives it the duration up to the next start; it also notes each frame's own start on the buffer
+// (the decoder clips the start of a frame that straddles the seek target to the target).
+struct FrameEnds {
+    GstElement element;
+    GstPad* sink;
+    GstPad* source;
+    // Streaming thread only (or with the streaming stopped): the frame held back, and the
+    // events that came after it, which follow it.
+    GstBuffer* held;
+    GQueue* after;
+};
+struct FrameEndsClass {
+    GstElementClass parentClass;
+};
+
+GType FrameEndsType();
+FrameEnds* AsFrameEnds(GstObject* object) {
+    return reinterpret_cast<FrameEnds*>(
+        G_TYPE_CHECK_INSTANCE_CAST(object, FrameEndsType(), FrameEnds));
+}
+
+GstStaticPadTemplate kFrameEndsSink =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+GstStaticPadTemplate kFrameEndsSource =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+
+GstCaps* FrameStartReference() {
+    static GstCaps* const caps = gst_caps_new_empty_simple("timestamp/x-kestrova-frame-start");
+    return caps;
+}
+
+void DropHeld(FrameEnds& self) {
+    if (self.held != nullptr) gst_buffer_unref(self.held);
+    self.held = nullptr;
+    while (!g_queue_is_empty(self.after))
+        gst_event_unref(static_cast<GstEvent*>(g_queue_pop_head(self.after)));
+}
+
+// A flush drops the held frame; of the events behind it only the sticky ones (caps, tags) still
+// hold for what comes after the flush.
+gboolean Flush(FrameEnds& self, GstPad* pad, GstObject* parent, GstEvent* flushStop) {
+    GQueue* after = std::exchange(self.after, g_queue_new());
+    DropHeld(self);
+    const gboolean r = gst_pad_event_default(pad, parent, flushStop);
+    while (!g_queue_is_empty(after)) {
+        auto* event = static_cast<GstEvent*>(g_queue_pop_head(after));
+        if (GST_EVENT_IS_STICKY(event))
+            gst_pad_push_event(self.source, event);
+        else
+            gst_event_unref(event);
+    }
+    g_queue_free(after);
+    return r;
+}
+
+// The held frame goes on, then the events that followed it.
+GstFlowReturn PushHeld(FrameEnds& self) {
+    GstBuffer* held = std::exchange(self.held, nullptr);
+    const GstFlowReturn r = held != nullptr ? gst_pad_push(self.source, held) : GST_FLOW_OK;
+    while (!g_queue_is_empty(self.after))
+        gst_pad_push_event(self.source, static_cast<GstEvent*>(g_queue_pop_head(self.after)));
+    return r;
+}
+
+GstFlowReturn FrameEndsChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) {
+    FrameEnds& self = *AsFrameEnds(parent);
+    buffer = gst_buffer_make_writable(buffer);
+    const GstClockTime start = GST_BUFFER_PTS(buffer);
+    if (GST_CLOCK_TIME_IS_VALID(start))
+        gst_buffer_add_reference_timestamp_meta(buffer, FrameStartReference(), start,
+                                                GST_CLOCK_TIME_NONE);
+    GstFlowReturn r = GST_FLOW_OK;
+    if (self.held != nullptr) {
+        const GstClockTime heldStart = GST_BUFFER_PTS(self.held);
+        // Only frames in presentation order: a stream with reordered frames keeps its durations.
+        if (GST_CLOCK_TIME_IS_VALID(heldStart) && GST_CLOCK_TIME_IS_VALID(start) &&
+            start > heldStart)
+            GST_BUFFER_DURATION(self.held) = start - heldStart;
+        r = PushHeld(self);
+    }
+    self.held = buffer;
+    return r;
+}
+
+gboolean FrameEndsEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
+    FrameEnds& self = *AsFrameEnds(parent);
+    switch (GST_EVENT_TYPE(event)) {
+        case GST_EVENT_FLUSH_STOP:
+            return Flush(self, pad, parent, event);
+        case GST_EVENT_EOS:
+        case GST_EVENT_SEGMENT:
+        case GST_EVENT_GAP:
+        case GST_EVENT_SEGMENT_DONE:
+        case GST_EVENT_STREAM_START:
+            // The held frame has no successor in this stretch: it keeps its own duration.
+            PushHeld(self);
+            break;
+        default:
+            if (GST_EVENT_IS_SERIALIZED(event) && self.held != nullptr) {
+                g_queue_push_tail(self.after, event);
+                return TRUE;
+            }
+            break;
+    }
+    return gst_pad_event_default(pad, parent, event);
+}
+
+GstStateChangeReturn FrameEndsChangeState(GstElement* element, GstStateChange transition);
+GstElementClass* gFrameEndsParent = nullptr;
+
+void FrameEndsFinalize(GObject* object) {
+    FrameEnds& self = *AsFrameEnds(GST_OBJECT(object));
+    DropHeld(self);
+    g_queue_free(self.after);
+    G_OBJECT_CLASS(gFrameEndsParent)->finalize(object);
+}
+
+void FrameEndsClassInit(gpointer klass, gpointer /*data*/) {
+    gFrameEndsParent = GST_ELEMENT_CLASS(g_type_class_peek_parent(klass));
+    auto* elementClass = GST_ELEMENT_CLASS(klass);
+    G_OBJECT_CLASS(klass)->finalize = &FrameEndsFinalize;
+    elementClass->change_state = &FrameEndsChangeState;
+    gst_element_class_add_static_pad_template(elementClass, &kFrameEndsSink);
+    gst_element_class_add_static_pad_template(elementClass, &kFrameEndsSource);
+    gst_element_class_set_static_metadata(elementClass, "Frame ends", "Filter/Video",
+                                          "Ends each frame where the next one starts", "Kestrova");
+}
+
+void FrameEndsInit(GTypeInstance* instance, gpointer /*klass*/) {
+    auto& self = *reinterpret_cast<FrameEnds*>(instance);
+    self.held = nullptr;
+    self.after = g_queue_new();
+    self.sink = gst_pad_new_from_static_template(&kFrameEndsSink, "sink");
+    self.source = gst_pad_new_from_static_template(&kFrameEndsSource, "src");
+    gst_pad_set_chain_function(self.sink, &FrameEndsChain);
+    gst_pad_set_event_function(self.sink, &FrameEndsEvent);
+    for (GstPad* pad : {self.sink, self.source}) {
+        GST_PAD_SET_PROXY_CAPS(pad);
+        GST_PAD_SET_PROXY_ALLOCATION(pad);
+        GST_PAD_SET_PROXY_SCHEDULING(pad);
+        gst_element_add_pad(&self.element, pad);
+    }
+}
+
+GstStateChangeReturn FrameEndsChangeState(GstElement* element, GstStateChange transition) {
+    const GstStateChangeReturn r = gFrameEndsParent->change_state(element, transition);
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) DropHeld(*AsFrameEnds(GST_OBJECT(element)));
+    return r;
+}
+
+GType FrameEndsType() {
+    static const GType type = [] {
+        GTypeInfo info{};
+        info.class_size = sizeof(FrameEndsClass);
+        info.class_init = &FrameEndsClassInit;
+        info.instance_size = sizeof(FrameEnds);
+        info.instance_init = &FrameEndsInit;
+        return g_type_register_static(GST_TYPE_ELEMENT, "KestrovaFrameEnds", &info, GTypeFlags{});
+    }();
+    return type;
+}
+
+constexpr const char* kFrameEndsFactory = "kestrovaframeends";
+
+bool RegisterFrameEnds() {
+    static const bool registered =
+        gst_element_register(nullptr, kFrameEndsFactory, GST_RANK_NONE, FrameEndsType()) == TRUE;
+    return registered;
+}
+
+// A frame's span at the picture sink: its own start (before any clipping) and its end.
+FrameSpan SpanOf(GstBuffer* buffer) {
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
     if (!GST_CLOCK_TIME_IS_VALID(pts)) return {};
-    return {static_cast<std::int64_t>(pts),
+    GstClockTime start = pts;
+    if (const GstReferenceTimestampMeta* meta =
+            gst_buffer_get_reference_timestamp_meta(buffer, FrameStartReference()))
+        start = std::min(start, meta->timestamp);
+    return {static_cast<std::int64_t>(start),
             GST_CLOCK_TIME_IS_VALID(duration) ? static_cast<std::int64_t>(pts + duration) : -1};
 }
 
 // Every buffer that reaches the picture sink, shown or stepped over.
 GstPadProbeReturn NoteArrival(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer frames) {
     if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info))
-        StoreOf(frames).NoteArrival(SpanOf(GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer)));
+        StoreOf(frames).NoteArrival(SpanOf(buffer));
     return GST_PAD_PROBE_OK;
 }
 
@@ -110,8 +296,7 @@ GstFlowReturn TakeFrame(GstSample* raw, FrameStore& frames) {
     const int width = GST_VIDEO_FRAME_WIDTH(&frame);
     const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
     const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    FrameSpan span = SpanOf(buffer);
     mapped->sample = std::move(sample);
     // The image is read-only: whoever writes into it gets a copy of their own.
     QImage image(bits, width, height, stride, QImage::Format_RGB32, &ReleaseMappedFrame,
@@ -121,12 +306,11 @@ GstFlowReturn TakeFrame(GstSample* raw, FrameStore& frames) {
         return GST_FLOW_OK;
     }
     mapped.release();  // owned by the image from here
-    FrameSpan span = SpanOf(pts, duration);
     if (GST_VIDEO_INFO_FPS_N(&info) > 0 && GST_VIDEO_INFO_FPS_D(&info) > 0)
         span.period = static_cast<std::int64_t>(gst_util_uint64_scale_int(
             GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info)));
     frames.Put(std::move(image),
-               GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<REFERENCE_TIME>(pts / 100) : 0, span);
+               span.start >= 0 ? static_cast<REFERENCE_TIME>(span.start / 100) : 0, span);
     return GST_FLOW_OK;
 }
 
@@ -244,11 +428,13 @@ VideoDecoderFilter::VideoDecoderFilter(const QString& friendlyName)
 std::shared_ptr<VideoDecoderFilter> VideoDecoderFilter::Create(const QString& friendlyName) {
     std::shared_ptr<VideoDecoderFilter> filter(new VideoDecoderFilter(friendlyName));
     // The parser is needed: the demuxer's H.264 does not negotiate with the decoder directly.
-    // The decoder works on the streaming thread alone: its own workers (one per core) would be
-    // made and ended with every recording, and the allocations of each new thread go to malloc
-    // arenas that keep their freed memory, so the process grew with every recording opened. The
-    // recorder's pictures decode far faster than they play on one core.
-    if (!filter->Build({{"h264parse", {}}, {"avdec_h264", {{"max-threads", "1"}}}}, "video/x-h264"))
+    // The decoder's frame threads, which decode a seek's frames from the key frame on, are made
+    // and ended with every recording; what they free stays in the few malloc arenas all threads
+    // share, for the next recording's threads (see InitialiseMedia).
+    if (!RegisterFrameEnds() || !filter->Build({{"h264parse", {}},
+                                                {kFrameEndsFactory, {}},
+                                                {"avdec_h264", {{"max-threads", kDecoderThreads}}}},
+                                               "video/x-h264"))
         return nullptr;
     if (const KeyFrameTransform& transform = InstalledKeyFrameTransform()) {
         gst_pad_add_probe(filter->inputPad_.get(), GST_PAD_PROBE_TYPE_BUFFER, &TransformKeyFrames,
@@ -539,6 +725,19 @@ AsfReader::AsfReader(std::string path, AsfHeaderFacts header)
 }
 
 AsfReader::~AsfReader() = default;
+
+std::optional<REFERENCE_TIME> AsfReader::LastVideoStart() const {
+    if (!lastVideoStart_) {
+        const auto video =
+            std::find_if(header_.streams.begin(), header_.streams.end(), [](const AsfStream& s) {
+                return s.kind == AsfStreamKind::Video && s.indexOfKind == 0;
+            });
+        lastVideoStart_ = video == header_.streams.end()
+                              ? std::nullopt
+                              : ReadLastFrameStart(path_, header_, video->number);
+    }
+    return *lastVideoStart_;
+}
 
 CapsRef AsfReader::PinCaps(const MediaPin& pin) const {
     for (const Output& output : outputs_)

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +195,9 @@ public:
     [[nodiscard]] const AsfHeaderFacts& Header() const { return header_; }
     // The file's path in the file system's own bytes.
     [[nodiscard]] const std::string& Path() const { return path_; }
+    // The start of the recording's last video frame (100 ns), read from the file's last packets
+    // on first use; nullopt when they hold none.
+    [[nodiscard]] std::optional<REFERENCE_TIME> LastVideoStart() const;
 
 private:
     friend HRESULT MakeAsfReader(const std::string& nativePath, FilterPtr& filter);
@@ -223,6 +227,7 @@ private:
     GstBin* pipeline_ = nullptr;
     gulong padAdded_ = 0;
     gulong noMorePads_ = 0;
+    mutable std::optional<std::optional<REFERENCE_TIME>> lastVideoStart_;
 };
 
 // The source on a file: E_FILE_NOT_FOUND when there is none, VFW_E_UNKNOWN_FILE_TYPE when it is

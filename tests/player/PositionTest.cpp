@@ -2,14 +2,18 @@
 // a case says otherwise) joined to the real player on recordings made by the builder.
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
 #include "platform/VolumeMixer.h"
 #include "player/VolumeSteps.h"
+#include "tests/support/ExternalTools.h"
 #include "tests/support/PlayerFixture.h"
+#include "tools/asfbuild/AsfBuilder.h"
 
 using namespace kestrova::media;
 
@@ -62,6 +66,63 @@ public:
 private:
     std::shared_ptr<IMediaSeeking> real_;
 };
+
+// Every frame of a recording as ffmpeg decodes it, in presentation order (8-bit RGB); with
+// lastSeconds, only the frames of that many last seconds.
+std::vector<QImage> FfmpegFrames(const std::filesystem::path& file, int width, int height,
+                                 int lastSeconds = 0) {
+    std::vector<std::string> command{"ffmpeg", "-v", "error"};
+    if (lastSeconds > 0) command.insert(command.end(), {"-sseof", std::to_string(-lastSeconds)});
+    command.insert(command.end(), {"-i", file.string(), "-map", "0:v:0", "-fps_mode", "passthrough",
+                                   "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const RunResult r = run(command);
+    std::vector<QImage> frames;
+    const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    for (std::size_t at = 0; r.exitCode == 0 && at + size <= r.output.size(); at += size)
+        frames.push_back(QImage(reinterpret_cast<const uchar*>(r.output.data() + at), width, height,
+                                width * 3, QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+// The start of every video frame in 100 ns, as ffprobe reads them.
+std::vector<REFERENCE_TIME> FfprobeFrameStarts(const std::filesystem::path& file) {
+    const RunResult r = run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "frame=best_effort_timestamp_time", "-of", "csv=p=0", file.string()});
+    std::vector<REFERENCE_TIME> starts;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto dot = line.find('.');
+        if (dot == std::string::npos || line.size() < dot + 7) continue;
+        starts.push_back(std::stoll(line.substr(0, dot)) * 10000000 +
+                         std::stoll(line.substr(dot + 1, 6)) * 10);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// Index of the frame that the picture is (the least mean difference of the colours; the two
+// colour conversions differ by a level or two, neighbouring moving frames by far more).
+int NearestFrame(const std::vector<QImage>& frames, const QImage& shown) {
+    const QImage picture = shown.convertToFormat(QImage::Format_RGB888);
+    int best = -1;
+    double bestDifference = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].size() != picture.size()) continue;
+        double sum = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            const uchar* a = picture.constScanLine(y);
+            const uchar* b = frames[i].constScanLine(y);
+            for (int x = 0; x < picture.width() * 3; ++x) sum += std::abs(int{a[x]} - int{b[x]});
+        }
+        const double difference = sum / (picture.width() * picture.height() * 3.0);
+        if (best < 0 || difference < bestDifference) {
+            best = static_cast<int>(i);
+            bestDifference = difference;
+        }
+    }
+    return bestDifference < 4.0 ? best : -1;
+}
 
 class PositionTest : public PlayerTest {
 protected:
@@ -272,6 +333,11 @@ TEST_F(PositionTest, ADropSeeksAndKeepsPlayPauseOrStop) {
         {"paused", 1, State_Paused}, {"stopped", 0, State_Stopped}, {"playing", 2, State_Running}};
     const QString shortA = Path(TestRecordings().shortA);  // 1 s, moving pictures, 30 fps
     constexpr REFERENCE_TIME frame = 10000000 / 30;
+    const std::vector<REFERENCE_TIME> starts = FfprobeFrameStarts(TestRecordings().shortA);
+    const std::vector<QImage> pictures = FfmpegFrames(TestRecordings().shortA, 320, 240);
+    ASSERT_EQ(starts.size(), 30u);
+    ASSERT_EQ(pictures.size(), 30u);
+    ASSERT_EQ(starts[15], 5000000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Open({shortA}, QStringLiteral("00:00:01"));
@@ -290,14 +356,15 @@ TEST_F(PositionTest, ADropSeeksAndKeepsPlayPauseOrStop) {
         if (c.graph == State_Running) {
             ASSERT_TRUE(RunUntil([&] { return Position() > 5000000 + 2 * frame; }));
         } else {
+            // 0.5 s is frame 15's start (frame 14 starts at 0.467 s and lasts 33.333 ms).
             EXPECT_EQ(Position(), 5000000);
             ASSERT_TRUE(WaitFrame(seen));
-            ASSERT_TRUE(RunUntil(
-                [&] {
-                    const REFERENCE_TIME shown = player->WindowlessControl->Frames()->CurrentTime();
-                    return shown > 5000000 - frame && shown <= 5000000;
-                },
-                5000));
+            FILTER_STATE state{};
+            player->MediaControl->GetState(5000, &state);
+            RunUntil([] { return false; }, 100);
+            const auto& shown = *player->WindowlessControl->Frames();
+            EXPECT_EQ(shown.CurrentTime(), starts[15]);
+            EXPECT_EQ(NearestFrame(pictures, shown.Current()), 15);
         }
         player->ImageStopClick();
     }
@@ -322,6 +389,63 @@ TEST_F(PositionTest, DropsBeyondTheEndsSeekToTheEndsOfTheRecording) {
     EXPECT_EQ(Lines().size(), lines);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(list.opened, 0);
+}
+
+TEST_F(PositionTest, PausedADropAtTheRightEndShowsTheLastFrame) {
+    // 31 s of moving pictures: the demuxer sends no picture for a target after the last frame's
+    // start (30.967 s), and the drop at the right end seeks to one unit before 31 s.
+    static const ScratchDir scratch;
+    static const std::filesystem::path file = [] {
+        namespace ab = kestrova::asfbuild;
+        ab::CompositeOptions options;
+        options.durationMs = 31000;
+        options.width = 320;
+        options.height = 240;
+        options.keyInterval = 15;
+        options.picture = ab::CompositePicture::MovingPatterns;
+        ab::RecordingPlan plan;
+        plan.durationMs = options.durationMs;
+        plan.width = options.width;
+        plan.height = options.height;
+        plan.video = ab::encodeCompositeH264(options);
+        plan.audio = ab::toneAudio(options.durationMs, plan.audioRate);
+        const std::filesystem::path path = scratch.file("long.asf");
+        ab::writeFile(path.string(), ab::buildRecording(plan).bytes);
+        return path;
+    }();
+    const std::vector<REFERENCE_TIME> starts = FfprobeFrameStarts(file);
+    const std::vector<QImage> lastSecond = FfmpegFrames(file, 320, 240, 1);
+    ASSERT_EQ(starts.size(), 930u);
+    ASSERT_GE(lastSecond.size(), 2u);
+    Open({Path(file), Path(TestRecordings().plain)}, QStringLiteral("00:00:31"));
+    player->ImagePlayClick();
+    player->ImagePlayClick();  // paused
+    ASSERT_EQ(PlayState, 1);
+    const auto& shown = *player->WindowlessControl->Frames();
+    // Paused at 30 s (the bar's 880 pixels over 31 s: 30 s lies 851.6 pixels in).
+    std::uint64_t seen = Frames();
+    Drag(*main->ImageTrackRect, 300, 178 + 852);
+    ASSERT_TRUE(WaitFrame(seen));
+    ASSERT_GE(Position(), 300000000);
+    ASSERT_LT(Position(), 300000000 + 400000);
+    // Then to the right end.
+    seen = Frames();
+    Drag(*main->ImageTrackRect, 600, 1600);
+    EXPECT_EQ(KnobLeft(), 1058);
+    EXPECT_EQ(Position(), 310000000 - 1);
+    ASSERT_TRUE(WaitFrame(seen));
+    EXPECT_EQ(GraphState(), State_Paused);
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(shown.CurrentTime(), starts.back());
+    EXPECT_EQ(NearestFrame(lastSecond, shown.Current()), static_cast<int>(lastSecond.size()) - 1);
+    // trunc((310000000 - 1) / 10^7) whole seconds of the row's length.
+    EXPECT_EQ(Label(), QStringLiteral("00:00:30/00:00:31"));
+    // The end of the stream behind the last frame starts nothing while paused.
+    RunUntil([] { return false; }, 700);
+    EXPECT_EQ(list.opened, 0);
+    EXPECT_EQ(PlayState, 1);
+    EXPECT_EQ(list.Index(), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(PositionTest, NoDragStartsWithoutALengthOrWithTheKnobDisabled) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "MediaFixtures.h"
+#include "platform/media/AsfHeader.h"
 #include "platform/media/VideoSurface.h"
 
 namespace {
@@ -124,6 +127,78 @@ TEST(FrameStep, StepAfterStepFollowsTheSeeksToTheEnd) {
         EXPECT_EQ(moved.position, target);
     }
     EXPECT_GE(steps, 13);  // all but the move to the end itself
+}
+
+// The frame of a position: the last one whose start is at or before it (ns in, 100 ns out).
+REFERENCE_TIME FrameAt(const std::vector<std::int64_t>& starts, REFERENCE_TIME position) {
+    const auto after = std::upper_bound(starts.begin(), starts.end(), position * 100);
+    return after == starts.begin() ? -1 : *(after - 1) / 100;
+}
+
+TEST(FrameStep, SeeksAndStepsShowTheLastFrameStartingAtOrBeforeTheTarget) {
+    // Starts are whole milliseconds 33 or 34 ms apart, each frame 33.333 ms long in the stream:
+    // a frame may seem to end just after the next one starts.
+    const std::vector<std::int64_t> starts =
+        kestrova::test::FfprobeFrameStarts(TestRecordings().moving);
+    ASSERT_EQ(starts.size(), 90u);
+    ASSERT_EQ(starts[45], 1500000000);  // a key frame
+    Paused seeking;
+    Paused stepping;
+    ASSERT_TRUE(seeking.Ok());
+    ASSERT_TRUE(stepping.Ok());
+    // Every whole millisecond from 1.380 s to 1.720 s, across the key frame at 1.5 s.
+    for (REFERENCE_TIME target = 1380 * kMs; target <= 1720 * kMs; target += kMs) {
+        SCOPED_TRACE(target);
+        const REFERENCE_TIME expected = FrameAt(starts, target);
+        const Shown sought = seeking.Seek(target);
+        EXPECT_EQ(sought.time, expected);
+        stepping.Seek(target - kStep);
+        bool stepped = false;
+        const Shown moved = stepping.Move(target, stepped);
+        EXPECT_TRUE(stepped);
+        EXPECT_EQ(moved.time, expected);
+        EXPECT_EQ(moved.checksum, sought.checksum);
+    }
+    // At a frame's start and one unit (100 ns) before it.
+    for (const std::size_t frame : {std::size_t{50}, std::size_t{51}, std::size_t{52}}) {
+        const REFERENCE_TIME start = starts[frame] / 100;
+        EXPECT_EQ(seeking.Seek(start).time, start) << frame;
+        EXPECT_EQ(seeking.Seek(start - 1).time, starts[frame - 1] / 100) << frame;
+    }
+}
+
+TEST(FrameStep, ASeekPastTheLastFrameStartShowsTheLastFrame) {
+    // The file's last packets give the last frame's start as ffprobe reads it.
+    for (const auto& file : {TestRecordings().plain, TestRecordings().audioFirst,
+                             TestRecordings().silent, TestRecordings().moving}) {
+        SCOPED_TRACE(file.filename().string());
+        const std::optional<AsfHeaderFacts> facts = ReadAsfHeader(file.string());
+        ASSERT_TRUE(facts);
+        const auto video =
+            std::find_if(facts->streams.begin(), facts->streams.end(),
+                         [](const AsfStream& s) { return s.kind == AsfStreamKind::Video; });
+        ASSERT_NE(video, facts->streams.end());
+        const std::vector<std::int64_t> starts = kestrova::test::FfprobeFrameStarts(file);
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(ReadLastFrameStart(file.string(), *facts, video->number), starts.back() / 100);
+        EXPECT_EQ(ReadLastFrameStart(file.string(), *facts, 99), std::nullopt);
+    }
+    const std::vector<std::int64_t> starts =
+        kestrova::test::FfprobeFrameStarts(TestRecordings().moving);
+    ASSERT_EQ(starts.size(), 90u);
+    const REFERENCE_TIME last = starts.back() / 100;
+    Paused graph;
+    ASSERT_TRUE(graph.Ok());
+    // At the last start, one unit after it, a millisecond after it and one unit before the end.
+    for (const REFERENCE_TIME target : {last, last + 1, last + kMs, 3000 * kMs - 1}) {
+        SCOPED_TRACE(target);
+        graph.Seek(1000 * kMs);
+        const Shown shown = graph.Seek(target);
+        EXPECT_EQ(shown.time, last);
+        EXPECT_EQ(shown.position, target);
+    }
+    // One unit before the last start: the frame before it.
+    EXPECT_EQ(graph.Seek(last - 1).time, starts[88] / 100);
 }
 
 TEST(FrameStep, BackwardStillAndFarMovesAreSeeks) {

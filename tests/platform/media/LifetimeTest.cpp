@@ -2,7 +2,12 @@
 // watched by weak references, the threads of the process, the picture surface on its window.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <QDir>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,34 +90,39 @@ TEST(Lifetime, ShownPictureOutlivesItsGraph) {
     }
 }
 
-// Thread ids of the process now alive (Linux hands out new ids to new threads).
-std::set<long> LiveThreads() {
-    std::set<long> ids;
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs);
-    for (const QString& task : tasks) {
-        bool number = false;
-        const long id = task.toLong(&number);
-        if (number) ids.insert(id);
-    }
-    return ids;
+// The malloc arenas of the process (one "<heap nr=" each in malloc_info).
+int Arenas() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (stream == nullptr) return -1;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    int count = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++count;
+    std::free(text);
+    return count;
 }
 
-// Threads made and ended with every recording spread its allocations over new malloc arenas,
-// whose freed memory stays with the process: the threads of one cued recording serve the next.
-TEST(Lifetime, ReopeningStartsNoThreadsPerRecording) {
+// The video decoder's threads are made and ended with every recording. Were each new thread to
+// take a malloc arena of its own, what it freed would stay there and the process would grow
+// with every recording: the arenas in use after a few recordings serve all later ones.
+TEST(Lifetime, ReopeningSpreadsNoMemoryOverNewArenas) {
     auto chain = PlayerChain::Build();
     ASSERT_TRUE(chain);
     ASSERT_TRUE(Cue(*chain, TestRecordings().plain));
     ASSERT_TRUE(Cue(*chain, TestRecordings().moving));
-    const std::set<long> before = LiveThreads();
-    std::set<long> started;
-    constexpr int kOpens = 6;
-    for (int i = 0; i < kOpens; ++i) {
+    const int before = Arenas();
+    ASSERT_GT(before, 0);
+    // Each recording is also run a little, so that every decoder thread has decoded.
+    for (int i = 0; i < 12; ++i) {
         ASSERT_TRUE(Cue(*chain, i % 2 == 0 ? TestRecordings().plain : TestRecordings().moving));
-        for (const long id : LiveThreads())
-            if (before.count(id) == 0) started.insert(id);
+        chain->graph->Run();
+        chain->WaitFrame(chain->Frames());
+        chain->graph->Pause();
     }
-    EXPECT_LT(started.size(), static_cast<std::size_t>(kOpens));
+    // A few, however many recordings and threads came and went.
+    EXPECT_LE(Arenas(), 4);
 }
 
 TEST(Lifetime, RendererTakesItsSurfaceOffTheWindow) {

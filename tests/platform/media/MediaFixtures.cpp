@@ -1,5 +1,6 @@
 #include "MediaFixtures.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
@@ -104,6 +105,24 @@ std::vector<std::string> FfmpegFrameHashes(const std::filesystem::path& file,
         if (comma != std::string::npos) hashes.push_back(line.substr(comma + 2));
     }
     return hashes;
+}
+
+std::vector<std::int64_t> FfprobeFrameStarts(const std::filesystem::path& file) {
+    const RunResult r = run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "frame=best_effort_timestamp_time", "-of", "csv=p=0", file.string()});
+    std::vector<std::int64_t> starts;
+    if (r.exitCode != 0) return starts;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        // Seconds with six decimals ("14.967000"): read as whole microseconds.
+        const auto dot = line.find('.');
+        if (dot == std::string::npos || line.size() < dot + 7) continue;
+        const std::int64_t seconds = std::stoll(line.substr(0, dot));
+        const std::int64_t micro = std::stoll(line.substr(dot + 1, 6));
+        starts.push_back((seconds * 1000000 + micro) * 1000);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
 }
 
 std::unique_ptr<PlayerChain> PlayerChain::Build() {

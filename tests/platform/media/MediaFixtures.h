@@ -37,6 +37,9 @@ const Recordings& TestRecordings();
 std::vector<std::string> FfmpegFrameHashes(const std::filesystem::path& file,
                                            const std::string& pixelFormat);
 
+// The start of every video frame in ns, in presentation order, as ffprobe reads them.
+std::vector<std::int64_t> FfprobeFrameStarts(const std::filesystem::path& file);
+
 // The player's graph: every stand-in added, chains connected link by link.
 struct PlayerChain {
     std::shared_ptr<media::FilterGraph> graph;
