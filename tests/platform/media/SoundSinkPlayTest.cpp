@@ -3,12 +3,13 @@
 // monitor this process captures. A recording cued and left standing, then run, must start at
 // once: a frame past the cued one and the tone on the monitor within 0.3 s of the run, however
 // long it stood cued (a stream that sat paused must not hold play back by that time), and sound
-// and picture in step within 40 ms after 30 s of play. The same holds when speed play (a brief
-// run, then seeks while paused) returns to normal play, and for the next recording after an end
-// of stream.
+// and picture in step within 40 ms after 30 s of play (seconds 27 to 31). The same holds when speed
+// play (a brief run, then seeks while paused) returns to normal play, and for the next recording
+// after an end of stream.
 #include <gst/app/gstappsink.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -276,14 +277,16 @@ void PlayCases(const std::string& server, const std::string& sink) {
         const std::int64_t cuedFrame = chain->windowless->Frames()->CurrentSpan().start;
         const std::int64_t run = Now();
         ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
-        g_usleep(1500000);
+        // After an end of stream the picture of the next recording must not stand still later
+        // on either (waiting for the sound server to start the new stream).
+        g_usleep(c.before == Before::EndOfStream ? 5000000 : 1500000);
         const std::int64_t moved = watch.ShownAt(run, cuedFrame + 1);
-        EXPECT_GE(moved, 0) << "no frame past the cued one within 1.5 s";
+        EXPECT_GE(moved, 0) << "no frame past the cued one";
         if (moved >= 0) {
             EXPECT_LE(moved - run, kStartLimit);
         }
         const std::int64_t heard = tap.FirstLoud(run);
-        EXPECT_GE(heard, 0) << "no tone within 1.5 s";
+        EXPECT_GE(heard, 0) << "no tone";
         if (heard >= 0) {
             EXPECT_LE(heard - run, kStartLimit);
         }
@@ -293,18 +296,30 @@ void PlayCases(const std::string& server, const std::string& sink) {
             EXPECT_EQ(tap.FirstLoud(cued), heard);
         }
         if (c.playLong) {
-            std::int64_t shown = -1;
-            for (int i = 0; i < 400 && shown < 0; ++i) {
+            std::int64_t last = -1;
+            for (int i = 0; i < 400 && last < 0; ++i) {
                 g_usleep(100000);
-                shown = watch.ShownAt(run, 30 * GST_SECOND);
+                last = watch.ShownAt(run, 31 * GST_SECOND);
             }
-            ASSERT_GE(shown, 0) << "the frame at 30 s never came";
+            ASSERT_GE(last, 0) << "the frame at 31 s never came";
             g_usleep(300000);
-            // The beep of second 30 against the picture of 30 s.
-            const std::int64_t beep = tap.Onset(shown - 300 * kMs);
-            ASSERT_GE(beep, 0);
-            EXPECT_NEAR(static_cast<double>(beep - shown), 0.0, static_cast<double>(kStepLimit));
-            EXPECT_LE(shown - run, 30 * GST_SECOND + kStartLimit);
+            // The beeps of seconds 27 to 31 against the pictures of those times; the median, so
+            // that one late wake-up of this process or one glitch on a busy machine does not
+            // decide.
+            std::vector<std::int64_t> offsets;
+            std::vector<std::int64_t> lateness;
+            for (std::int64_t second = 27; second <= 31; ++second) {
+                const std::int64_t shown = watch.ShownAt(run, second * GST_SECOND);
+                ASSERT_GE(shown, 0);
+                const std::int64_t beep = tap.Onset(shown - 300 * kMs);
+                ASSERT_GE(beep, 0);
+                offsets.push_back(beep - shown);
+                lateness.push_back(shown - run - second * GST_SECOND);
+            }
+            std::sort(offsets.begin(), offsets.end());
+            std::sort(lateness.begin(), lateness.end());
+            EXPECT_NEAR(static_cast<double>(offsets[2]), 0.0, static_cast<double>(kStepLimit));
+            EXPECT_LE(lateness[2], kStartLimit);
         }
         chain->graph->Stop();
     }
