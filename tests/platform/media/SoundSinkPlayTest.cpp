@@ -257,10 +257,17 @@ void PlayCases(const std::string& server, const std::string& sink) {
         if (c.before == Before::SpeedPlay) {
             ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
             ASSERT_TRUE(SUCCEEDED(chain->graph->Pause()));
+            // As the speed timer steps: a wait for the graph, a pause, the seek.
             for (int step = 1; step <= c.waitSeconds * 5; ++step) {
-                ASSERT_TRUE(Seek(*chain->graph, step * REFERENCE_TIME{8000000}));
+                FILTER_STATE state = State_Running;
+                chain->graph->GetState(1000, &state);
+                chain->graph->Pause();
+                REFERENCE_TIME at = step * REFERENCE_TIME{8000000};
+                chain->graph->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr,
+                                           AM_SEEKING_NoPositioning);
                 g_usleep(200000);
             }
+            ASSERT_TRUE(Seek(*chain->graph, c.waitSeconds * REFERENCE_TIME{40000000}));
         } else if (c.before == Before::EndOfStream) {
             ASSERT_TRUE(Seek(*chain->graph, (kDurationMs - 1500) * REFERENCE_TIME{10000}));
             ASSERT_TRUE(SUCCEEDED(chain->graph->Run()));
