@@ -13,6 +13,7 @@ packages=(
   gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x
   libjpeg62-turbo-dev libasound2-dev
   pulseaudio pulseaudio-utils libasound2-plugins
+  pipewire wireplumber dbus-daemon
   ffmpeg
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format

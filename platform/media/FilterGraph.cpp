@@ -114,6 +114,10 @@ std::shared_ptr<FilterGraph> FilterGraph::Create() {
     std::shared_ptr<FilterGraph> graph(new FilterGraph());
     graph->pipeline_ = Adopt(gst_pipeline_new(nullptr));
     if (!graph->pipeline_) return nullptr;
+    // Picture and sound run on the system clock. A sound server's stream clock runs on with
+    // real time while a cued graph stands paused, so a run on it would wait that long.
+    const GstRef<GstClock> clock(gst_system_clock_obtain());
+    gst_pipeline_use_clock(GST_PIPELINE(graph->pipeline_.get()), clock.get());
     const GstRef<GstBus> bus(gst_element_get_bus(graph->pipeline_.get()));
     gst_bus_set_sync_handler(bus.get(), &FilterGraph::OnBusMessage, graph.get(), nullptr);
     return graph;
@@ -359,13 +363,51 @@ bool FilterGraph::WaitForAnnouncement(std::optional<Clock::time_point> deadline)
     return announceArrived_.wait_until(lock, *deadline, [&] { return announced_; });
 }
 
+// The sound renderer's sink in the pipeline when it keeps time by a device of its own (a sound
+// server's stream; not a fake sink): null otherwise.
+GstElement* FilterGraph::ClockedSoundSink() const {
+    for (const FilterPtr& filter : filters_) {
+        const auto* renderer = dynamic_cast<const SoundRendererFilter*>(filter.get());
+        if (renderer == nullptr || !filter->joined_) continue;
+        GstElement* sink = nullptr;
+        for (std::size_t i = 0; renderer->Element(i) != nullptr; ++i) sink = renderer->Element(i);
+        if (sink == nullptr || GST_OBJECT_PARENT(sink) != GST_OBJECT(pipeline_.get())) continue;
+        const GstRef<GstClock> clock(gst_element_provide_clock(sink));
+        if (clock) return sink;
+    }
+    return nullptr;
+}
+
+// A stream that stood paused, however briefly it ran before, starts that much late: its sample
+// clock ran on meanwhile. The sink's stream is opened anew (the sink to READY and back), and a
+// flushing seek to the position brings the data to it again, as the cue did.
+void FilterGraph::ReopenSoundStream() {
+    GstElement* sink = ClockedSoundSink();
+    if (sink == nullptr) return;
+    WaitForPreroll();
+    gst_element_set_state(sink, GST_STATE_READY);
+    gst_element_set_state(sink, GST_STATE_PAUSED);
+    // The seek itself: the sink waits for data now, so a wait for the preroll must come after.
+    gst_element_seek(pipeline_.get(), 1.0, GST_FORMAT_TIME,
+                     static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                     GST_SEEK_TYPE_SET, static_cast<gint64>(position_) * 100, GST_SEEK_TYPE_NONE,
+                     GST_CLOCK_TIME_NONE);
+    WaitForPreroll();
+}
+
 HRESULT FilterGraph::Run() {
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline_.get(), &current, &pending, 0);
+    // Every run from a paused graph follows a preroll (a cue, a seek or a frame step).
+    const bool fromPaused = current == GST_STATE_PAUSED && pending != GST_STATE_PLAYING;
     if (pendingSeek_) {
         const HRESULT paused = ChangeState(GST_STATE_PAUSED);
         if (FAILED(paused)) return paused;
         REFERENCE_TIME target = *pendingSeek_;
         SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     }
+    if (fromPaused) ReopenSoundStream();
     const HRESULT r = ChangeState(GST_STATE_PLAYING);
     if (SUCCEEDED(r)) state_ = State_Running;
     return r;

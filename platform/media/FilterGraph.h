@@ -260,6 +260,8 @@ private:
     bool JoinDownstream(MediaPin& output, GstPad& pad);
     bool HasSource() const;
     HRESULT ChangeState(GstState state);
+    [[nodiscard]] GstElement* ClockedSoundSink() const;
+    void ReopenSoundStream();
     void WaitForPreroll();
     // The source's branches join the pipeline only when its demuxer announces its pads, and a
     // pipeline without them has nothing to preroll: a wait for preroll first waits for them.

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/Wiring.h"
+#include "frame/Dlg.h"
 #include "frame/Passinput.h"
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
@@ -497,6 +498,58 @@ TEST_F(MapWiringTest, TheMapsBrowserStartsOnceTheFirstPictureIsPainted) {
     ASSERT_TRUE(RunUntil([this] { return made; }, 10000));
     EXPECT_TRUE(pictureBeforeBrowser);
 }
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// Deleting the row being played, whatever the play state (playing, paused, speed play): the
+// player stops, and the next row opens cued at its first frame; nothing plays.
+struct PlayingRowCase {
+    const char* what;
+    bool pause;
+    bool speedUp;
+};
+
+class DeletingThePlayingRow : public WiringTest,
+                              public ::testing::WithParamInterface<PlayingRowCase> {};
+
+TEST_P(DeletingThePlayingRow, LeavesTheNextOneCued) {
+    const PlayingRowCase& c = GetParam();
+    TSDDlg dialog;
+    SDDlg = &dialog;
+    TSDDlg::SetAnswerer([](int number, TSDDlg&) { return number == 12 ? 1 : 2; });
+    ASSERT_TRUE(OpenedFirstRow());
+    if (c.speedUp) Click(main->ImageSpeedUp);
+    Click(main->ImagePlay);
+    if (c.pause) Click(main->ImagePlay);
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(PlayState, c.speedUp || c.pause ? 1 : 2);
+    listForm->Model->SetChecked(0, true);
+    Click(main->ImageDel);
+    RunUntil([] { return false; }, 500);
+    TSDDlg::SetAnswerer(nullptr);
+    SDDlg = nullptr;
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(ListControl->currentPath, second);
+    EXPECT_EQ(listForm->SelectedRow(), 0);
+    EXPECT_EQ(PlayState, 0);
+    EXPECT_TRUE(player->NotPlaying);
+    EXPECT_FALSE(player->TimerSpeed.Enabled());
+    EXPECT_FALSE(player->Timer1.Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(InEveryPlayState, DeletingThePlayingRow,
+                         ::testing::Values(PlayingRowCase{"playing", false, false},
+                                           PlayingRowCase{"paused", true, false},
+                                           PlayingRowCase{"speed play", false, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.pause     ? "Paused"
+                                                : info.param.speedUp ? "SpeedPlay"
+                                                                     : "Playing");
+                         });
 
 }  // namespace
 }  // namespace kestrova::test

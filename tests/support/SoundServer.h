@@ -98,4 +98,124 @@ private:
     long pid_ = 0;
 };
 
+// A private PipeWire with its PulseAudio server and one null sink, the sound server of a Debian
+// 12 desktop: PipeWire, its session manager WirePlumber and a session bus of their own, all in a
+// private runtime folder, stopped by their pids when the object goes. Unlike SoundServer it
+// changes nothing in this process's environment: a client reaches it through PulseServer().
+class PipeWireServer {
+public:
+    static constexpr const char* SinkName = "kestrova_pw";
+
+    // Starts it; Running() tells whether that worked (pipewire or wireplumber not installed:
+    // it did not).
+    PipeWireServer() {
+        if (std::system("command -v pipewire >/dev/null 2>&1 && command -v wireplumber "
+                        ">/dev/null 2>&1 && command -v dbus-daemon >/dev/null 2>&1 && command "
+                        "-v pactl >/dev/null 2>&1") != 0)
+            return;
+        char pattern[] = "/tmp/kestrova-pipewire.XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return;
+        folder_ = pattern;
+        {
+            // The daemon's own modules, its pulse server (at RUNTIME/pulse/native) and the sink.
+            std::ofstream conf(folder_ + "/pipewire.conf");
+            conf << "context.properties = { core.daemon = true core.name = pipewire-0 "
+                    "link.max-buffers = 16 default.clock.min-quantum = 16 }\n"
+                    "context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert "
+                    "support.* = support/libspa-support }\n"
+                    "context.modules = [\n"
+                    "  { name = libpipewire-module-protocol-native }\n"
+                    "  { name = libpipewire-module-metadata }\n"
+                    "  { name = libpipewire-module-spa-node-factory }\n"
+                    "  { name = libpipewire-module-client-node }\n"
+                    "  { name = libpipewire-module-client-device }\n"
+                    "  { name = libpipewire-module-access }\n"
+                    "  { name = libpipewire-module-adapter }\n"
+                    "  { name = libpipewire-module-link-factory }\n"
+                    "  { name = libpipewire-module-session-manager }\n"
+                    "  { name = libpipewire-module-protocol-pulse\n"
+                    "    args = { server.address = [ \"unix:native\" ] } }\n"
+                    "]\n"
+                    "context.objects = [\n"
+                    "  { factory = spa-node-factory args = { factory.name = support.node.driver "
+                    "node.name = Dummy-Driver node.group = pipewire.dummy priority.driver = "
+                    "20000 } }\n"
+                    "  { factory = spa-node-factory args = { factory.name = support.node.driver "
+                    "node.name = Freewheel-Driver priority.driver = 19000 node.group = "
+                    "pipewire.freewheel node.freewheel = true } }\n"
+                    "  { factory = adapter args = { factory.name = support.null-audio-sink "
+                    "node.name = "
+                 << SinkName
+                 << " node.description = \"Kestrova test sink\" media.class = Audio/Sink "
+                    "audio.position = [ FL FR ] } }\n"
+                    "]\n";
+        }
+        const std::string env =
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u PULSE_SERVER "
+            "XDG_RUNTIME_DIR=" +
+            folder_ + " PIPEWIRE_RUNTIME_DIR=" + folder_ + " HOME=" + folder_ +
+            " XDG_CONFIG_HOME=" + folder_ + "/config XDG_STATE_HOME=" + folder_ +
+            "/state DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder_ + "/bus ";
+        if (std::system((env + "dbus-daemon --session --fork --address=unix:path=" + folder_ +
+                         "/bus --print-pid=1 >" + folder_ + "/bus.pid 2>" + folder_ + "/bus.log")
+                            .c_str()) != 0)
+            return;
+        busPid_ = PidIn(folder_ + "/bus.pid");
+        std::system((env + "pipewire -c " + folder_ + "/pipewire.conf >" + folder_ +
+                     "/pipewire.log 2>&1 & echo $! >" + folder_ + "/pipewire.pid")
+                        .c_str());
+        daemonPid_ = PidIn(folder_ + "/pipewire.pid");
+        for (int i = 0; i < 100 && !std::filesystem::exists(folder_ + "/pulse/native"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::system((env + "wireplumber >" + folder_ + "/wireplumber.log 2>&1 & echo $! >" +
+                     folder_ + "/wireplumber.pid")
+                        .c_str());
+        sessionPid_ = PidIn(folder_ + "/wireplumber.pid");
+        // Ready once the session manager has made the null sink the default.
+        for (int i = 0; i < 100; ++i) {
+            if (Output("pactl -s " + PulseServer() + " info 2>/dev/null")
+                    .find(std::string("Default Sink: ") + SinkName) != std::string::npos) {
+                ready_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ~PipeWireServer() {
+        for (const long pid : {sessionPid_, daemonPid_, busPid_}) {
+            if (pid <= 0) continue;
+            kill(pid, SIGTERM);
+            for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+    PipeWireServer(const PipeWireServer&) = delete;
+    PipeWireServer& operator=(const PipeWireServer&) = delete;
+
+    [[nodiscard]] bool Running() const {
+        return ready_ && kill(daemonPid_, 0) == 0 && kill(sessionPid_, 0) == 0;
+    }
+    // The address of its PulseAudio server, for PULSE_SERVER or a client's server property.
+    [[nodiscard]] std::string PulseServer() const { return "unix:" + folder_ + "/pulse/native"; }
+
+private:
+    static long PidIn(const std::string& file) {
+        long pid = 0;
+        std::ifstream in(file);
+        in >> pid;
+        return pid;
+    }
+    static std::string Output(const std::string& command) { return SoundServer::Output(command); }
+
+    std::string folder_;
+    long busPid_ = 0;
+    long daemonPid_ = 0;
+    long sessionPid_ = 0;
+    bool ready_ = false;
+};
+
 }  // namespace kestrova::test

@@ -1,8 +1,9 @@
 // The real program on a demo card under Xvfb, heard through a private sound server's null sink
 // (no sound card needed): the first recording's sound is the recording builder's tone (a 440 Hz
-// sine of amplitude 1200). Clicking the play button plays it, so the sink's monitor carries that
-// tone at its level; clicking it again pauses, so the monitor is silent; after dragging the
-// volume knob to the middle of its area the tone is quieter by the sound server's own volume
+// sine of amplitude 1200). Clicking the play button after the recording stood cued for 10 s plays
+// it within a second, so the sink's monitor carries that tone at its level; clicking it again
+// pauses, so the monitor is silent; clicking once more plays again within a second; after dragging
+// the volume knob to the middle of its area the tone is quieter by the sound server's own volume
 // curve. Frequency and level are measured by tests/app/screen/tone.py from the raw monitor
 // recordings, which stay in BUILD/artifacts/ with a screenshot.
 #include <gtest/gtest.h>
@@ -60,8 +61,8 @@ TEST(SoundScreen, PlayingPausingAndTheVolumeKnobAreHeardOnTheSink) {
              "2023-04-30 22:30:00"});
     const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
     ASSERT_TRUE(QDir().mkpath(artifacts));
-    for (const char* name :
-         {"sound-playing.raw", "sound-paused.raw", "sound-quieter.raw", "sound-playing.png"})
+    for (const char* name : {"sound-start.raw", "sound-playing.raw", "sound-paused.raw",
+                             "sound-resume.raw", "sound-quieter.raw", "sound-playing.png"})
         QFile::remove(artifacts + "/" + name);
 
     const LayoutRect play = LayoutRectAt(r, layout::ImagePlay);
@@ -106,4 +107,15 @@ TEST(SoundScreen, PlayingPausingAndTheVolumeKnobAreHeardOnTheSink) {
     EXPECT_NEAR(quieter.rms, expected, 0.15 * expected) << output.toStdString();
     EXPECT_LT(quieter.rms, 0.5 * playing.rms);
     EXPECT_TRUE(QFile::exists(artifacts + "/sound-playing.png"));
+
+    // From each play click to the sound on the sink: within a second, however long the
+    // recording stood cued.
+    for (const char* name : {"start", "resume"}) {
+        SCOPED_TRACE(name);
+        const QRegularExpressionMatch starts =
+            QRegularExpression(QString("(?m)^") + name + R"( starts ([0-9.]+)$)").match(output);
+        ASSERT_TRUE(starts.hasMatch()) << output.toStdString();
+        EXPECT_LE(starts.captured(1).toDouble(), 1.0) << output.toStdString();
+    }
+    EXPECT_FALSE(output.contains("late:")) << output.toStdString();
 }

@@ -10,10 +10,15 @@
 #
 #   sound.sh CARD_DIR OUT_DIR WIDTH HEIGHT PLAY_X PLAY_Y VOL_Y VOL_X0 VOL_X1
 #
+# The first click comes when the first recording has stood cued for at least 10 s, and the time
+# from each play click to the first sound on the sink is measured ("start ..." and "resume
+# ..."); a pause that is not quiet within 2 s prints a "late: ..." line.
+#
 # Prints "WIDTHxHEIGHT+X+Y", then "volume N" (the sink's front-left volume after the drag), then
-# one line of tone.py for each recording: "playing ...", "paused ...", "quieter ...". The raw
-# recordings stay in OUT_DIR as sound-playing.raw, sound-paused.raw and sound-quieter.raw, with a
-# screenshot taken while playing (sound-playing.png).
+# one line of tone.py for each recording: "start starts S", "playing ...", "paused ...",
+# "resume starts S", "quieter ...". The raw recordings stay in OUT_DIR as sound-start.raw,
+# sound-playing.raw, sound-paused.raw, sound-resume.raw and sound-quieter.raw, with a screenshot
+# taken while playing (sound-playing.png).
 set -euo pipefail
 card="$1"; out="$2"; width="$3"; height="$4"
 play_x="$5"; play_y="$6"; vol_y="$7"; vol_x0="$8"; vol_x1="$9"
@@ -96,21 +101,39 @@ wait_until() {  # loud|quiet SECONDS: probes the sink until it is so, at most th
     if [ "$1" = loud ] && heard; then return 0; fi
     if [ "$1" = quiet ] && ! heard; then return 0; fi
   done
-  echo "sound.sh: the sink did not become $1 within $2 s" >&2
+  echo "late: the sink did not become $1 within $2 s"
 }
 
-# Play (the program may still be busy with the opening under load: wait for the sound).
-click "$play_x" "$play_y"
-wait_until loud 40
+# Clicks play and records the sink from before the click: prints "NAME starts S", the seconds
+# from the click to the first sound on the sink (tone.py), and keeps sound-NAME.raw.
+click_and_time() {  # name
+  local begun clicked
+  begun=$(date +%s.%N)
+  timeout 8 parec --device="$sink.monitor" --raw --format=s16le --rate=$rate --channels=1 \
+    --latency-msec=20 >"$out/sound-$1.raw" 2>"$runtime/parec.log" &
+  local recorder=$!
+  sleep 1
+  timeout 10 xdotool mousemove $((ox + play_x)) $((oy + play_y)) sleep 0.2
+  clicked=$(date +%s.%N)
+  timeout 10 xdotool click 1
+  sleep 3
+  kill "$recorder" 2>/dev/null || true
+  wait "$recorder" 2>/dev/null || true
+  timeout 60 python3 "$here/tone.py" "$out/sound-$1.raw" "$rate" "$1" \
+    "$(awk -v a="$clicked" -v b="$begun" 'BEGIN { print a - b }')"
+}
+
+# The first recording has stood cued for at least 10 s: play must still start at once.
+sleep 10
+click_and_time start
 listen playing 2.5
 import -window root "$out/sound-playing.png"
 # Pause.
 click "$play_x" "$play_y"
-wait_until quiet 10
+wait_until quiet 2
 listen paused 2
 # Play again and turn the volume down.
-click "$play_x" "$play_y"
-wait_until loud 20
+click_and_time resume
 timeout 10 xdotool mousemove $((ox + vol_x0)) $((oy + vol_y)) sleep 0.2 mousedown 1 sleep 0.2 \
   mousemove $((ox + (vol_x0 + vol_x1) / 2)) $((oy + vol_y)) sleep 0.2 \
   mousemove $((ox + vol_x1)) $((oy + vol_y)) sleep 0.2 mouseup 1

@@ -125,11 +125,11 @@ std::vector<std::int64_t> FfprobeFrameStarts(const std::filesystem::path& file) 
     return starts;
 }
 
-std::unique_ptr<PlayerChain> PlayerChain::Build() {
+std::unique_ptr<PlayerChain> PlayerChain::Build(const ElementSpec& soundSink) {
     InstallTestKey();
     FilterRegistry& registry = FilterRegistry::Instance();
     registry.Reset();
-    registry.Register(kSoundRendererName, SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
+    registry.Register(kSoundRendererName, SoundRendererFactory(soundSink));
     auto chain = std::make_unique<PlayerChain>();
     chain->graph = FilterGraph::Create();
     if (!chain->graph) return nullptr;

@@ -49,8 +49,10 @@ struct PlayerChain {
     media::FilterPtr source;
     std::unique_ptr<QWidget> window;
 
-    // Builds the graph with the sound renderer on a synchronised fake sink.
-    static std::unique_ptr<PlayerChain> Build();
+    // Builds the graph with the sound renderer on the given sink, a synchronised fake sink
+    // unless told otherwise.
+    static std::unique_ptr<PlayerChain> Build(const media::ElementSpec& soundSink = {
+                                                  "fakesink", {{"sync", "true"}}});
     // Replaces the source and connects the chain; the HRESULT of the source or of the first
     // failing video link.
     media::HRESULT Open(const std::filesystem::path& file);
