@@ -19,7 +19,7 @@
 #include "MediaFixtures.h"
 #include "platform/media/Filters.h"
 #include "platform/media/VideoSurface.h"
-#include "tests/common/SoundServer.h"
+#include "tests/support/SoundServer.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace {
