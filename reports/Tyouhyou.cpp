@@ -26,11 +26,11 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/EventDetector.h"
+#include "catalogue/EventThresholds.h"
 #include "frame/Dlg.h"
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
-#include "library/EventDetector.h"
-#include "library/EventThresholds.h"
 #include "platform/Codepage.h"
 #include "platform/NumberText.h"
 #include "recording/Getgpsfromasf.h"

@@ -1,8 +1,8 @@
-#include "library/CopyJob.h"
+#include "catalogue/CopyJob.h"
 
 #include "../common/FileSizeLimit.h"
 #include "JobFixtures.h"
-#include "library/SafeFile.h"
+#include "catalogue/SafeFile.h"
 #include "tests/tools/ExternalTools.h"
 
 #include <gtest/gtest.h>

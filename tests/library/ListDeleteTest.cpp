@@ -3,7 +3,7 @@
 #include "../frame/FrameGuiApp.h"
 #include "Fixtures.h"
 #include "JobFixtures.h"
-#include "library/SafeFile.h"
+#include "catalogue/SafeFile.h"
 #include "platform/RemovableDrive.h"
 #include "platform/Volumes.h"
 

@@ -1,4 +1,4 @@
-#include "library/TimeSearch.h"
+#include "catalogue/TimeSearch.h"
 
 #include "../frame/FrameGuiApp.h"
 #include "Fixtures.h"
