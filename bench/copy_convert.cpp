@@ -9,10 +9,10 @@
 // cache, so the figures compare the programs' own work, not the disk.
 // Usage: bench_copy_convert [recordings [bytes per video frame]]   (default 12 and 20000:
 //   about 36 MB per one-minute recording at 30 frames a second)
+#include "catalogue/AviConvert.h"
+#include "catalogue/CopyJob.h"
+#include "catalogue/SafeFile.h"
 #include "frame/InstallSettings.h"
-#include "library/AviConvert.h"
-#include "library/CopyJob.h"
-#include "library/SafeFile.h"
 #include "recording/Asffileencode.h"
 #include "tools/asfbuild/AsfBuilder.h"
 

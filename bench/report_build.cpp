@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/EventThresholds.h"
 #include "frame/AppGlobals.h"
-#include "library/EventThresholds.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 #include "reports/ReportBuild.h"

@@ -20,9 +20,9 @@
 //   default 12000 (about 22 MB per event recording, 6.6 GB in all, so the card stays in the
 //   page cache), 5 rounds; 33000 gives the recorder's full 60 MB.
 #include "bench/GeneratedCard.h"
+#include "catalogue/EventClassifier.h"
+#include "catalogue/FileList.h"
 #include "frame/ProgBar.h"
-#include "library/EventClassifier.h"
-#include "library/FileList.h"
 #include "library/ScanProgress.h"
 
 #include <dirent.h>

@@ -4,7 +4,7 @@
 //   large reads: the file read whole with read() into a 1 MB buffer;
 //   mmap: the file mapped and one byte of every 4 KiB page touched.
 // Usage: bench_telemetry_walk [rounds]   (default 15; every figure is the median of the rounds)
-#include "library/EventClassifier.h"
+#include "catalogue/EventClassifier.h"
 #include "recording/Getgpsfromasf.h"
 #include "tools/asfbuild/AsfBuilder.h"
 

@@ -1,13 +1,15 @@
 # The floors of the program, bottom to top. A floor may include its own folder and every folder
 # of the floors below it, never one above; player and reports share a floor and do not see each
-# other. The skin resources sit beside the main window, which alone uses them.
-set(KESTROVA_FLOORS platform frame recording library player reports mainwindow app)
+# other; reports sees the catalogue but not the library's forms. The skin resources sit beside
+# the main window, which alone uses them.
+set(KESTROVA_FLOORS platform frame recording catalogue library player reports mainwindow app)
 set(KESTROVA_FLOOR_platform platform)
 set(KESTROVA_FLOOR_frame ${KESTROVA_FLOOR_platform} frame)
 set(KESTROVA_FLOOR_recording ${KESTROVA_FLOOR_frame} recording)
-set(KESTROVA_FLOOR_library ${KESTROVA_FLOOR_recording} library)
+set(KESTROVA_FLOOR_catalogue ${KESTROVA_FLOOR_recording} catalogue)
+set(KESTROVA_FLOOR_library ${KESTROVA_FLOOR_catalogue} library)
 set(KESTROVA_FLOOR_player ${KESTROVA_FLOOR_library} player)
-set(KESTROVA_FLOOR_reports ${KESTROVA_FLOOR_library} reports)
+set(KESTROVA_FLOOR_reports ${KESTROVA_FLOOR_catalogue} reports)
 set(KESTROVA_FLOOR_mainwindow ${KESTROVA_FLOOR_library} player reports resources mainwindow)
 set(KESTROVA_FLOOR_app ${KESTROVA_FLOOR_mainwindow} app)
 # Outside the floors: the build tools and the tests, which may see everything.
@@ -18,6 +20,14 @@ set(KESTROVA_FLOOR_tests ${KESTROVA_FLOOR_app} tools tests bench)
 foreach(floor IN LISTS KESTROVA_FLOORS ITEMS tools tests)
   set(dir ${CMAKE_BINARY_DIR}/floors/${floor})
   file(MAKE_DIRECTORY ${dir})
+  # A link left from an earlier floor list would let the floor see a folder it no longer may.
+  file(GLOB links LIST_DIRECTORIES true ${dir}/*)
+  foreach(link IN LISTS links)
+    get_filename_component(folder ${link} NAME)
+    if(IS_SYMLINK ${link} AND NOT folder IN_LIST KESTROVA_FLOOR_${floor})
+      file(REMOVE ${link})
+    endif()
+  endforeach()
   foreach(folder IN LISTS KESTROVA_FLOOR_${floor})
     if(NOT EXISTS ${dir}/${folder})
       file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${dir}/${folder} SYMBOLIC)

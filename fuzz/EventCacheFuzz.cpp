@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the event cache file's reader as if they were a cache file left by
 // another program or cut by a crash.
-#include "library/EventCacheFile.h"
+#include "catalogue/EventCacheFile.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the settings file reader as the program's settings file ("view":
 // screen, event thresholds, the stored password's hex) and as the installation file.
 #include "FuzzSupport.h"
+#include "catalogue/EventThresholds.h"
 #include "frame/InstallSettings.h"
 #include "frame/Password.h"
-#include "library/EventThresholds.h"
 #include "platform/IniFile.h"
 
 #include <QDir>

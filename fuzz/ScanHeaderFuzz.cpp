@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the recording scan as the one recording of a card folder: the header
 // fields (creation date, play duration) and, for an event recording's name, its classification.
 #include "FuzzSupport.h"
+#include "catalogue/FileList.h"
 #include "frame/AppGlobals.h"
-#include "library/FileList.h"
 #include "platform/Volumes.h"
 
 #include <QDate>

@@ -1,10 +1,10 @@
 #include "library/FileSearch.h"
 
+#include "catalogue/TimeSearch.h"
 #include "frame/AppGlobals.h"
 #include "frame/Guarded.h"
 #include "frame/LongJob.h"
 #include "library/ListView.h"
-#include "library/TimeSearch.h"
 #include "platform/Application.h"
 #include "platform/CivilTime.h"
 #include "platform/Exception.h"

@@ -1,10 +1,10 @@
 #include "library/Filecopy2.h"
 
+#include "catalogue/SafeFile.h"
 #include "frame/Guarded.h"
 #include "frame/LongJob.h"
 #include "library/FileCopy1.h"
 #include "library/ListView.h"
-#include "library/SafeFile.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // The list form's copy and conversion entry points; the jobs themselves are CopyJob and
 // AviConvert.
+#include "catalogue/AviConvert.h"
+#include "catalogue/SafeFile.h"
 #include "frame/Guarded.h"
 #include "frame/LongJob.h"
-#include "library/AviConvert.h"
-#include "library/JobRows.h"
 #include "library/ListView.h"
-#include "library/SafeFile.h"
+#include "library/ModelJobRows.h"
 
 #include <QDir>
 

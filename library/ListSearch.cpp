@@ -1,7 +1,7 @@
 // The list form's time search entry point; the dialog is FileSearch.
+#include "catalogue/JobRows.h"
 #include "frame/Guarded.h"
 #include "library/FileSearch.h"
-#include "library/JobRows.h"
 #include "library/ListView.h"
 
 #include <QTableView>

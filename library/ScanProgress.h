@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/FileList.h"
+#include "catalogue/FileList.h"
 
 // The scan's view of the program's progress box, the global ProgForm (nothing happens while it
 // does not exist).

@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "catalogue/FileList.h"
 #include "frame/Mylog.h"
-#include "library/FileList.h"
 #include "library/ListView.h"
 #include "player/PlayerCommon.h"
 #include "player/PositionText.h"

@@ -12,10 +12,10 @@
 #include <QShowEvent>
 #include <utility>
 
+#include "catalogue/RecordingRows.h"
 #include "frame/AppGlobals.h"
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
-#include "library/RecordingRows.h"
 #include "platform/Codepage.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"

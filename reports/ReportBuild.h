@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "library/EventDetector.h"
-#include "library/EventThresholds.h"
+#include "catalogue/EventDetector.h"
+#include "catalogue/EventThresholds.h"
 
 class TAsfFileInfo;
 class TGetGPSFromASF;

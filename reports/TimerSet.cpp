@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/EventThresholds.h"
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/Mylog.h"
-#include "library/EventThresholds.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/Exception.h"

@@ -26,11 +26,11 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/EventDetector.h"
+#include "catalogue/EventThresholds.h"
 #include "frame/Dlg.h"
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
-#include "library/EventDetector.h"
-#include "library/EventThresholds.h"
 #include "platform/Codepage.h"
 #include "platform/NumberText.h"
 #include "recording/Getgpsfromasf.h"
@@ -220,6 +220,9 @@ TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     for (QWidget* child : findChildren<QWidget*>()) {
         if (qobject_cast<EventStrip*>(child) == nullptr) child->setFont(controlFont);
     }
+    // Until a build or a load, the result is the design's texts that its labels start with.
+    const auto labels = ResultLabels();
+    for (std::size_t i = 0; i < labels.size(); ++i) result_.at(i) = labels[i]->text();
     growLabelsToText(*this);
     FormCreate();
 }
@@ -261,8 +264,8 @@ void TTyouhyouDlg::BtnSaveClick() {
 }
 
 void TTyouhyouDlg::saveFile() {
-    const QString proposed =
-        rf::ProposedReportName(TxtDrive->text(), TxtCarNum->text(), LblDateTimeFrom->text());
+    const QString proposed = rf::ProposedReportName(TxtDrive->text(), TxtCarNum->text(),
+                                                    result_.text(rf::ReportText::DateTimeFrom));
     const QString chosen = ChooseSaveFile ? ChooseSaveFile(proposed) : QString();
     if (chosen.isEmpty()) return;
     const QString path = rf::ReportFileName(chosen);
@@ -276,16 +279,10 @@ void TTyouhyouDlg::saveFile() {
     using T = rf::ReportText;
     contents.text(T::Driver) = TxtDrive->text();
     contents.text(T::CarNumber) = TxtCarNum->text();
-    contents.text(T::DateTimeFrom) = LblDateTimeFrom->text();
-    contents.text(T::DateTimeTo) = LblDateTimeTo->text();
-    contents.text(T::TimeFrom) = LblTimeFrom->text();
-    contents.text(T::TimeMiddle) = LblTimeMiddle->text();
-    contents.text(T::TimeTo) = LblTimeTo->text();
-    contents.text(T::Acceleration) = LblKasoku->text();
-    contents.text(T::Braking) = LblBreak->text();
-    contents.text(T::Steering) = LblHandle->text();
-    contents.text(T::Speeding) = LblChouka->text();
-    contents.text(T::Total) = LblGoukei->text();
+    for (std::size_t i = 0; i < rf::ReportResult::Count; ++i) {
+        const auto which = static_cast<T>(static_cast<std::size_t>(rf::ReportResult::First) + i);
+        contents.text(which) = result_.text(which);
+    }
     contents.text(T::Comment) = storedComment(MemoCommand->toPlainText());
     bool written = false;
     try {
@@ -317,17 +314,14 @@ void TTyouhyouDlg::getData() {
     for (std::size_t i = 0; i < read.strips.size() && i < strips.size(); ++i) {
         strips[i]->SetPicture(read.strips[i]);
     }
-    QLabel* const labels[] = {LblDateTimeFrom, LblDateTimeTo, LblTimeFrom, LblTimeMiddle,
-                              LblTimeTo,       LblKasoku,     LblBreak,    LblHandle,
-                              LblChouka,       LblGoukei};
     for (std::size_t i = 0; i < read.texts.size(); ++i) {
         const QString& text = read.texts[i];
         if (i == 0) {
             TxtDrive->setText(text);
         } else if (i == 1) {
             TxtCarNum->setText(text);
-        } else if (i - 2 < std::size(labels)) {
-            labels[i - 2]->setText(text);
+        } else if (i - 2 < rf::ReportResult::Count) {
+            result_.at(i - 2) = text;
         } else {
             // A stored comment loads whole, whatever its line count.
             const bool check = memoCheck;
@@ -338,6 +332,7 @@ void TTyouhyouDlg::getData() {
             memoCaret = 0;
         }
     }
+    ShowResult();
     if (read.failure) {
         LogErrorLine("TTyouhyouDlg::getData ERROR:" + *read.failure);
         // A half-loaded report must not pass for the whole one.
@@ -495,12 +490,14 @@ std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
     ReportBuildRequest request;
     request.Thresholds = ReadEventThresholds();
 
+    using T = rf::ReportText;
     const PeriodLabels labels = ReportPeriodLabels(startDateTime, endDateTime);
-    LblDateTimeFrom->setText(labels.DateTimeFrom);
-    LblDateTimeTo->setText(labels.DateTimeTo);
-    LblTimeFrom->setText(labels.TimeFrom);
-    LblTimeTo->setText(labels.TimeTo);
-    LblTimeMiddle->setText(labels.TimeMiddle);
+    result_.text(T::DateTimeFrom) = labels.DateTimeFrom;
+    result_.text(T::DateTimeTo) = labels.DateTimeTo;
+    result_.text(T::TimeFrom) = labels.TimeFrom;
+    result_.text(T::TimeTo) = labels.TimeTo;
+    result_.text(T::TimeMiddle) = labels.TimeMiddle;
+    ShowResult();
 
     // Indexed by ReportStrip.
     const std::array<EventStrip*, ReportStripCount> strips{Image1, Image2, Image3, Image4};
@@ -516,10 +513,27 @@ std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
     }
     if (result.Failure) return result.Failure;
 
-    LblKasoku->setText(countText(result.Counts.Acceleration));
-    LblBreak->setText(countText(result.Counts.Braking));
-    LblHandle->setText(countText(result.Counts.Steering()));
-    LblChouka->setText(countText(result.Counts.Speeding));
-    LblGoukei->setText(countText(result.Counts.Total()));
+    result_.text(T::Acceleration) = countText(result.Counts.Acceleration);
+    result_.text(T::Braking) = countText(result.Counts.Braking);
+    result_.text(T::Steering) = countText(result.Counts.Steering());
+    result_.text(T::Speeding) = countText(result.Counts.Speeding);
+    result_.text(T::Total) = countText(result.Counts.Total());
+    ShowResult();
     return std::nullopt;
+}
+
+std::array<QLabel*, kestrova::reports::ReportResult::Count> TTyouhyouDlg::ResultLabels() const {
+    // In the result's order.
+    return {LblDateTimeFrom, LblDateTimeTo, LblTimeFrom, LblTimeMiddle, LblTimeTo,
+            LblKasoku,       LblBreak,      LblHandle,   LblChouka,     LblGoukei};
+}
+
+void TTyouhyouDlg::SetResultText(rf::ReportText which, const QString& text) {
+    result_.text(which) = text;
+    ShowResult();
+}
+
+void TTyouhyouDlg::ShowResult() {
+    const auto labels = ResultLabels();
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(result_.at(i));
 }

@@ -3,12 +3,14 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include "platform/FormReference.h"
 #include "reports/EventStrip.h"
+#include "reports/ReportResult.h"
 
 class QCloseEvent;
 class QImage;
@@ -61,6 +63,10 @@ public:
     // a final line break does not.
     [[nodiscard]] QStringList MemoVisualLines() const;
     [[nodiscard]] int MemoLineCount() const;
+    // The report's result (period, time axis, counts) and one of its texts set; the labels show
+    // it.
+    [[nodiscard]] const kestrova::reports::ReportResult& Result() const { return result_; }
+    void SetResultText(kestrova::reports::ReportText which, const QString& text);
     // The picture that a print puts on the page (three times the dialog's outer size).
     [[nodiscard]] QImage PrintPicture() const;
 
@@ -140,6 +146,12 @@ private:
     // Sets the period labels, runs the build over the recordings and puts its lines on the
     // strips and, unless it failed part-way, its counts on the labels; the failure's message.
     std::optional<std::string> BuildReport(ReportProgress& progress);
+    // The result's texts onto their labels; the labels in the result's order.
+    void ShowResult();
+    [[nodiscard]] std::array<QLabel*, kestrova::reports::ReportResult::Count> ResultLabels() const;
+
+    // What the report shows and a save writes; the labels show it (ShowResult).
+    kestrova::reports::ReportResult result_;
 
 private:
     const kestrova::FormReference<TTyouhyouDlg> reference_{TyouhyouDlg, this};

@@ -30,11 +30,11 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/EventDetector.h"
+#include "catalogue/FileList.h"
 #include "frame/Dlg.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"
-#include "library/EventDetector.h"
-#include "library/FileList.h"
 #include "library/ListView.h"
 #include "mainwindow/PassChange.h"
 #include "mainwindow/PlayRates.h"

@@ -1,10 +1,10 @@
-#include "library/AviConvert.h"
+#include "catalogue/AviConvert.h"
 
 #include "../recording/LogCapture.h"
 #include "Fixtures.h"
 #include "JobFixtures.h"
+#include "catalogue/SafeFile.h"
 #include "frame/InstallSettings.h"
-#include "library/SafeFile.h"
 #include "recording/Keyframes.h"
 #include "tests/support/ExternalTools.h"
 

@@ -1,7 +1,7 @@
-#include "library/CopyJob.h"
+#include "catalogue/CopyJob.h"
 
 #include "JobFixtures.h"
-#include "library/SafeFile.h"
+#include "catalogue/SafeFile.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/FileSizeLimit.h"
 

@@ -1,7 +1,7 @@
 #include "Fixtures.h"
-#include "library/EventCacheFile.h"
-#include "library/EventClassifier.h"
-#include "library/FileList.h"
+#include "catalogue/EventCacheFile.h"
+#include "catalogue/EventClassifier.h"
+#include "catalogue/FileList.h"
 #include "tests/recording/LogCapture.h"
 
 #include <fcntl.h>

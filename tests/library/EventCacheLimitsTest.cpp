@@ -1,7 +1,7 @@
 // The event cache file at each of its limits and one past: a path of 4096 bytes, 20,000 entries
 // and a file of 16 MiB. The files are laid out here by hand from the format (magic, version,
 // count, entries, a 64-bit FNV-1a check), not by the writer under test.
-#include "library/EventCacheFile.h"
+#include "catalogue/EventCacheFile.h"
 
 #include <gtest/gtest.h>
 

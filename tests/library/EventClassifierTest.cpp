@@ -1,5 +1,5 @@
 #include "Fixtures.h"
-#include "library/EventClassifier.h"
+#include "catalogue/EventClassifier.h"
 #include "tests/recording/LogCapture.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 #include "Fixtures.h"
-#include "library/EventDetector.h"
+#include "catalogue/EventDetector.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/SpeedAndG.h"
 #include "tools/asfbuild/AsfBuilder.h"

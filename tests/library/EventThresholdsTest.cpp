@@ -1,4 +1,4 @@
-#include "library/EventThresholds.h"
+#include "catalogue/EventThresholds.h"
 #include "tests/recording/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include "library/FileList.h"
+#include "catalogue/FileList.h"
 #include "tests/recording/LogCapture.h"
 
 #include <sys/stat.h>

@@ -2,9 +2,9 @@
 
 // What the copy and conversion tests share: rows over files in a scratch folder, a scripted
 // message dialog and a progress box whose stop fires after a number of steps.
+#include "catalogue/JobRows.h"
 #include "frame/Dlg.h"
 #include "frame/JobRunner.h"
-#include "library/JobRows.h"
 #include "platform/MessageBox.h"
 #include "tests/support/FrameGuiApp.h"
 

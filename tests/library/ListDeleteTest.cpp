@@ -2,7 +2,7 @@
 
 #include "Fixtures.h"
 #include "JobFixtures.h"
-#include "library/SafeFile.h"
+#include "catalogue/SafeFile.h"
 #include "platform/RemovableDrive.h"
 #include "tests/support/CardVolumes.h"
 #include "tests/support/FrameGuiApp.h"

@@ -1,4 +1,4 @@
-#include "library/TimeSearch.h"
+#include "catalogue/TimeSearch.h"
 
 #include "Fixtures.h"
 #include "JobFixtures.h"

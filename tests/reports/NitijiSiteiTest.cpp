@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ReportsFixture.h"
+#include "catalogue/RecordingRows.h"
 #include "frame/ProgBar.h"
-#include "library/RecordingRows.h"
 #include "reports/NitijiSitei.h"
 #include "reports/ReportBuild.h"
 #include "reports/Tyouhyou.h"

@@ -146,16 +146,16 @@ void fillReport(TTyouhyouDlg& report) {
     // Image4 keeps no picture: no speeding.
     report.TxtDrive->setText(QStringLiteral("山田"));
     report.TxtCarNum->setText(QStringLiteral("1234"));
-    report.LblDateTimeFrom->setText(QStringLiteral("2012年06月29日 13時"));
-    report.LblDateTimeTo->setText(QStringLiteral("2012年06月29日 17時"));
-    report.LblTimeFrom->setText(QStringLiteral("13:00"));
-    report.LblTimeMiddle->setText(QStringLiteral("14:00"));
-    report.LblTimeTo->setText(QStringLiteral("15:00"));
-    report.LblKasoku->setText(QStringLiteral("2回"));
-    report.LblBreak->setText(QStringLiteral("1回"));
-    report.LblHandle->setText(QStringLiteral("1回"));
-    report.LblChouka->setText(QStringLiteral("0回"));
-    report.LblGoukei->setText(QStringLiteral("4回"));
+    report.SetResultText(rf::ReportText::DateTimeFrom, QStringLiteral("2012年06月29日 13時"));
+    report.SetResultText(rf::ReportText::DateTimeTo, QStringLiteral("2012年06月29日 17時"));
+    report.SetResultText(rf::ReportText::TimeFrom, QStringLiteral("13:00"));
+    report.SetResultText(rf::ReportText::TimeMiddle, QStringLiteral("14:00"));
+    report.SetResultText(rf::ReportText::TimeTo, QStringLiteral("15:00"));
+    report.SetResultText(rf::ReportText::Acceleration, QStringLiteral("2回"));
+    report.SetResultText(rf::ReportText::Braking, QStringLiteral("1回"));
+    report.SetResultText(rf::ReportText::Steering, QStringLiteral("1回"));
+    report.SetResultText(rf::ReportText::Speeding, QStringLiteral("0回"));
+    report.SetResultText(rf::ReportText::Total, QStringLiteral("4回"));
     report.MemoCommand->setPlainText(QStringLiteral("abc\nあい"));
 }
 
@@ -266,6 +266,30 @@ TEST(ReportFile, SavedReportLoadsBackWholeAndItsStripsAreBitmaps) {
     EXPECT_EQ(fileBytes(dir.filePath("again.dat")), bytes);
 }
 
+// The labels only show the result: a label's text changed from outside is not what a save
+// writes, and a load shows the saved result again.
+TEST(ReportFile, TheSaveWritesTheResultNotItsLabels) {
+    Environment env;
+    QTemporaryDir dir;
+    TTyouhyouDlg report;
+    fillReport(report);
+    EXPECT_EQ(report.LblGoukei->text(), QStringLiteral("4回"));
+    EXPECT_EQ(report.LblTimeMiddle->text(), QStringLiteral("14:00"));
+    report.LblGoukei->setText(QStringLiteral("99回"));
+    report.LblDateTimeFrom->setText(QStringLiteral("1999年01月01日 00時"));
+    QString proposed;
+    save(report, dir.filePath("report"), &proposed);
+    EXPECT_EQ(proposed, QStringLiteral("山田_1234_201206291300"));
+
+    TTyouhyouDlg loaded;
+    loaded.reportFile = dir.filePath("report.dat");
+    loaded.mode = TTyouhyouDlg::ModeLoad;
+    loaded.show();
+    EXPECT_EQ(loaded.LblGoukei->text(), QStringLiteral("4回"));
+    EXPECT_EQ(loaded.Result().text(rf::ReportText::Total), QStringLiteral("4回"));
+    EXPECT_EQ(loaded.LblDateTimeFrom->text(), QStringLiteral("2012年06月29日 13時"));
+}
+
 TEST(ReportFile, NamesSavedToAndTheOverwriteQuestion) {
     Environment env;
     QTemporaryDir dir;
@@ -362,7 +386,8 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
     QTemporaryDir dir;
     TTyouhyouDlg source;
     fillReport(source);
-    source.LblGoukei->setText(QStringLiteral("<b>4</b><img src=\"file:///etc/x.png\">"));
+    source.SetResultText(rf::ReportText::Total,
+                         QStringLiteral("<b>4</b><img src=\"file:///etc/x.png\">"));
     source.TxtDrive->setText(QStringLiteral("<b>山</b>"));
     save(source, dir.filePath("good.dat"));
     const std::string good = fileBytes(dir.filePath("good.dat"));
@@ -563,8 +588,10 @@ TEST(ReportFile, TextsFromAFileAreShownAsPlainText) {
     QTemporaryDir dir;
     TTyouhyouDlg source;
     fillReport(source);
-    source.LblDateTimeFrom->setText(QStringLiteral("<img src=\"http://example.invalid/x.png\">"));
-    source.LblGoukei->setText(QStringLiteral("<a href=\"http://example.invalid\">link</a>"));
+    source.SetResultText(rf::ReportText::DateTimeFrom,
+                         QStringLiteral("<img src=\"http://example.invalid/x.png\">"));
+    source.SetResultText(rf::ReportText::Total,
+                         QStringLiteral("<a href=\"http://example.invalid\">link</a>"));
     save(source, dir.filePath("html.dat"));
     TTyouhyouDlg report;
     report.reportFile = dir.filePath("html.dat");

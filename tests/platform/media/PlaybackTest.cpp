@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "MediaFixtures.h"
-#include "library/FileList.h"
+#include "catalogue/FileList.h"
 #include "platform/media/GraphNotify.h"
 #include "platform/media/VideoSurface.h"
 #include "tools/asfbuild/AsfBuilder.h"

@@ -1,4 +1,4 @@
-#include "library/EventCacheFile.h"
+#include "catalogue/EventCacheFile.h"
 
 #include "platform/AtomicFile.h"
 

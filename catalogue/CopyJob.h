@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/JobRows.h"
+#include "catalogue/JobRows.h"
 
 #include <QString>
 #include <functional>

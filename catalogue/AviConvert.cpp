@@ -1,9 +1,9 @@
-#include "library/AviConvert.h"
+#include "catalogue/AviConvert.h"
 
+#include "catalogue/SafeFile.h"
 #include "frame/DriveCheck.h"
 #include "frame/JobRunner.h"
 #include "frame/Mylog.h"
-#include "library/SafeFile.h"
 #include "platform/Codepage.h"
 #include "recording/AsfPacket.h"
 #include "recording/Asffileencode.h"

@@ -1,4 +1,4 @@
-#include "library/EventDetector.h"
+#include "catalogue/EventDetector.h"
 
 #include "frame/Utils.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/EventDetector.h"
-#include "library/EventThresholds.h"
+#include "catalogue/EventDetector.h"
+#include "catalogue/EventThresholds.h"
 
 #include <QHash>
 #include <QString>

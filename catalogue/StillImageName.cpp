@@ -1,4 +1,4 @@
-#include "library/StillImageName.h"
+#include "catalogue/StillImageName.h"
 
 #include <algorithm>
 

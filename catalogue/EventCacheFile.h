@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/EventDetector.h"
+#include "catalogue/EventDetector.h"
 
 #include <QString>
 #include <cstdint>

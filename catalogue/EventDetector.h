@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/EventThresholds.h"
+#include "catalogue/EventThresholds.h"
 #include "recording/GpsInfo.h"
 #include "recording/SpeedAndG.h"
 

@@ -1,7 +1,7 @@
-#include "library/EventClassifier.h"
+#include "catalogue/EventClassifier.h"
 
+#include "catalogue/EventCacheFile.h"
 #include "frame/Mylog.h"
-#include "library/EventCacheFile.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 

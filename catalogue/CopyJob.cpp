@@ -1,8 +1,8 @@
-#include "library/CopyJob.h"
+#include "catalogue/CopyJob.h"
 
+#include "catalogue/SafeFile.h"
 #include "frame/JobRunner.h"
 #include "frame/Mylog.h"
-#include "library/SafeFile.h"
 #include "platform/Codepage.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/EventClassifier.h"
+#include "catalogue/EventClassifier.h"
 #include "recording/GpsInfo.h"
 
 #include <sys/stat.h>

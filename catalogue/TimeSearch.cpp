@@ -1,4 +1,4 @@
-#include "library/TimeSearch.h"
+#include "catalogue/TimeSearch.h"
 
 #include "platform/Codepage.h"
 #include "platform/Exception.h"

@@ -1,8 +1,6 @@
-#include "library/JobRows.h"
+#include "catalogue/JobRows.h"
 
 #include "frame/Dlg.h"
-#include "library/FileList.h"
-#include "library/ListView.h"
 
 bool Selected(const JobRow& row, RowSelection selection) {
     return selection == RowSelection::Checked ? row.checked : !row.eventText.isEmpty();
@@ -15,21 +13,6 @@ int CountSelected(const IJobRows& rows, RowSelection selection) {
         if (rows.JobRowAt(i, row) && Selected(row, selection)) ++count;
     }
     return count;
-}
-
-int ModelJobRows::JobRowCount() const { return model_.RowCount(); }
-
-bool ModelJobRows::JobRowAt(int row, JobRow& out) const {
-    const int id = model_.FileId(row);
-    if (id < 0 || id >= list_.Count()) return false;
-    const TFindData* record = list_.Get(id);
-    if (record == nullptr || record->Deleted) return false;
-    out.fileId = id;
-    out.dateText = record->DateText;
-    out.eventText = record->EventText;
-    out.checked = model_.Checked(row);
-    out.nativePath = record->NativePath;
-    return true;
 }
 
 std::string DayDigits(const QString& dateText) {

@@ -1,4 +1,4 @@
-#include "library/SafeFile.h"
+#include "catalogue/SafeFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

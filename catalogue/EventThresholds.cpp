@@ -1,4 +1,4 @@
-#include "library/EventThresholds.h"
+#include "catalogue/EventThresholds.h"
 
 #include "frame/AppGlobals.h"
 #include "platform/NumberText.h"

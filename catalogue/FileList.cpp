@@ -1,4 +1,4 @@
-#include "library/FileList.h"
+#include "catalogue/FileList.h"
 
 #include "frame/Mylog.h"
 #include "platform/CivilTime.h"

@@ -3,9 +3,6 @@
 #include <QString>
 #include <string>
 
-class RecordingModel;
-class TFileList;
-
 // One row of the recording list as a job sees it, looked up afresh at every step of the job.
 struct JobRow {
     int fileId = -1;
@@ -27,19 +24,6 @@ public:
 enum class RowSelection { Checked, Events };
 [[nodiscard]] bool Selected(const JobRow& row, RowSelection selection);
 [[nodiscard]] int CountSelected(const IJobRows& rows, RowSelection selection);
-
-// The list form's rows over its model and file list.
-class ModelJobRows final : public IJobRows {
-public:
-    ModelJobRows(const RecordingModel& model, const TFileList& list)
-        : model_(model), list_(list) {}
-    [[nodiscard]] int JobRowCount() const override;
-    bool JobRowAt(int row, JobRow& out) const override;
-
-private:
-    const RecordingModel& model_;
-    const TFileList& list_;
-};
 
 // The eight digits YYYYMMDD of a date text's first ten characters "YYYY/MM/DD"; empty when they
 // are not digits.

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "catalogue/JobRows.h"
+
+class RecordingModel;
+class TFileList;
+
+// The list form's rows over its model and file list.
+class ModelJobRows final : public IJobRows {
+public:
+    ModelJobRows(const RecordingModel& model, const TFileList& list) : model_(model), list_(list) {}
+    [[nodiscard]] int JobRowCount() const override;
+    bool JobRowAt(int row, JobRow& out) const override;
+
+private:
+    const RecordingModel& model_;
+    const TFileList& list_;
+};
