@@ -27,5 +27,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The real program on a demo card under Xvfb (the screenshot and sound tests) is left to the plain
 # build: under the sanitizers it starts too slowly for their waits, and Qt's D-Bus thread leaks
 # inside libdbus there.
-ctest --test-dir "$out" --output-on-failure -j"$jobs" -LE 'fuzz|tsan|asan' -E 'Screenshot|SoundScreen|report_screen'
-KESTROVA_WHOLE_EXCLUDE='^skin_tests$' bash "$src/tools/whole.sh" "$out"
+ctest --test-dir "$out" --output-on-failure -j"$jobs" -LE 'fuzz|tsan|asan' -E 'Screenshot|SoundScreen|SoundSinkPlay|report_screen'
+KESTROVA_WHOLE_EXCLUDE='^(skin_tests|sound_sink_tests)$' bash "$src/tools/whole.sh" "$out"

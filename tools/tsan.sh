@@ -24,8 +24,10 @@ cmake -S "$src" -B "$out" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   > "$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
-# Only now the hand-over shim: the compiler checks of the first run link without Qt.
-cmake "$out" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread $wrap $handoff" \
+# Only now the hand-over shim: the compiler checks of the first run link without Qt. The shim
+# calls Qt, so Qt's core library comes with it, also into a program of the tree that uses no Qt
+# (the recording builder, which the recording tests need).
+cmake "$out" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread $wrap $handoff $(pkg-config --libs Qt6Core)" \
   >> "$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
 cmake --build "$out" --target recording_tests platform_tests player_tests -j"$(nproc)"
 
