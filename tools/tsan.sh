@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the telemetry loader tests, the window-message tests and the player's telemetry hand-off
-# tests with ThreadSanitizer in a tree
-# of their own and runs them. Qt itself is not instrumented: tools/tsan.supp names reports that
+# Builds the telemetry loader tests and the window-message tests with ThreadSanitizer in a tree of
+# their own and runs them. (The player's telemetry hand-off tests are not among them: they run the
+# GStreamer graph, whose uninstrumented threads the sanitizer cannot follow.) Qt itself is not instrumented: tools/tsan.supp names reports that
 # lie inside Qt's own code only, and tools/tsan/QtHandoff.cpp tells the sanitizer how Qt hands a
 # posted event to the receiving thread.
 # Usage: tools/tsan.sh BUILD_DIR
@@ -29,7 +29,7 @@ cmake -S "$src" -B "$out" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # (the recording builder, which the recording tests need).
 cmake "$out" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread $wrap $handoff $(pkg-config --libs Qt6Core)" \
   >> "$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
-cmake --build "$out" --target recording_tests platform_tests player_tests -j"$(nproc)"
+cmake --build "$out" --target recording_tests platform_tests -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="exitcode=66 second_deadlock_stack=1 suppressions=$src/tools/tsan.supp"
@@ -41,8 +41,6 @@ for round in 1 2 3; do
   [ "$status" -eq 0 ] || break
   "$out/tests/platform/platform_tests" --gtest_filter='WindowMessage.*' \
     || status=$?
-  [ "$status" -eq 0 ] || break
-  "$out/tests/player/player_tests" --gtest_filter='TransportTest.Telemetry*' || status=$?
   [ "$status" -eq 0 ] || break
 done
 exit "$status"
