@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace avi {
@@ -74,6 +75,29 @@ void cutToWholePackets(const std::string& copy) {
 }
 
 }  // namespace
+
+bool AviFileIsWhole(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    const std::int64_t size = info.st_size;
+    std::int64_t offset = 0;
+    while (whole && offset < size) {
+        std::uint8_t head[12];
+        whole = size - offset >= static_cast<std::int64_t>(sizeof head) &&
+                ::pread(fd, head, sizeof head, offset) == static_cast<ssize_t>(sizeof head);
+        if (!whole) break;
+        const char* const form = offset == 0 ? "AVI " : "AVIX";
+        const auto length = static_cast<std::int64_t>(readLe(head + 4, 4));
+        whole =
+            std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, form, 4) == 0 && length >= 4;
+        offset += 8 + length + (length & 1);
+        whole = whole && offset <= size;
+    }
+    ::close(fd);
+    return whole;
+}
 
 bool GetVideoExtStreamProp(const std::string& path, ExtStreamProp& buffer) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -212,16 +236,22 @@ ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
         return ConvertResult::Stopped;
     }
     std::string error;
-    if (outcome.normalExit && outcome.exitCode == 0 && made) {
+    const bool exitedWell = outcome.normalExit && outcome.exitCode == 0;
+    if (exitedWell && made && AviFileIsWhole(partial)) {
         if (safefile::RenameOver(partial, target, error)) return ConvertResult::Converted;
         safefile::RemoveFile(partial);
         LogErrorLine("AVI file not replaced: " + error);
         return ConvertResult::NotReplaced;
     }
     safefile::RemoveFile(partial);
-    LogErrorLine("encoder failed (" +
-                 std::string(outcome.normalExit ? "exit " : "ended by signal ") +
-                 std::to_string(outcome.exitCode) + ") for " + target);
+    if (exitedWell && made) {
+        LogErrorLine("encoder left an incomplete AVI file (" + std::to_string(info.st_size) +
+                     " bytes) for " + target);
+    } else {
+        LogErrorLine("encoder failed (" +
+                     std::string(outcome.normalExit ? "exit " : "ended by signal ") +
+                     std::to_string(outcome.exitCode) + ") for " + target);
+    }
     for (const QString& line : outcome.lastLines) {
         if (!line.isEmpty()) LogErrorLine("  " + kestrova::platform::toAnsi(line));
     }

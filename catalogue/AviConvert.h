@@ -65,10 +65,16 @@ struct EncoderOutcome {
 EncoderOutcome RunEncoder(const QString& program, const QStringList& arguments,
                           const std::function<bool()>& stopRequested);
 
+// Whether the AVI file at path is whole: RIFF chunks ("AVI " first, "AVIX" after it) that cover
+// the file exactly, each as long as its header says. An encoder that could not write its end (a
+// full disk) can exit with 0 and leave a file cut short, whose first chunk claims more bytes than
+// the file holds.
+bool AviFileIsWhole(const std::string& path);
+
 // How the conversion of one recording went.
 enum class ConvertResult { NotStarted, Failed, Stopped, NotReplaced, Converted };
 // Encodes the unscrambled copy into target: into a temporary name beside it first, renamed over
-// target only when the encoder exited normally with 0 and left a non-empty file (NotReplaced
+// target only when the encoder exited normally with 0 and left a whole AVI file (NotReplaced
 // when target refuses it).
 ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
                               const std::string& target, JobRunner& job);

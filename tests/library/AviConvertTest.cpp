@@ -27,8 +27,8 @@ using libtest::FakeRows;
 using libtest::ScriptedMessages;
 
 // An encoder stand-in: records its arguments (NUL after each), each run and the mode of its
-// input's folder, prints to both channels, writes "partial" to its output, sleeps FAKE_SLEEP
-// seconds, leaves a marker and exits with FAKE_EXIT.
+// input's folder, prints to both channels, writes the smallest whole AVI file (one empty RIFF
+// chunk) to its output, sleeps FAKE_SLEEP seconds, leaves a marker and exits with FAKE_EXIT.
 const char* const FakeEncoder = R"SH(#!/bin/sh
 printf '%s\0' "$@" > "$FAKE_LOG"
 echo run >> "$FAKE_LOG.runs"
@@ -39,7 +39,7 @@ echo "fake encoder line"
 echo "fake encoder error line" >&2
 printf 'frame=    1 q=0.0\rframe=   40 q=31.0\rframe= 1089 q=31.0 Lsize=1024kB\r\n'
 printf 'size=1kB\rsize=2kB\rsize=3kB last\r' >&2
-printf partial > "${out#file:}"
+printf 'RIFF\004\000\000\000AVI ' > "${out#file:}"
 sleep "${FAKE_SLEEP:-0}"
 echo finished > "$FAKE_LOG.done"
 exit "${FAKE_EXIT:-0}"
@@ -480,6 +480,77 @@ TEST_F(ConvertJobTest, DayFolderThatCannotBeMade) {
     EXPECT_EQ(convert(), ConvertExit::Done);
     EXPECT_EQ(messages_.shown, (std::vector<int>{9, 42}));
     EXPECT_EQ(repaints_, 1);
+}
+
+// A file of the real encoder's is whole; cut short, lengthened or followed by a chunk of the
+// wrong kind it is not. The OpenDML continuation (a second RIFF chunk of form "AVIX") is whole.
+TEST(AviConvert, WholeAviFiles) {
+    QTemporaryDir dir;
+    const std::string made = QFile::encodeName(dir.path() + "/made.avi").toStdString();
+    ASSERT_EQ(run({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                   "testsrc=size=64x48:rate=10", "-t", "1", "-vcodec", "wmv2", "-f", "avi", made},
+                  true)
+                  .exitCode,
+              0);
+    QFile file(QString::fromStdString(made));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    ASSERT_GT(whole.size(), 1000);
+    const QByteArray avix(
+        "RIFF\x04\x00\x00\x00"
+        "AVIX",
+        12);
+    const QByteArray secondAvi(
+        "RIFF\x04\x00\x00\x00"
+        "AVI ",
+        12);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"as made", whole, true},
+        {"one byte short", whole.left(whole.size() - 1), false},
+        {"half", whole.left(whole.size() / 2), false},
+        {"its first chunk head only", whole.left(12), false},
+        {"one byte less than a chunk head", whole.left(11), false},
+        {"empty", QByteArray(), false},
+        {"one byte more", whole + QByteArray(1, '\0'), false},
+        {"with a continuation chunk", whole + avix, true},
+        {"with a second first chunk", whole + secondAvi, false},
+        {"continuation cut short", whole + avix.left(11), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.path() + "/" + c.name + ".avi";
+        ASSERT_TRUE(
+            libtest::writeBytes(path, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end())));
+        EXPECT_EQ(avi::AviFileIsWhole(QFile::encodeName(path).toStdString()), c.whole) << c.name;
+    }
+    EXPECT_FALSE(avi::AviFileIsWhole(QFile::encodeName(dir.path() + "/none.avi").toStdString()));
+}
+
+// The real encoder that cannot write the end of its file (the disk is full; here a file size
+// limit) exits with 0 all the same and leaves a file cut short: message 9, nothing counted,
+// nothing left under the target's name or beside it.
+TEST_F(ConvertJobTest, EncoderThatCouldNotWriteItsEndIsReportedNotCounted) {
+    const QString source = data_ + "/20230517_120000.asf";
+    ASSERT_TRUE(libtest::writeBytes(
+        source,
+        ab::buildRecording(scrambledPlan(3000, 30, ab::CompositePicture::MovingPatterns)).bytes));
+    QFile script(bin_ + "/ffmpeg");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ntrap '' XFSZ\nulimit -f 64\nexec /usr/bin/ffmpeg \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin_) + ":/usr/bin:/bin");
+    const LogCapture log;
+    rows_.add(source, "2023/05/17 12:00:00", true);
+    EXPECT_EQ(convert(), ConvertExit::Done);
+    EXPECT_EQ(messages_.shown, (std::vector<int>{9, 42}));
+    EXPECT_TRUE(filesIn(out_ + "/AVI_20230517").isEmpty());
+    EXPECT_TRUE(log.contains("encoder left an incomplete AVI file"));
+    EXPECT_TRUE(log.contains("File too large")) << "the encoder's own words are logged";
 }
 
 // The real encoder on a recording scrambled with the installation's key: WMV2 video at the
