@@ -43,10 +43,10 @@ bool JobRunner::Step(int position, int maximum, int kind) {
     progress_.Progress(position, maximum, kind);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    return progress_.StopRequested();
+    return StopRequested();
 }
 
-bool JobRunner::StopRequested() const { return progress_.StopRequested(); }
+bool JobRunner::StopRequested() const { return quitting_ || progress_.StopRequested(); }
 
 void JobRunner::Hide() {
     if (!shown_) return;

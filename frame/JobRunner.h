@@ -42,7 +42,8 @@ public:
     JobRunner& operator=(const JobRunner&) = delete;
 
     // One step of the job: the progress (kind 1: position of maximum), pending messages run
-    // twice; true when the stop button was pressed (the job then ends).
+    // twice; true when the stop button was pressed or the program is quitting (the job then
+    // ends).
     [[nodiscard]] bool Step(int position, int maximum, int kind = 1);
     [[nodiscard]] bool StopRequested() const;
     // Hides the box now (before a message box of the job's end).
@@ -50,7 +51,9 @@ public:
 
     // Runs one long step on a worker thread while this thread waits in a local event loop, so
     // the picture repaints and the stop button answers meanwhile. The step must touch nothing
-    // of the GUI; an exception it throws is thrown here again.
+    // of the GUI; an exception it throws is thrown here again. When the loop ends before the step
+    // (the program quits, which ends every loop and lets none start), the step is still waited
+    // for, and from then on the job counts as stopped.
     template <typename Result>
     Result RunOffThread(const std::function<Result()>& work);
 
@@ -58,6 +61,7 @@ private:
     const LongJob guard_;
     IJobProgress& progress_;
     bool shown_ = true;
+    bool quitting_ = false;
 };
 
 template <typename Result>
@@ -65,6 +69,7 @@ Result JobRunner::RunOffThread(const std::function<Result()>& work) {
     QEventLoop loop;
     std::optional<Result> result;
     std::exception_ptr error;
+    bool ended = false;
     std::thread worker([&] {
         try {
             result.emplace(work());
@@ -73,10 +78,16 @@ Result JobRunner::RunOffThread(const std::function<Result()>& work) {
         }
         // Queued: the loop ends once it runs, also when the work ended before it started.
         QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            &loop,
+            [&loop, &ended] {
+                ended = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
+    if (!ended) quitting_ = true;
     if (error) std::rethrow_exception(error);
     return std::move(*result);
 }

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -189,6 +191,24 @@ TEST_F(CopyJobTest, StopAfterThreeRows) {
     EXPECT_EQ(filesIn(out_ + "/20230517").size(), 3);
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(repaints_, 1);
+}
+
+// Quitting the program (as on SIGTERM) ends every event loop: the file being copied is finished,
+// then the run ends as a stop, with no completion message and nothing more copied.
+TEST_F(CopyJobTest, QuitDuringACopyIsAStop) {
+    for (int i = 0; i < 3; ++i) {
+        rows_.add(recording(QString("20230517_12000%1.asf").arg(i), i), "2023/05/17 12:00:00",
+                  true);
+    }
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    const CopyExit exit = copy();
+    // The quit is over: loops of this process run again after the application loop ran once.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_EQ(exit, CopyExit::Stopped);
+    EXPECT_EQ(filesIn(out_ + "/20230517"), QStringList{"20230517_120000.asf"});
+    EXPECT_TRUE(sameBytes(data_ + "/20230517_120000.asf", out_ + "/20230517/20230517_120000.asf"));
+    EXPECT_TRUE(messages_.shown.empty());
 }
 
 // The event copy takes only rows with an event text.
