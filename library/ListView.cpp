@@ -552,6 +552,11 @@ QString TListControl::RecordFullPath(int fileId) const {
     return recordingList.Get(fileId)->FullPath;
 }
 
+std::string TListControl::RecordNativePath(int fileId) const {
+    if (fileId < 0 || fileId >= recordingList.Count()) return {};
+    return recordingList.Get(fileId)->NativePath;
+}
+
 void TListControl::SetFolderChooser(FolderChooser chooser) {
     FolderChooserSlot() = std::move(chooser);
 }

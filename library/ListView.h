@@ -123,6 +123,7 @@ public:
     [[nodiscard]] int RecordCount() const override;
     [[nodiscard]] QString RecordDateText(int fileId) const override;
     [[nodiscard]] QString RecordFullPath(int fileId) const override;
+    [[nodiscard]] std::string RecordNativePath(int fileId) const override;
 
 signals:
     // What the list asks of the forms above it (the main window and the player); the program

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "catalogue/RecordingRows.h"
 #include "frame/AppGlobals.h"
@@ -203,6 +205,7 @@ void TNitijiSiteiDlg::Button1Click() {
 
     QStringList paths;
     QStringList dates;
+    std::vector<std::string> nativePaths;
     {
         const WaitCursor wait(Button1);
         const QDate startDate = DateTimePicker1->date();
@@ -248,6 +251,7 @@ void TNitijiSiteiDlg::Button1Click() {
             if (QString::compare(date, startKey) >= 0 && QString::compare(date, endKey) < 0) {
                 paths.append(rows_->RecordFullPath(fileId));
                 dates.append(date);
+                nativePaths.push_back(rows_->RecordNativePath(fileId));
             }
         }
     }
@@ -257,9 +261,11 @@ void TNitijiSiteiDlg::Button1Click() {
     }
     fileList = paths;
     fileTimeList = dates;
+    nativeFileList = std::move(nativePaths);
     close();
     report->mode = TTyouhyouDlg::ModeBuild;
     report->fileList = std::exchange(fileList, {});
     report->fileTimeList = std::exchange(fileTimeList, {});
+    report->nativeFileList = std::exchange(nativeFileList, {});
     report->show();
 }

@@ -136,7 +136,10 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
             // Whatever samples were read are used, also when the reader reports a failure. The
             // pass needs the speeds and G values alone, not the records of the graph and map.
             values.clear();
-            asfReader->GetSpeedAndG(path, values);
+            const std::size_t index = static_cast<std::size_t>(i);
+            asfReader->GetSpeedAndG(
+                path, values,
+                index < request.NativePaths.size() ? request.NativePaths[index] : std::string());
 
             const std::optional<platform::CivilDateTime> recordingStart =
                 i < request.Dates.size() ? platform::parseDateTime(request.Dates.at(i))

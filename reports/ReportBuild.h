@@ -67,6 +67,9 @@ struct ReportBuildRequest {
     QString EndDateTime;
     QStringList Paths;  // full paths of the recordings, in list order
     QStringList Dates;  // their date texts "YYYY/MM/DD hh:mm:ss", same order
+    // Their paths in the file system's bytes, which open them, same order; a recording beyond
+    // the end of this list is opened by its text path.
+    std::vector<std::string> NativePaths;
     EventThresholds Thresholds;
     std::array<int, ReportStripCount> StripWidths{};  // in pixels, indexed by ReportStrip
 };
@@ -90,7 +93,8 @@ struct ReportBuildResult {
 
 // The report's events over a period of recordings, on the calling thread. One progress step
 // before each recording; a stop ends the build there. Each recording gets a new telemetry
-// holder (asfData, naming the recording) and a reader of its own (asfReader), both empty again
+// holder (asfData, naming the recording by its text path) and a reader of its own (asfReader,
+// opening it by its native path), both empty again
 // once that recording is done (and when the build ends). The reader reads only the speed and G
 // values the pass needs (TGetGPSFromASF::GetSpeedAndG, the same samples as its full walk);
 // whatever samples were read are used, also after a read failure. The detector runs when some

@@ -254,6 +254,7 @@ void TTyouhyouDlg::FormClose() {
         emit reportIconEnabledChanged(true);
         fileList.clear();
         fileTimeList.clear();
+        nativeFileList.clear();
     });
 }
 
@@ -505,6 +506,7 @@ std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
     request.EndDateTime = endDateTime;
     request.Paths = fileList;
     request.Dates = fileTimeList;
+    request.NativePaths = nativeFileList;
     for (std::size_t i = 0; i < strips.size(); ++i) request.StripWidths[i] = strips[i]->width();
 
     const ReportBuildResult result = RunReportBuild(request, progress, asfData, asfReader);

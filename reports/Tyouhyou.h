@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include "platform/FormReference.h"
 #include "reports/EventStrip.h"
 #include "reports/ReportResult.h"
@@ -82,11 +83,14 @@ public:
     bool memoCheck = false;
     QString memoText;
     int memoCaret = 0;
-    QString startDateTime;                  // "YYYY/MM/DD hh:00:00"
-    QString endDateTime;                    // "YYYY/MM/DD hh:00:00" or "YYYY/MM/DD 23:59:59"
-    QStringList fileList;                   // full paths of the period's recordings, in list order
-    QStringList fileTimeList;               // their date texts, same order
-    std::unique_ptr<TAsfFileInfo> asfData;  // only while one recording is read
+    QString startDateTime;     // "YYYY/MM/DD hh:00:00"
+    QString endDateTime;       // "YYYY/MM/DD hh:00:00" or "YYYY/MM/DD 23:59:59"
+    QStringList fileList;      // full paths of the period's recordings, in list order
+    QStringList fileTimeList;  // their date texts, same order
+    // Their paths in the file system's bytes, which open them (a name need not be valid text);
+    // same order. A recording beyond its end is opened by its text path.
+    std::vector<std::string> nativeFileList;
+    std::unique_ptr<TAsfFileInfo> asfData;      // only while one recording is read
     std::unique_ptr<TGetGPSFromASF> asfReader;  // only while one recording is read
     int mode = 0;
     QString reportFile;

@@ -33,6 +33,10 @@ public:
     QString RecordFullPath(int fileId) const override {
         return QStringLiteral("/card/DATA/rec") + QString::number(fileId) + QStringLiteral(".asf");
     }
+    // Bytes of a name that no text gives back.
+    std::string RecordNativePath(int fileId) const override {
+        return "/card/DATA/rec\xff" + std::to_string(fileId) + ".asf";
+    }
 
 private:
     std::vector<QString> dates_;
@@ -194,13 +198,17 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
         EXPECT_EQ(TyouhyouDlg->endDateTime, c.endDateTime);
         QStringList paths;
         QStringList dates;
+        std::vector<std::string> nativePaths;
         for (const int id : c.taken) {
             paths.append(rows.RecordFullPath(id));
             dates.append(rows.RecordDateText(id));
+            nativePaths.push_back(rows.RecordNativePath(id));
         }
         EXPECT_EQ(TyouhyouDlg->fileList, paths);
         EXPECT_EQ(TyouhyouDlg->fileTimeList, dates);
+        EXPECT_EQ(TyouhyouDlg->nativeFileList, nativePaths);
         EXPECT_TRUE(dialog.fileList.isEmpty());  // handed over
+        EXPECT_TRUE(dialog.nativeFileList.empty());
         TyouhyouDlg->hide();
     }
 }
