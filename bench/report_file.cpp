@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     TTyouhyouDlg report;
     const double build = best(rounds, [&](int) {
         TTyouhyouDlg fresh;
-        fresh.startDateTime = QStringLiteral("2012/06/29 00:00:00");
-        fresh.endDateTime = QStringLiteral("2012/06/29 23:59:59");
+        fresh.startDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 0, 0, 0};
+        fresh.endDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 23, 59, 59};
         fresh.fileList = paths;
         fresh.fileTimeList = dates;
         fresh.mode = TTyouhyouDlg::ModeBuild;
@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
         fresh.hide();
     });
     // The report that is saved, loaded and printed.
-    report.startDateTime = QStringLiteral("2012/06/29 00:00:00");
-    report.endDateTime = QStringLiteral("2012/06/29 23:59:59");
+    report.startDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 0, 0, 0};
+    report.endDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 23, 59, 59};
     report.fileList = paths;
     report.fileTimeList = dates;
     report.mode = TTyouhyouDlg::ModeBuild;

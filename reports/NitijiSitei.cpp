@@ -18,6 +18,7 @@
 #include "frame/AppGlobals.h"
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
+#include "platform/CivilTime.h"
 #include "platform/Codepage.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
@@ -31,21 +32,15 @@ namespace {
 const QString notSpecified = QStringLiteral("指定しない");
 const QString startAfterEnd = QStringLiteral("開始日付は終了日付より前の日付で指定してください。");
 
-QString digits(int value, int width) {
-    QString text = QString::fromStdString(kestrova::platform::intToText(value));
-    while (text.size() < width) text.prepend(QLatin1Char('0'));
-    return text;
-}
-
-// "YYYY/MM/DD" with "/" whatever the system's conventions.
-QString dateText(const QDate& date) {
-    return digits(date.year(), 4) + QLatin1Char('/') + digits(date.month(), 2) + QLatin1Char('/') +
-           digits(date.day(), 2);
+// The date at the given time of day.
+kestrova::platform::CivilDateTime dateAt(const QDate& date, int hour, int minute = 0,
+                                         int second = 0) {
+    return {date.year(), date.month(), date.day(), hour, minute, second, 0};
 }
 
 // "YYYY/MM/DD HH:00:00.000", the form the period is compared in.
 QString periodKey(const QDate& date, int hour) {
-    return dateText(date) + QLatin1Char(' ') + digits(hour, 2) + QStringLiteral(":00:00.000");
+    return kestrova::platform::formatDateTimeText(dateAt(date, hour)) + QStringLiteral(".000");
 }
 
 // Sets a widget's cursor back on every way out of a scope.
@@ -232,12 +227,9 @@ void TNitijiSiteiDlg::Button1Click() {
             return;
         }
 
-        report->startDateTime = dateText(startDate) + QLatin1Char(' ') +
-                                (startHourChosen ? digits(startHour, 2) + QStringLiteral(":00:00")
-                                                 : QStringLiteral("00:00:00"));
-        report->endDateTime = dateText(endDate) + QLatin1Char(' ') +
-                              (endHourChosen ? digits(endHour, 2) + QStringLiteral(":00:00")
-                                             : QStringLiteral("23:59:59"));
+        report->startDateTime = dateAt(startDate, startHourChosen ? startHour : 0);
+        report->endDateTime =
+            endHourChosen ? dateAt(endDate, endHour) : dateAt(endDate, 23, 59, 59);
         const QString startKey = periodKey(startDate, startHour);
         // Without an end hour the whole end day is inside: up to the next day's first hour.
         const QString endKey = endHourChosen ? periodKey(endDate, endHour)

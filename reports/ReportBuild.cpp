@@ -17,27 +17,32 @@ namespace {
 
 namespace platform = kestrova::platform;
 
-// ---- period texts ----
+// ---- period ----
 
-std::int64_t periodMs(const QString& text) {
-    const std::optional<platform::CivilDateTime> time = platform::parseDateTime(text);
-    if (!time) {
-        throw kestrova::EConvertError("'" + platform::toAnsi(text) +
+// The period's instant in ms, for a valid date and time of whole seconds in the years 1 to 9999.
+std::int64_t periodMs(const platform::CivilDateTime& time) {
+    if (!platform::isValidCivil(time) || time.year > 9999 || time.millisecond != 0) {
+        throw kestrova::EConvertError("'" + platform::formatDateTime(time) +
                                       "' is not a valid date and time");
     }
-    return platform::civilToMs(*time);
+    return platform::civilToMs(time);
 }
 
-QString twoDigits(int value) {
+QString digits(int value, int width) {
     QString text = QString::fromStdString(platform::intToText(value));
-    if (text.size() < 2) text.prepend(QLatin1Char('0'));
+    while (text.size() < width) text.prepend(QLatin1Char('0'));
     return text;
 }
 
-QString dateHourLabel(const QString& text) {
-    return text.mid(0, 4) + QStringLiteral("年") + text.mid(5, 2) + QStringLiteral("月") +
-           text.mid(8, 2) + QStringLiteral("日") + QStringLiteral(" ") + text.mid(11, 2) +
-           QStringLiteral("時");
+QString hourMinute(int hour, int minute) {
+    return digits(hour, 2) + QStringLiteral(":") + digits(minute, 2);
+}
+
+// "2012年06月29日 13時".
+QString dateHourLabel(const platform::CivilDateTime& time) {
+    return digits(time.year, 4) + QStringLiteral("年") + digits(time.month, 2) +
+           QStringLiteral("月") + digits(time.day, 2) + QStringLiteral("日") + QStringLiteral(" ") +
+           digits(time.hour, 2) + QStringLiteral("時");
 }
 
 // ---- progress ----
@@ -89,18 +94,19 @@ int StripLineX(double timeMs, double offsetMs, int width, double spanMs) {
     return static_cast<int>(x);
 }
 
-PeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime) {
+PeriodLabels ReportPeriodLabels(const platform::CivilDateTime& startDateTime,
+                                const platform::CivilDateTime& endDateTime) {
     const std::int64_t start = periodMs(startDateTime);
     const std::int64_t end = periodMs(endDateTime);
     PeriodLabels labels;
     labels.DateTimeFrom = dateHourLabel(startDateTime);
     labels.DateTimeTo = dateHourLabel(endDateTime);
-    labels.TimeFrom = startDateTime.mid(11, 5);
-    labels.TimeTo = endDateTime.mid(11, 5);
+    labels.TimeFrom = hourMinute(startDateTime.hour, startDateTime.minute);
+    labels.TimeTo = hourMinute(endDateTime.hour, endDateTime.minute);
     if (labels.TimeTo == QStringLiteral("23:59")) labels.TimeTo = QStringLiteral("24:00");
     // Halfway in whole milliseconds (the periods are whole seconds, so this is exact).
     const platform::CivilDateTime middle = platform::civilFromMs(start + (end - start) / 2);
-    labels.TimeMiddle = twoDigits(middle.hour) + QStringLiteral(":") + twoDigits(middle.minute);
+    labels.TimeMiddle = hourMinute(middle.hour, middle.minute);
     if (labels.TimeMiddle == QStringLiteral("11:59")) labels.TimeMiddle = QStringLiteral("12:00");
     return labels;
 }

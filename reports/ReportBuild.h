@@ -12,6 +12,7 @@
 
 #include "catalogue/EventDetector.h"
 #include "catalogue/EventThresholds.h"
+#include "platform/CivilTime.h"
 
 class TAsfFileInfo;
 class TGetGPSFromASF;
@@ -26,7 +27,7 @@ inline constexpr std::string_view ReportErrorPrefix = "TTyouhyouDlg::FormShow ER
 // period of no length) come back as -1 or width, both outside the picture.
 int StripLineX(double timeMs, double offsetMs, int width, double spanMs);
 
-// The period labels of a report from its period texts "YYYY/MM/DD hh:mm:ss".
+// The period labels of a report from its first and last instants.
 struct PeriodLabels {
     QString DateTimeFrom;  // "2012年06月29日 13時"
     QString DateTimeTo;
@@ -34,8 +35,9 @@ struct PeriodLabels {
     QString TimeMiddle;
     QString TimeTo;  // "23:59" becomes "24:00"
 };
-// Throws kestrova::EConvertError when a text is not a date-time of that form.
-PeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime);
+// Throws kestrova::EConvertError unless both are valid whole seconds of the years 1 to 9999.
+PeriodLabels ReportPeriodLabels(const kestrova::platform::CivilDateTime& startDateTime,
+                                const kestrova::platform::CivilDateTime& endDateTime);
 
 // ---- progress ----
 
@@ -63,8 +65,10 @@ enum class ReportStrip : std::size_t { Acceleration, Braking, Steering, Speeding
 inline constexpr std::size_t ReportStripCount = 4;
 
 struct ReportBuildRequest {
-    QString StartDateTime;  // the period, "YYYY/MM/DD hh:mm:ss"
-    QString EndDateTime;
+    // The period's first and last instants, whole seconds (the build fails unless they are valid
+    // dates and times of the years 1 to 9999).
+    kestrova::platform::CivilDateTime StartDateTime;
+    kestrova::platform::CivilDateTime EndDateTime;
     QStringList Paths;  // full paths of the recordings, in list order
     QStringList Dates;  // their date texts "YYYY/MM/DD hh:mm:ss", same order
     // Their paths in the file system's bytes, which open them, same order; a recording beyond

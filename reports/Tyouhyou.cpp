@@ -32,6 +32,7 @@
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
 #include "platform/Codepage.h"
+#include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
@@ -492,7 +493,8 @@ std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
     request.Thresholds = ReadEventThresholds();
 
     using T = rf::ReportText;
-    const PeriodLabels labels = ReportPeriodLabels(startDateTime, endDateTime);
+    if (!startDateTime || !endDateTime) throw kestrova::EConvertError("the report has no period");
+    const PeriodLabels labels = ReportPeriodLabels(*startDateTime, *endDateTime);
     result_.text(T::DateTimeFrom) = labels.DateTimeFrom;
     result_.text(T::DateTimeTo) = labels.DateTimeTo;
     result_.text(T::TimeFrom) = labels.TimeFrom;
@@ -502,8 +504,8 @@ std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
 
     // Indexed by ReportStrip.
     const std::array<EventStrip*, ReportStripCount> strips{Image1, Image2, Image3, Image4};
-    request.StartDateTime = startDateTime;
-    request.EndDateTime = endDateTime;
+    request.StartDateTime = *startDateTime;
+    request.EndDateTime = *endDateTime;
     request.Paths = fileList;
     request.Dates = fileTimeList;
     request.NativePaths = nativeFileList;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "platform/CivilTime.h"
 #include "platform/FormReference.h"
 #include "reports/EventStrip.h"
 #include "reports/ReportResult.h"
@@ -83,8 +84,10 @@ public:
     bool memoCheck = false;
     QString memoText;
     int memoCaret = 0;
-    QString startDateTime;     // "YYYY/MM/DD hh:00:00"
-    QString endDateTime;       // "YYYY/MM/DD hh:00:00" or "YYYY/MM/DD 23:59:59"
+    // The period: its first hour (hh:00:00) and its last one (hh:00:00), or 23:59:59 of its last
+    // day; none until the period dialog sets it.
+    std::optional<kestrova::platform::CivilDateTime> startDateTime;
+    std::optional<kestrova::platform::CivilDateTime> endDateTime;
     QStringList fileList;      // full paths of the period's recordings, in list order
     QStringList fileTimeList;  // their date texts, same order
     // Their paths in the file system's bytes, which open them (a name need not be valid text);

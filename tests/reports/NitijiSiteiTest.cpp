@@ -23,6 +23,7 @@
 namespace {
 
 using reports_test::Environment;
+using Civil = kestrova::platform::CivilDateTime;
 
 // The list's records as the list form gives them: sorted by date text, then path.
 class FakeRows final : public RecordingRows {
@@ -80,8 +81,8 @@ struct PeriodCase {
     int endIndex;
     QString warning;         // empty: a report follows
     std::vector<int> taken;  // file ids in the report
-    QString startDateTime;
-    QString endDateTime;
+    Civil startDateTime;
+    Civil endDateTime;
 };
 
 TEST(PeriodDialog, ChecksAndBoundaries) {
@@ -94,8 +95,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          17,
          {},
          {5, 6},
-         QStringLiteral("2012/06/29 13:00:00"),
-         QStringLiteral("2012/06/29 16:00:00")},
+         Civil{2012, 6, 29, 13, 0, 0},
+         Civil{2012, 6, 29, 16, 0, 0}},
         {"whole day: 00:00:01 up to the next day's 00:00:00",
          day,
          0,
@@ -103,8 +104,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          0,
          {},
          {2, 3, 4, 5, 6, 7, 8, 9},
-         QStringLiteral("2012/06/29 00:00:00"),
-         QStringLiteral("2012/06/29 23:59:59")},
+         Civil{2012, 6, 29, 0, 0, 0},
+         Civil{2012, 6, 29, 23, 59, 59}},
         {"two whole days",
          day.addDays(-1),
          0,
@@ -112,8 +113,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          0,
          {},
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-         QStringLiteral("2012/06/28 00:00:00"),
-         QStringLiteral("2012/06/29 23:59:59")},
+         Civil{2012, 6, 28, 0, 0, 0},
+         Civil{2012, 6, 29, 23, 59, 59}},
         {"0 to 0 of the next day",
          day,
          1,
@@ -121,8 +122,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          1,
          {},
          {2, 3, 4, 5, 6, 7, 8, 9},
-         QStringLiteral("2012/06/29 00:00:00"),
-         QStringLiteral("2012/06/30 00:00:00")},
+         Civil{2012, 6, 29, 0, 0, 0},
+         Civil{2012, 6, 30, 0, 0, 0}},
         {"23 to 23 of the next day",
          day,
          24,
@@ -130,8 +131,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          24,
          {},
          {8, 9, 10},
-         QStringLiteral("2012/06/29 23:00:00"),
-         QStringLiteral("2012/06/30 23:00:00")},
+         Civil{2012, 6, 29, 23, 0, 0},
+         Civil{2012, 6, 30, 23, 0, 0}},
         {"equal hours pass the checks but hold nothing", day, 16, day, 16, noData, {}, {}, {}},
         {"end hour before start hour", day, 17, day, 14, startAfterEnd, {}, {}, {}},
         {"start date after end date", day.addDays(1), 0, day, 0, startAfterEnd, {}, {}, {}},

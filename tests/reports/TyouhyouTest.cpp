@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -84,8 +85,8 @@ const std::string thresholdsWithSpeed =
 
 // Builds a report of the 13:00 to 17:00 period over the card's recordings.
 void build(TTyouhyouDlg& report, const Card& card) {
-    report.startDateTime = QStringLiteral("2012/06/29 13:00:00");
-    report.endDateTime = QStringLiteral("2012/06/29 17:00:00");
+    report.startDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 13, 0, 0};
+    report.endDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 17, 0, 0};
     report.fileList = card.paths;
     report.fileTimeList = card.dates;
     report.mode = TTyouhyouDlg::ModeBuild;
@@ -304,19 +305,32 @@ TEST(ReportBuild, RunsUnderTheProgressBox) {
 }
 
 TEST(ReportBuild, ABadPeriodIsLoggedAndLeavesTheLabels) {
-    Environment env;
-    const StepProgress progress;
-    TTyouhyouDlg report;
-    report.startDateTime = QStringLiteral("2012/13/29 13:00:00");
-    report.endDateTime = QStringLiteral("2012/06/29 17:00:00");
-    report.fileList = {QStringLiteral("/nowhere.asf")};
-    report.fileTimeList = {QStringLiteral("2012/06/29 13:30:00")};
-    report.mode = TTyouhyouDlg::ModeBuild;
-    report.show();
-    EXPECT_TRUE(env.logged("TTyouhyouDlg::FormShow ERROR:"));
-    EXPECT_EQ(progress.finishes, 1);
-    EXPECT_EQ(report.LblKasoku->text(), QStringLiteral("3回"));  // the design text
-    EXPECT_EQ(report.LblTimeFrom->text(), QStringLiteral("13:00"));
+    using Civil = kestrova::platform::CivilDateTime;
+    const struct {
+        const char* name;
+        std::optional<Civil> start;
+        std::optional<Civil> end;
+    } cases[] = {
+        {"month 13", Civil{2012, 13, 29, 13, 0, 0}, Civil{2012, 6, 29, 17, 0, 0}},
+        {"no period", std::nullopt, std::nullopt},
+        {"no end", Civil{2012, 6, 29, 13, 0, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        const StepProgress progress;
+        TTyouhyouDlg report;
+        report.startDateTime = c.start;
+        report.endDateTime = c.end;
+        report.fileList = {QStringLiteral("/nowhere.asf")};
+        report.fileTimeList = {QStringLiteral("2012/06/29 13:30:00")};
+        report.mode = TTyouhyouDlg::ModeBuild;
+        report.show();
+        EXPECT_TRUE(env.logged("TTyouhyouDlg::FormShow ERROR:"));
+        EXPECT_EQ(progress.finishes, 1);
+        EXPECT_EQ(report.LblKasoku->text(), QStringLiteral("3回"));  // the design text
+        EXPECT_EQ(report.LblTimeFrom->text(), QStringLiteral("13:00"));
+    }
 }
 
 }  // namespace
