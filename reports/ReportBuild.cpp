@@ -22,8 +22,8 @@ namespace platform = kestrova::platform;
 std::int64_t periodMs(const QString& text) {
     const std::optional<platform::CivilDateTime> time = platform::parseDateTime(text);
     if (!time) {
-        throw kestrova::EConvertError("'" + platform::toAnsi(text) +
-                                      "' is not a valid date and time");
+        throw kestrova::platform::EConvertError("'" + platform::toAnsi(text) +
+                                                "' is not a valid date and time");
     }
     return platform::civilToMs(*time);
 }

@@ -34,7 +34,7 @@ struct PeriodLabels {
     QString TimeMiddle;
     QString TimeTo;  // "23:59" becomes "24:00"
 };
-// Throws kestrova::EConvertError when a text is not a date-time of that form.
+// Throws kestrova::platform::EConvertError when a text is not a date-time of that form.
 PeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime);
 
 // ---- progress ----
