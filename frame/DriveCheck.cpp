@@ -71,7 +71,8 @@ std::int32_t GetRestartCount() {
     const std::string text = trimmed(*stored);
     if (text.empty() || text == "0") return 0;
     const std::optional<std::int32_t> value = platform::textToInt(text);
-    if (!value) throw kestrova::EConvertError("'" + text + "' is not a valid integer value");
+    if (!value)
+        throw kestrova::platform::EConvertError("'" + text + "' is not a valid integer value");
     // The counter holds relaunches made, never fewer than none; a negative value would
     // otherwise buy that many extra relaunches before the limit.
     return *value < 0 ? 0 : *value;

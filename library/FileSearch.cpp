@@ -233,7 +233,7 @@ void TFormSearch::ButtonSearchClick() {
         list->PostVideoRepaint();
         list->window()->activateWindow();
         list->ListView1->setFocus();
-    } catch (const kestrova::EConvertError&) {
+    } catch (const kestrova::platform::EConvertError&) {
         platform::HandleCurrentException();
     } catch (const std::exception& e) {
         LogMethodError("TFormSearch::ButtonSearchClick", e);

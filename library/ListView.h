@@ -177,5 +177,5 @@ private:
     ProgFormScanProgress scanProgress_;
 
 private:
-    const kestrova::FormReference<TListControl> reference_{ListControl, this};
+    const kestrova::platform::FormReference<TListControl> reference_{ListControl, this};
 };

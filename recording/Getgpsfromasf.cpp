@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-using kestrova::Exception;
+using kestrova::platform::Exception;
 using kestrova::platform::FileStream;
 
 namespace {
@@ -53,7 +53,7 @@ std::uint32_t hexField(const std::string& field) {
         any = true;
     }
     if (!any) {
-        throw kestrova::EConvertError("'0x" + field + "' is not a valid integer value");
+        throw kestrova::platform::EConvertError("'0x" + field + "' is not a valid integer value");
     }
     return static_cast<std::uint32_t>(value);
 }

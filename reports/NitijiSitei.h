@@ -87,5 +87,5 @@ private:
     std::unique_ptr<TTyouhyouDlg> report_;
 
 private:
-    const kestrova::FormReference<TNitijiSiteiDlg> reference_{NitijiSiteiDlg, this};
+    const kestrova::platform::FormReference<TNitijiSiteiDlg> reference_{NitijiSiteiDlg, this};
 };

@@ -22,8 +22,8 @@ namespace platform = kestrova::platform;
 // The period's instant in ms, for a valid date and time of whole seconds in the years 1 to 9999.
 std::int64_t periodMs(const platform::CivilDateTime& time) {
     if (!platform::isValidCivil(time) || time.year > 9999 || time.millisecond != 0) {
-        throw kestrova::EConvertError("'" + platform::formatDateTime(time) +
-                                      "' is not a valid date and time");
+        throw kestrova::platform::EConvertError("'" + platform::formatDateTime(time) +
+                                                "' is not a valid date and time");
     }
     return platform::civilToMs(time);
 }

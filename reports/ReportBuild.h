@@ -35,7 +35,8 @@ struct PeriodLabels {
     QString TimeMiddle;
     QString TimeTo;  // "23:59" becomes "24:00"
 };
-// Throws kestrova::EConvertError unless both are valid whole seconds of the years 1 to 9999.
+// Throws kestrova::platform::EConvertError unless both are valid whole seconds of the years 1 to
+// 9999.
 PeriodLabels ReportPeriodLabels(const kestrova::platform::CivilDateTime& startDateTime,
                                 const kestrova::platform::CivilDateTime& endDateTime);
 

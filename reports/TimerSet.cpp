@@ -80,19 +80,19 @@ RowCheck checkSpeedText(std::string_view text) {
 
 // Writes the four thresholds into the settings file as one replacement: the keys are applied to
 // a private copy of the file, which then replaces the file in one atomic step. Any failure leaves
-// the file as it was. Throws kestrova::Exception with the reason.
+// the file as it was. Throws kestrova::platform::Exception with the reason.
 void saveThresholds(const QString& path, double kasoku, double brake, double handle,
                     std::int32_t speed) {
     std::string bytes;
     const bool exists = QFileInfo::exists(path);
     if (exists && !platform::readWholeFile(path, bytes)) {
-        throw kestrova::Exception("cannot read " + platform::toAnsi(path));
+        throw kestrova::platform::Exception("cannot read " + platform::toAnsi(path));
     }
     const QTemporaryDir work;
-    if (!work.isValid()) throw kestrova::Exception("cannot make a working folder");
+    if (!work.isValid()) throw kestrova::platform::Exception("cannot make a working folder");
     const QString copy = work.filePath(QStringLiteral("view"));
     if (exists && !platform::writeFileAtomic(copy, bytes)) {
-        throw kestrova::Exception("cannot copy " + platform::toAnsi(path));
+        throw kestrova::platform::Exception("cannot copy " + platform::toAnsi(path));
     }
     platform::IniFile settings(copy);
     const bool written = settings.writeFloat(EventSettingsSection, KeyKasoku, kasoku) &&
@@ -100,10 +100,11 @@ void saveThresholds(const QString& path, double kasoku, double brake, double han
                          settings.writeFloat(EventSettingsSection, KeyHandle, handle) &&
                          settings.writeInteger(EventSettingsSection, KeySpeedBeyond, speed);
     if (!written || !platform::readWholeFile(copy, bytes)) {
-        throw kestrova::Exception("cannot prepare the new settings of " + platform::toAnsi(path));
+        throw kestrova::platform::Exception("cannot prepare the new settings of " +
+                                            platform::toAnsi(path));
     }
     if (!platform::writeFileAtomic(path, bytes)) {
-        throw kestrova::Exception("cannot write " + platform::toAnsi(path));
+        throw kestrova::platform::Exception("cannot write " + platform::toAnsi(path));
     }
 }
 

@@ -493,7 +493,8 @@ std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
     request.Thresholds = ReadEventThresholds();
 
     using T = rf::ReportText;
-    if (!startDateTime || !endDateTime) throw kestrova::EConvertError("the report has no period");
+    if (!startDateTime || !endDateTime)
+        throw kestrova::platform::EConvertError("the report has no period");
     const PeriodLabels labels = ReportPeriodLabels(*startDateTime, *endDateTime);
     result_.text(T::DateTimeFrom) = labels.DateTimeFrom;
     result_.text(T::DateTimeTo) = labels.DateTimeTo;

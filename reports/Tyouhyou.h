@@ -161,5 +161,5 @@ private:
     kestrova::reports::ReportResult result_;
 
 private:
-    const kestrova::FormReference<TTyouhyouDlg> reference_{TyouhyouDlg, this};
+    const kestrova::platform::FormReference<TTyouhyouDlg> reference_{TyouhyouDlg, this};
 };

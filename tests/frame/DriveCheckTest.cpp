@@ -185,7 +185,7 @@ TEST_F(DriveCheckTest, RestartCountReadsTheStoredText) {
         EXPECT_EQ(GetRestartCount(), c.expected) << c.stored.value_or("(missing)");
     }
     ASSERT_TRUE(platform::writeUserValue("restart_cnt", "abc"));
-    EXPECT_THROW(GetRestartCount(), kestrova::EConvertError);
+    EXPECT_THROW(GetRestartCount(), kestrova::platform::EConvertError);
 
     EXPECT_EQ(SetRestartCount(2), 2);
     EXPECT_EQ(platform::readUserValue("restart_cnt"), std::string("2"));

@@ -88,8 +88,8 @@ TEST(ReportLabels, PeriodLimits) {
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
-        EXPECT_THROW(ReportPeriodLabels(r.time, last), kestrova::EConvertError);
-        EXPECT_THROW(ReportPeriodLabels(first, r.time), kestrova::EConvertError);
+        EXPECT_THROW(ReportPeriodLabels(r.time, last), kestrova::platform::EConvertError);
+        EXPECT_THROW(ReportPeriodLabels(first, r.time), kestrova::platform::EConvertError);
     }
 }
 
