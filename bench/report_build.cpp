@@ -28,6 +28,11 @@ namespace ab = kestrova::asfbuild;
 
 namespace {
 
+using kestrova::reports::ReportBuildRequest;
+using kestrova::reports::ReportBuildResult;
+using kestrova::reports::ReportProgress;
+using kestrova::reports::RunReportBuild;
+
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }

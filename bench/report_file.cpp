@@ -25,6 +25,9 @@ namespace ab = kestrova::asfbuild;
 
 namespace {
 
+using kestrova::reports::ReportProgress;
+using kestrova::reports::SetReportProgress;
+
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }

@@ -13,17 +13,16 @@
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 
+namespace kestrova::reports {
 namespace {
-
-namespace platform = kestrova::platform;
 
 // ---- period ----
 
 // The period's instant in ms, for a valid date and time of whole seconds in the years 1 to 9999.
 std::int64_t periodMs(const platform::CivilDateTime& time) {
     if (!platform::isValidCivil(time) || time.year > 9999 || time.millisecond != 0) {
-        throw kestrova::platform::EConvertError("'" + platform::formatDateTime(time) +
-                                                "' is not a valid date and time");
+        throw platform::EConvertError("'" + platform::formatDateTime(time) +
+                                      "' is not a valid date and time");
     }
     return platform::civilToMs(time);
 }
@@ -176,3 +175,5 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
     }
     return result;
 }
+
+}  // namespace kestrova::reports

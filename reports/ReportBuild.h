@@ -17,6 +17,8 @@
 class TAsfFileInfo;
 class TGetGPSFromASF;
 
+namespace kestrova::reports {
+
 // The start of every error line a report build writes to the log.
 inline constexpr std::string_view ReportErrorPrefix = "TTyouhyouDlg::FormShow ERROR:";
 
@@ -35,10 +37,10 @@ struct PeriodLabels {
     QString TimeMiddle;
     QString TimeTo;  // "23:59" becomes "24:00"
 };
-// Throws kestrova::platform::EConvertError unless both are valid whole seconds of the years 1 to
+// Throws platform::EConvertError unless both are valid whole seconds of the years 1 to
 // 9999.
-PeriodLabels ReportPeriodLabels(const kestrova::platform::CivilDateTime& startDateTime,
-                                const kestrova::platform::CivilDateTime& endDateTime);
+PeriodLabels ReportPeriodLabels(const platform::CivilDateTime& startDateTime,
+                                const platform::CivilDateTime& endDateTime);
 
 // ---- progress ----
 
@@ -68,8 +70,8 @@ inline constexpr std::size_t ReportStripCount = 4;
 struct ReportBuildRequest {
     // The period's first and last instants, whole seconds (the build fails unless they are valid
     // dates and times of the years 1 to 9999).
-    kestrova::platform::CivilDateTime StartDateTime;
-    kestrova::platform::CivilDateTime EndDateTime;
+    platform::CivilDateTime StartDateTime;
+    platform::CivilDateTime EndDateTime;
     QStringList Paths;  // full paths of the recordings, in list order
     QStringList Dates;  // their date texts "YYYY/MM/DD hh:mm:ss", same order
     // Their paths in the file system's bytes, which open them, same order; a recording beyond
@@ -108,3 +110,5 @@ struct ReportBuildResult {
 ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgress& progress,
                                  std::unique_ptr<TAsfFileInfo>& asfData,
                                  std::unique_ptr<TGetGPSFromASF>& asfReader);
+
+}  // namespace kestrova::reports

@@ -25,7 +25,9 @@ class QPushButton;
 class QShowEvent;
 class TAsfFileInfo;
 class TGetGPSFromASF;
+namespace kestrova::reports {
 class ReportProgress;
+}
 
 // The report dialog "帳票出力画面": for a period of recordings, a blue line on one of four
 // strips at the time of every driving event (sudden acceleration, braking, steering to either
@@ -109,16 +111,16 @@ public:
     QLineEdit* TxtCarNum = nullptr;
     QLabel* Label2 = nullptr;
     QFrame* Panel1 = nullptr;
-    EventStrip* Image1 = nullptr;  // sudden acceleration
+    kestrova::reports::EventStrip* Image1 = nullptr;  // sudden acceleration
     QLabel* Label3 = nullptr;
     QFrame* Panel2 = nullptr;
-    EventStrip* Image2 = nullptr;  // sudden braking
+    kestrova::reports::EventStrip* Image2 = nullptr;  // sudden braking
     QLabel* Label4 = nullptr;
     QFrame* Panel3 = nullptr;
-    EventStrip* Image3 = nullptr;  // sudden steering, both sides
+    kestrova::reports::EventStrip* Image3 = nullptr;  // sudden steering, both sides
     QLabel* Label5 = nullptr;
     QFrame* Panel4 = nullptr;
-    EventStrip* Image4 = nullptr;  // speeding
+    kestrova::reports::EventStrip* Image4 = nullptr;  // speeding
     QLabel* LblTimeFrom = nullptr;
     QLabel* LblTimeMiddle = nullptr;
     QLabel* LblTimeTo = nullptr;
@@ -152,7 +154,7 @@ protected:
 private:
     // Sets the period labels, runs the build over the recordings and puts its lines on the
     // strips and, unless it failed part-way, its counts on the labels; the failure's message.
-    std::optional<std::string> BuildReport(ReportProgress& progress);
+    std::optional<std::string> BuildReport(kestrova::reports::ReportProgress& progress);
     // The result's texts onto their labels; the labels in the result's order.
     void ShowResult();
     [[nodiscard]] std::array<QLabel*, kestrova::reports::ReportResult::Count> ResultLabels() const;

@@ -47,6 +47,9 @@
 
 namespace {
 
+using kestrova::reports::ReportProgress;
+using kestrova::reports::SetReportProgress;
+
 using kestrova::tests::MainWindowFixture;
 
 // One caption that does not hold its text.

@@ -20,6 +20,16 @@
 
 namespace {
 
+using kestrova::reports::PeriodLabels;
+using kestrova::reports::ReportBuildRequest;
+using kestrova::reports::ReportBuildResult;
+using kestrova::reports::ReportPeriodLabels;
+using kestrova::reports::ReportProgress;
+using kestrova::reports::ReportStrip;
+using kestrova::reports::ReportStripCount;
+using kestrova::reports::RunReportBuild;
+using kestrova::reports::StripLineX;
+
 using reports_test::Environment;
 using Civil = kestrova::platform::CivilDateTime;
 

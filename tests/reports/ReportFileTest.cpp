@@ -24,6 +24,8 @@
 
 namespace {
 
+using kestrova::reports::EventStrip;
+
 namespace rf = kestrova::reports;
 using kestrova::tests::RunTool;
 using reports_test::Environment;

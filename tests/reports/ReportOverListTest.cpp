@@ -22,6 +22,9 @@
 
 namespace {
 
+using kestrova::reports::ReportProgress;
+using kestrova::reports::SetReportProgress;
+
 using reports_test::Environment;
 
 class QuietProgress final : public ReportProgress {

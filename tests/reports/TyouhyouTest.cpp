@@ -23,6 +23,10 @@
 
 namespace {
 
+using kestrova::reports::EventStrip;
+using kestrova::reports::ReportProgress;
+using kestrova::reports::SetReportProgress;
+
 using reports_test::Environment;
 using reports_test::GpsSample;
 using reports_test::GSample;
