@@ -27,20 +27,20 @@
 
 TNitijiSiteiDlg* NitijiSiteiDlg = nullptr;
 
+namespace kestrova::reports {
 namespace {
 
 const QString notSpecified = QStringLiteral("指定しない");
 const QString startAfterEnd = QStringLiteral("開始日付は終了日付より前の日付で指定してください。");
 
 // The date at the given time of day.
-kestrova::platform::CivilDateTime dateAt(const QDate& date, int hour, int minute = 0,
-                                         int second = 0) {
+platform::CivilDateTime dateAt(const QDate& date, int hour, int minute = 0, int second = 0) {
     return {date.year(), date.month(), date.day(), hour, minute, second, 0};
 }
 
 // "YYYY/MM/DD HH:00:00.000", the form the period is compared in.
 QString periodKey(const QDate& date, int hour) {
-    return kestrova::platform::formatDateTimeText(dateAt(date, hour)) + QStringLiteral(".000");
+    return platform::formatDateTimeText(dateAt(date, hour)) + QStringLiteral(".000");
 }
 
 // Sets a widget's cursor back on every way out of a scope.
@@ -56,6 +56,14 @@ private:
 };
 
 }  // namespace
+}  // namespace kestrova::reports
+
+// The form's own helpers.
+using kestrova::reports::dateAt;
+using kestrova::reports::notSpecified;
+using kestrova::reports::periodKey;
+using kestrova::reports::startAfterEnd;
+using kestrova::reports::WaitCursor;
 
 TNitijiSiteiDlg::TNitijiSiteiDlg(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);

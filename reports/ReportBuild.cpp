@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "frame/Mylog.h"
+#include "frame/Guarded.h"
 #include "frame/ProgBar.h"
 #include "platform/CivilTime.h"
 #include "platform/Codepage.h"
@@ -151,8 +151,9 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
                                          : std::nullopt;
             if (!recordingStart) {
                 // A recording without a readable start cannot be placed on the strips.
-                LogErrorLine(std::string(ReportErrorPrefix) + "no recording start for " +
-                             platform::toAnsi(path));
+                LogMethodError(
+                    ReportBuildMethod,
+                    platform::EConvertError("no recording start for " + platform::toAnsi(path)));
             } else if (request.Thresholds.anyCheckOn() && !values.G.empty()) {
                 const double offsetMs =
                     static_cast<double>(platform::civilToMs(*recordingStart) - periodStart);

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "catalogue/EventDetector.h"
@@ -19,8 +18,9 @@ class TGetGPSFromASF;
 
 namespace kestrova::reports {
 
-// The start of every error line a report build writes to the log.
-inline constexpr std::string_view ReportErrorPrefix = "TTyouhyouDlg::FormShow ERROR:";
+// The method under whose handler a report build runs: every error line of a build carries its
+// name (LogMethodError).
+inline constexpr const char* ReportBuildMethod = "TTyouhyouDlg::FormShow";
 
 // ---- period ----
 

@@ -485,7 +485,7 @@ void TTyouhyouDlg::FormShow() {
     // must not start a second build over the same strips and progress box.
     if (BuildRunning()) return;
     const BuildMark running;
-    Guarded("TTyouhyouDlg::FormShow", [this] {
+    Guarded(kestrova::reports::ReportBuildMethod, [this] {
         emit reportIconEnabledChanged(false);
         memoCheck = true;
         if (mode == ModeLoad) {

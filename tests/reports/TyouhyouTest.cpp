@@ -251,7 +251,6 @@ TEST(ReportBuild, AFailurePartWayKeepsTheLinesDrawnAndLeavesTheCounts) {
 }
 
 TEST(ReportBuild, DamagedRecordingsAreReportedWithoutACrash) {
-    namespace ab = kestrova::asfbuild;
     Environment env;
     env.writeSettings(thresholdsWithSpeed);
     const StepProgress progress;
@@ -270,18 +269,18 @@ TEST(ReportBuild, DamagedRecordingsAreReportedWithoutACrash) {
     std::vector<GSample> g;
     for (int i = 0; i < 50; ++i) g.push_back({static_cast<std::uint32_t>(100 * i), 0, -10});
     {
-        ab::RecordingPlan plan;
-        plan.creationFileTime = ab::fileTimeFromCivil({2012, 6, 29, 13, 14, 0});
+        kestrova::asfbuild::RecordingPlan plan;
+        plan.creationFileTime = kestrova::asfbuild::fileTimeFromCivil({2012, 6, 29, 13, 14, 0});
         plan.durationMs = 1000;
         plan.fps = 5;
-        plan.video = ab::syntheticVideo(plan.durationMs, plan.fps, 200, 5);
+        plan.video = kestrova::asfbuild::syntheticVideo(plan.durationMs, plan.fps, 200, 5);
         for (const GSample& s : g) {
             plan.telemetry.push_back({"$GX,00,$GY,00,$GZ,F6\r\n", s.timeMs});
             plan.telemetry.push_back({"$GX,zz,$GY,\x81\xff,$GZ,,,,\r\n", s.timeMs});
             plan.telemetry.push_back({"$GPRMC,,,,,,,,,,\r\n", s.timeMs});
         }
         card.add(QStringLiteral("bad-telemetry.asf"), QStringLiteral("2012/06/29 14:00:00"),
-                 ab::buildRecording(plan).bytes);
+                 kestrova::asfbuild::buildRecording(plan).bytes);
     }
     card.add(QStringLiteral("a.asf"), QStringLiteral("2012/06/29 13:30:00"), a);
     card.add(QStringLiteral("bad-date.asf"), QStringLiteral("0000/00/00 00:00:00"), recordingB());
