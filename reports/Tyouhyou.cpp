@@ -353,7 +353,7 @@ void TTyouhyouDlg::getData() {
     }
     ShowResult();
     if (read.failure) {
-        LogErrorLine("TTyouhyouDlg::getData ERROR:" + *read.failure);
+        LogMethodError("TTyouhyouDlg::getData", kestrova::platform::Exception(*read.failure));
         // A half-loaded report must not pass for the whole one.
         LogBoxLine(kestrova::platform::toAnsi(QStringLiteral(
                        "帳票ファイルを最後まで読み込めませんでした。表示は読み込めた所までです。")),
