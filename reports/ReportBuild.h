@@ -37,8 +37,7 @@ struct PeriodLabels {
     QString TimeMiddle;
     QString TimeTo;  // "23:59" becomes "24:00"
 };
-// Throws platform::EConvertError unless both are valid whole seconds of the years 1 to
-// 9999.
+// Throws platform::EConvertError unless both are valid whole seconds of the years 1 to 9999.
 PeriodLabels ReportPeriodLabels(const platform::CivilDateTime& startDateTime,
                                 const platform::CivilDateTime& endDateTime);
 
@@ -101,12 +100,12 @@ struct ReportBuildResult {
 // The report's events over a period of recordings, on the calling thread. One progress step
 // before each recording; a stop ends the build there. Each recording gets a new telemetry
 // holder (asfData, naming the recording by its text path) and a reader of its own (asfReader,
-// opening it by its native path), both empty again
-// once that recording is done (and when the build ends). The reader reads only the speed and G
-// values the pass needs (TGetGPSFromASF::GetSpeedAndG, the same samples as its full walk);
-// whatever samples were read are used, also after a read failure. The detector runs when some
-// threshold is on and the recording has G-sensor samples; a recording whose date text cannot be
-// read is logged and contributes nothing.
+// opening it by its native path), both empty again once that recording is done (and when the
+// build ends). The reader reads only the speed and G values the pass needs
+// (TGetGPSFromASF::GetSpeedAndG, the same samples as its full walk); whatever samples were read
+// are used, also after a read failure. The detector runs when some threshold is on and the
+// recording has G-sensor samples; a recording whose date text cannot be read is logged and
+// contributes nothing.
 ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgress& progress,
                                  std::unique_ptr<TAsfFileInfo>& asfData,
                                  std::unique_ptr<TGetGPSFromASF>& asfReader);
