@@ -187,7 +187,7 @@ EncoderOutcome RunEncoder(const QString& program, const QStringList& arguments,
 }
 
 ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
-                              const std::string& target, JobRunner& job) {
+                              const std::string& target, kestrova::frame::JobRunner& job) {
     if (!IsPathDriveReady(safefile::ToText(copy))) return ConvertResult::NotStarted;
     ExtStreamProp properties{};
     const Rates rates = GetVideoExtStreamProp(copy, properties) ? RatesOf(properties) : Rates{};
@@ -241,7 +241,7 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
     }
     LogInfoLine("AVI encoder: " + kestrova::platform::toAnsi(encoder));
 
-    JobRunner job(avi::ansi("AVI変換中...."));
+    kestrova::frame::JobRunner job(avi::ansi("AVI変換中...."));
     try {
         // Private to this user (mode 0700) and removed with everything in it at the end.
         QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/KestrovaTemp-XXXXXX"));
