@@ -58,11 +58,12 @@ void cutToWholePackets(const std::string& copy) {
     const int fd = ::open(copy.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     struct stat info {};
-    std::uint8_t head[asfpacket::HeaderHeadSize];
+    std::uint8_t head[kestrova::recording::HeaderHeadSize];
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
         ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head)) {
-        const std::int64_t first = static_cast<std::int64_t>(asfpacket::dataObjectOffset(head)) +
-                                   static_cast<std::int64_t>(asfpacket::DataHeadSize);
+        const std::int64_t first =
+            static_cast<std::int64_t>(kestrova::recording::dataObjectOffset(head)) +
+            static_cast<std::int64_t>(kestrova::recording::DataHeadSize);
         const std::int64_t size = info.st_size;
         if (size > first) {
             const std::int64_t whole = first + (size - first) / TAsfFileEncode::AsfPacketSize *
