@@ -206,7 +206,7 @@ void TFormSearch::ScrollBarMinuteChange() {
 void TFormSearch::ButtonSearchClick() {
     try {
         // A scan or deletion changes the rows meanwhile: the search waits for its end.
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         if (EditHour->text().isEmpty()) EditHour->setText(QStringLiteral("00"));
         if (EditTime->text().isEmpty()) EditTime->setText(QStringLiteral("00"));
         // A date-time that does not exist shows the standard exception box; the dialog stays.

@@ -187,7 +187,7 @@ void TNitijiSiteiDlg::Button2Click() { close(); }
 void TNitijiSiteiDlg::Button1Click() {
     // A job in progress (a scan, or a report being built while its progress box lets clicks
     // through) must not lose the report dialog it works in, nor start a second job.
-    if (LongJobRunning()) return;
+    if (kestrova::frame::LongJobRunning()) return;
 
     MakeCurrentReport();
     TTyouhyouDlg* const report = report_.get();

@@ -299,7 +299,7 @@ TEST_F(SearchDialogTest, SearchWaitsWhileAJobChangesTheRows) {
     list_->ImageFindClick();
     dialog.EditHour->setText("11");
     {
-        const LongJob job;
+        const kestrova::frame::LongJob job;
         dialog.ButtonSearch->click();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(list_->SelectedRow(), 0);
