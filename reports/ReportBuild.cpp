@@ -122,7 +122,7 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
                                  std::unique_ptr<TGetGPSFromASF>& asfReader) {
     ReportBuildResult result;
     // The speed and G values of the recording being read; its storage serves every recording.
-    kestrova::recording::SpeedAndG values;
+    recording::SpeedAndG values;
     try {
         const std::int64_t periodStart = periodMs(request.StartDateTime);
         const double spanMs = static_cast<double>(periodMs(request.EndDateTime) - periodStart);

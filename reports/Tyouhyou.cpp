@@ -86,7 +86,7 @@ public:
     BuildMark& operator=(const BuildMark&) = delete;
 
 private:
-    const kestrova::frame::LongJob job_;
+    const frame::LongJob job_;
 };
 
 QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
