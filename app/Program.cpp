@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         kestrova::platform::setMessageBoxPresenter(&widgetBoxes);
     }
 
-    StartupOptions options;
+    kestrova::frame::StartupOptions options;
     options.ReadTestEnvironment();
     options.createMainForm = [](kestrova::platform::Application& app) -> QWidget* {
         return app.CreateForm(MainForm);
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         });
     };
 
-    const int result = RunProgram(application, options);
+    const int result = kestrova::frame::RunProgram(application, options);
     kestrova::platform::setMessageBoxPresenter(nullptr);
     return result;
 }

@@ -33,7 +33,7 @@ namespace ab = kestrova::asfbuild;
 
 namespace {
 
-constexpr keyframes::Key Key{0x4B, 0x17, 0xE2, 0x90};
+constexpr kestrova::recording::Key Key{0x4B, 0x17, 0xE2, 0x90};
 
 double seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();

@@ -28,6 +28,11 @@ namespace ab = kestrova::asfbuild;
 
 namespace {
 
+using kestrova::reports::ReportBuildRequest;
+using kestrova::reports::ReportBuildResult;
+using kestrova::reports::ReportProgress;
+using kestrova::reports::RunReportBuild;
+
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -128,8 +133,8 @@ int main(int argc, char** argv) {
                 seconds(std::chrono::steady_clock::now() - started));
 
     ReportBuildRequest request;
-    request.StartDateTime = QStringLiteral("2012/06/29 00:00:00");
-    request.EndDateTime = QStringLiteral("2012/06/29 23:59:59");
+    request.StartDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 0, 0, 0};
+    request.EndDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 23, 59, 59};
     request.Paths = paths;
     request.Dates = dates;
     request.StripWidths = {400, 400, 400, 400};

@@ -25,6 +25,9 @@ namespace ab = kestrova::asfbuild;
 
 namespace {
 
+using kestrova::reports::ReportProgress;
+using kestrova::reports::SetReportProgress;
+
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -113,8 +116,8 @@ int main(int argc, char** argv) {
     TTyouhyouDlg report;
     const double build = best(rounds, [&](int) {
         TTyouhyouDlg fresh;
-        fresh.startDateTime = QStringLiteral("2012/06/29 00:00:00");
-        fresh.endDateTime = QStringLiteral("2012/06/29 23:59:59");
+        fresh.startDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 0, 0, 0};
+        fresh.endDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 23, 59, 59};
         fresh.fileList = paths;
         fresh.fileTimeList = dates;
         fresh.mode = TTyouhyouDlg::ModeBuild;
@@ -122,8 +125,8 @@ int main(int argc, char** argv) {
         fresh.hide();
     });
     // The report that is saved, loaded and printed.
-    report.startDateTime = QStringLiteral("2012/06/29 00:00:00");
-    report.endDateTime = QStringLiteral("2012/06/29 23:59:59");
+    report.startDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 0, 0, 0};
+    report.endDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 23, 59, 59};
     report.fileList = paths;
     report.fileTimeList = dates;
     report.mode = TTyouhyouDlg::ModeBuild;

@@ -59,11 +59,12 @@ void cutToWholePackets(const std::string& copy) {
     const int fd = ::open(copy.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     struct stat info {};
-    std::uint8_t head[asfpacket::HeaderHeadSize];
+    std::uint8_t head[kestrova::recording::HeaderHeadSize];
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
         ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head)) {
-        const std::int64_t first = static_cast<std::int64_t>(asfpacket::dataObjectOffset(head)) +
-                                   static_cast<std::int64_t>(asfpacket::DataHeadSize);
+        const std::int64_t first =
+            static_cast<std::int64_t>(kestrova::recording::dataObjectOffset(head)) +
+            static_cast<std::int64_t>(kestrova::recording::DataHeadSize);
         const std::int64_t size = info.st_size;
         if (size > first) {
             const std::int64_t whole = first + (size - first) / TAsfFileEncode::AsfPacketSize *
@@ -211,7 +212,7 @@ EncoderOutcome RunEncoder(const QString& program, const QStringList& arguments,
 }
 
 ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
-                              const std::string& target, JobRunner& job) {
+                              const std::string& target, kestrova::frame::JobRunner& job) {
     if (!IsPathDriveReady(safefile::ToText(copy))) return ConvertResult::NotStarted;
     ExtStreamProp properties{};
     const Rates rates = GetVideoExtStreamProp(copy, properties) ? RatesOf(properties) : Rates{};
@@ -271,7 +272,7 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
     }
     LogInfoLine("AVI encoder: " + kestrova::platform::toAnsi(encoder));
 
-    JobRunner job(avi::ansi("AVI変換中...."));
+    kestrova::frame::JobRunner job(avi::ansi("AVI変換中...."));
     try {
         // Private to this user (mode 0700) and removed with everything in it at the end.
         QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/KestrovaTemp-XXXXXX"));

@@ -11,7 +11,9 @@
 #include <span>
 #include <string>
 
+namespace kestrova::frame {
 class JobRunner;
+}
 
 namespace avi {
 
@@ -77,7 +79,7 @@ enum class ConvertResult { NotStarted, Failed, Stopped, NotReplaced, Converted }
 // target only when the encoder exited normally with 0 and left a whole AVI file (NotReplaced
 // when target refuses it).
 ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
-                              const std::string& target, JobRunner& job);
+                              const std::string& target, kestrova::frame::JobRunner& job);
 
 }  // namespace avi
 

@@ -15,7 +15,7 @@ std::string ansi(const char* utf8) { return kestrova::platform::toAnsi(QString::
 
 CopyExit RunCopyJob(const IJobRows& rows, RowSelection selection, const std::string& destination,
                     int maximum, QString& lastTarget, const std::function<void()>& repaint) {
-    JobRunner job(ansi("コピー中...."));
+    kestrova::frame::JobRunner job(ansi("コピー中...."));
     try {
         int copied = 0;
         QString day;

@@ -62,7 +62,7 @@ std::vector<ListEventKind> classify(const QString& path, const std::string& nati
                                     const EventThresholds& thresholds, int& code) {
     // The detector needs the G values alone, not the records of the graph and map.
     const auto reader = std::make_unique<TGetGPSFromASF>();
-    SpeedAndG values;
+    kestrova::recording::SpeedAndG values;
     code = reader->GetSpeedAndG(path, values, nativePath);
     if (code != TGetGPSFromASF::Ok) {
         return {};

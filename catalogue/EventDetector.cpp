@@ -63,8 +63,8 @@ std::vector<ListEventKind> DetectListEvents(const TGSensorInfoList& samples,
     return detectListEvents(samples, thresholds);
 }
 
-std::vector<ListEventKind> DetectListEvents(const std::vector<GSample>& samples,
-                                            const EventThresholds& thresholds) {
+std::vector<ListEventKind> DetectListEvents(
+    const std::vector<kestrova::recording::GSample>& samples, const EventThresholds& thresholds) {
     return detectListEvents(samples, thresholds);
 }
 
@@ -156,7 +156,8 @@ ReportDetection DetectReportEvents(const TGSensorInfoList& gSamples, const TGpsI
         [&](int i) { return gpsSamples.Get(i)->Time; }, thresholds);
 }
 
-ReportDetection DetectReportEvents(const SpeedAndG& telemetry, const EventThresholds& thresholds) {
+ReportDetection DetectReportEvents(const kestrova::recording::SpeedAndG& telemetry,
+                                   const EventThresholds& thresholds) {
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
     return detectReportEvents(
         telemetry.G, static_cast<int>(telemetry.G.size()),

@@ -69,11 +69,14 @@ void RunEventWindow(const TGSensorInfoList& samples, Before&& before, Test&& tes
 }
 
 template <typename Before, typename Test>
-void RunEventWindow(const std::vector<GSample>& samples, Before&& before, Test&& test) {
+void RunEventWindow(const std::vector<kestrova::recording::GSample>& samples, Before&& before,
+                    Test&& test) {
     RunEventWindowOver(
         static_cast<int>(samples.size()),
-        [&](int i) -> const GSample& { return samples[static_cast<std::size_t>(i)]; }, before,
-        test);
+        [&](int i) -> const kestrova::recording::GSample& {
+            return samples[static_cast<std::size_t>(i)];
+        },
+        before, test);
 }
 
 // ---- The list's policy: each kind at most once per recording, no speed, early end. ----
@@ -86,8 +89,8 @@ enum class ListEventKind { Braking, Acceleration, Steering };
 std::vector<ListEventKind> DetectListEvents(const TGSensorInfoList& samples,
                                             const EventThresholds& thresholds);
 // The same over the G values of the lean walk (TGetGPSFromASF::GetSpeedAndG).
-std::vector<ListEventKind> DetectListEvents(const std::vector<GSample>& samples,
-                                            const EventThresholds& thresholds);
+std::vector<ListEventKind> DetectListEvents(
+    const std::vector<kestrova::recording::GSample>& samples, const EventThresholds& thresholds);
 
 // "急ブレーキ", "急加速", "急ハンドル".
 QString ListEventName(ListEventKind kind);
@@ -147,4 +150,5 @@ ReportDetection DetectReportEvents(const TAsfFileInfo& telemetry,
                                    const EventThresholds& thresholds);
 // The same over the speed and G values of the lean walk (TGetGPSFromASF::GetSpeedAndG): a speed
 // compares as its record's text reads back.
-ReportDetection DetectReportEvents(const SpeedAndG& telemetry, const EventThresholds& thresholds);
+ReportDetection DetectReportEvents(const kestrova::recording::SpeedAndG& telemetry,
+                                   const EventThresholds& thresholds);

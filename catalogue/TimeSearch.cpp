@@ -51,8 +51,8 @@ Target ParseTarget(const QString& dateText, const QString& hour, const QString& 
                                        QStringLiteral(":00"));
     }
     if (!time) {
-        throw kestrova::EConvertError("'" + platform::toAnsi(whole) +
-                                      "' is not a valid date and time");
+        throw kestrova::platform::EConvertError("'" + platform::toAnsi(whole) +
+                                                "' is not a valid date and time");
     }
     // Only the text "00:00:00" asks for midnight: a typed "0" is a time like any other.
     return Target{*time, hourText == QStringLiteral("00") && minuteText == QStringLiteral("00")};

@@ -24,8 +24,8 @@ struct Target {
     bool midnight = false;
 };
 // The target of the date "yyyy/MM/dd" and the hour and minute fields (empty counts as "00").
-// Raises kestrova::EConvertError, with the class library's text, for a date-time that does not
-// exist (hour above 23, minute above 59, a bad date).
+// Raises kestrova::platform::EConvertError, with the class library's text, for a date-time that
+// does not exist (hour above 23, minute above 59, a bad date).
 Target ParseTarget(const QString& dateText, const QString& hour, const QString& minute);
 
 // The row to select for the target among rows in date order, given their date texts

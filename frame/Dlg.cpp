@@ -220,6 +220,8 @@ int TSDDlg::ShowMsg(int number) {
         closedByNextMessage_ = false;
         return result;
     } catch (...) {
+        // A message that cannot be prepared or shown answers with the second button, without a
+        // log line: the callers call this from inside their own failure handlers.
         InShowMsg = false;
         try {
             ClearControls();

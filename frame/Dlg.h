@@ -85,5 +85,5 @@ private:
     bool closedByNextMessage_ = false;
 
 private:
-    const kestrova::FormReference<TSDDlg> reference_{SDDlg, this};
+    const kestrova::platform::FormReference<TSDDlg> reference_{SDDlg, this};
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frame/AppGlobals.h"
+#include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
@@ -16,8 +17,6 @@
 #include "platform/Process.h"
 #include "platform/UserStore.h"
 #include "platform/Volumes.h"
-
-namespace platform = kestrova::platform;
 
 namespace {
 
@@ -34,7 +33,7 @@ std::string trimmed(const std::string& text) {
 
 bool IsDriveReady(const QString& driveRoot) {
     try {
-        return !driveRoot.isEmpty() && platform::volumes().isPathDriveReady(driveRoot);
+        return !driveRoot.isEmpty() && kestrova::platform::volumes().isPathDriveReady(driveRoot);
     } catch (...) {
         return false;
     }
@@ -42,7 +41,7 @@ bool IsDriveReady(const QString& driveRoot) {
 
 bool IsPathDriveReady(const QString& path) {
     try {
-        return !path.isEmpty() && platform::volumes().isPathDriveReady(path);
+        return !path.isEmpty() && kestrova::platform::volumes().isPathDriveReady(path);
     } catch (...) {
         return false;
     }
@@ -66,19 +65,20 @@ bool CheckAppFolderWritable() {
 }
 
 std::int32_t GetRestartCount() {
-    const std::optional<std::string> stored = platform::readUserValue(restartCountName);
+    const std::optional<std::string> stored = kestrova::platform::readUserValue(restartCountName);
     if (!stored) return 0;
     const std::string text = trimmed(*stored);
     if (text.empty() || text == "0") return 0;
-    const std::optional<std::int32_t> value = platform::textToInt(text);
-    if (!value) throw kestrova::EConvertError("'" + text + "' is not a valid integer value");
+    const std::optional<std::int32_t> value = kestrova::platform::textToInt(text);
+    if (!value)
+        throw kestrova::platform::EConvertError("'" + text + "' is not a valid integer value");
     // The counter holds relaunches made, never fewer than none; a negative value would
     // otherwise buy that many extra relaunches before the limit.
     return *value < 0 ? 0 : *value;
 }
 
 std::int32_t SetRestartCount(std::int32_t n) {
-    platform::writeUserValue(restartCountName, platform::intToText(n));
+    kestrova::platform::writeUserValue(restartCountName, kestrova::platform::intToText(n));
     return n;
 }
 
@@ -93,15 +93,17 @@ bool RelaunchProgram() {
         return false;
     }
     SetRestartCount(count + 1);
-    LogErrorLine("Kestrova Restarting... ...  restart_cnt:" + platform::intToText(count + 1));
+    LogErrorLine("Kestrova Restarting... ...  restart_cnt:" +
+                 kestrova::platform::intToText(count + 1));
 
-    // Whether the program could be started is not looked at: this instance ends in any case.
-    try {
-        platform::programLauncher().startDetached(RelaunchProgramPath(), QStringList{AppPath},
-                                                  AppPath);
-    } catch (...) {
-    }
-    if (platform::Application* application = platform::Application::instance()) {
+    // Whether the program could be started is not looked at: this instance ends in any case. A
+    // launcher that throws is logged and ends nothing more.
+    Guarded("RelaunchProgram", [] {
+        kestrova::platform::programLauncher().startDetached(RelaunchProgramPath(),
+                                                            QStringList{AppPath}, AppPath);
+    });
+    if (kestrova::platform::Application* application =
+            kestrova::platform::Application::instance()) {
         application->Terminate();
     }
     return true;

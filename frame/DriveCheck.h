@@ -18,7 +18,7 @@ bool IsPathDriveReady(const QString& path);
 bool CheckAppFolderWritable();
 
 // The stored relaunch counter: 0 when missing, empty, "0", negative or when the store cannot be
-// opened. Raises kestrova::EConvertError for a stored text that is no integer.
+// opened. Raises kestrova::platform::EConvertError for a stored text that is no integer.
 std::int32_t GetRestartCount();
 // Stores n (nothing when the store cannot be written); returns n.
 std::int32_t SetRestartCount(std::int32_t n);

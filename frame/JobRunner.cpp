@@ -2,6 +2,8 @@
 
 #include "frame/ProgBar.h"
 
+namespace kestrova::frame {
+
 namespace {
 
 class ProgFormJobProgress final : public IJobProgress {
@@ -53,3 +55,5 @@ void JobRunner::Hide() {
     shown_ = false;
     progress_.Hide();
 }
+
+}  // namespace kestrova::frame

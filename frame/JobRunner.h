@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+namespace kestrova::frame {
+
 // What a long job needs of the progress box. The program's is the global ProgForm; tests put in
 // their own (setJobProgress) that presses stop after a number of steps.
 class IJobProgress {
@@ -91,3 +93,5 @@ Result JobRunner::RunOffThread(const std::function<Result()>& work) {
     if (error) std::rethrow_exception(error);
     return std::move(*result);
 }
+
+}  // namespace kestrova::frame

@@ -2,6 +2,8 @@
 
 #include "frame/ProgBar.h"
 
+namespace kestrova::frame {
+
 namespace {
 int jobsRunning = 0;
 }  // namespace
@@ -10,3 +12,5 @@ LongJob::LongJob() { ++jobsRunning; }
 LongJob::~LongJob() { --jobsRunning; }
 
 bool LongJobRunning() { return jobsRunning > 0 || (ProgForm != nullptr && ProgForm->isVisible()); }
+
+}  // namespace kestrova::frame

@@ -16,8 +16,6 @@ TMyLogModule* MyLogModule = nullptr;
 
 namespace {
 
-namespace platform = kestrova::platform;
-
 // Tags by level; blanks are part of the tag.
 constexpr std::array<std::string_view, 4> levelTags = {
     " [Debug]  ",
@@ -86,7 +84,8 @@ void TMyLogModule::LoadLog() {
             return;
         }
         std::string contents;
-        if (!platform::readWholeFile(LogPath, contents)) throw std::runtime_error("unreadable");
+        if (!kestrova::platform::readWholeFile(LogPath, contents))
+            throw std::runtime_error("unreadable");
         *LogLines = splitLines(contents);
         NextIndex = slotAfterNewest(*LogLines);
     } catch (...) {
@@ -109,11 +108,12 @@ void TMyLogModule::WriteLog(std::string text, int level, bool withBox) {
     if (withBox) {
         try {
             const bool error = level == 3;
-            platform::messageBoxPresenter().show(
+            kestrova::platform::messageBoxPresenter().show(
                 error ? QStringLiteral("Error") : QStringLiteral("Warning"),
-                platform::fromAnsi(text),
-                error ? platform::BoxIcon::Error : platform::BoxIcon::Warning);
+                kestrova::platform::fromAnsi(text),
+                error ? kestrova::platform::BoxIcon::Error : kestrova::platform::BoxIcon::Warning);
         } catch (...) {
+            // The log has nowhere to report a failure of its own.
         }
     }
 
@@ -124,7 +124,7 @@ void TMyLogModule::WriteLog(std::string text, int level, bool withBox) {
             if (NextIndex >= RingSize) NextIndex = 0;
             if (static_cast<std::size_t>(NextIndex) >= LogLines->size()) LogLines->emplace_back();
             const std::string_view tag = levelTags.at(static_cast<std::size_t>(level));
-            std::string line = platform::localTimeStamp();
+            std::string line = kestrova::platform::localTimeStamp();
             line.append(tag);
             line.append(text);
             // One entry is one line of the file, whatever the caller handed in. CR and LF are
@@ -142,6 +142,7 @@ void TMyLogModule::WriteLog(std::string text, int level, bool withBox) {
             try {
                 if (LogLines && saveAllowed()) saveLocked();
             } catch (...) {
+                // The log has nowhere to report a failure of its own.
             }
         }
     } catch (...) {
@@ -156,10 +157,12 @@ void TMyLogModule::CloseLog() {
         try {
             if (saveAllowed()) saveLocked();
         } catch (...) {
+            // The log has nowhere to report a failure of its own.
         }
         LogLines.reset();
         LogPath = closedPath;
     } catch (...) {
+        // The log has nowhere to report a failure of its own.
     }
 }
 
@@ -179,7 +182,7 @@ std::vector<std::string> TMyLogModule::lines() const {
 }
 
 bool TMyLogModule::saveAllowed() const {
-    return platform::volumes().isPathDriveReady(LogPath) && QFileInfo(AppPath).isDir();
+    return kestrova::platform::volumes().isPathDriveReady(LogPath) && QFileInfo(AppPath).isDir();
 }
 
 bool TMyLogModule::saveLocked() {
@@ -192,13 +195,14 @@ bool TMyLogModule::saveLocked() {
         contents.append(line);
         contents.append("\r\n");
     }
-    return platform::writeFileAtomic(LogPath, contents);
+    return kestrova::platform::writeFileAtomic(LogPath, contents);
 }
 
 void LogErrorLine(const std::string& text) {
     try {
         if (MyLogModule != nullptr) MyLogModule->LogError(text);
     } catch (...) {
+        // The log has nowhere to report a failure of its own.
     }
 }
 
@@ -206,6 +210,7 @@ void LogDebugLine(const std::string& text) {
     try {
         if (MyLogModule != nullptr) MyLogModule->LogDebug(text);
     } catch (...) {
+        // The log has nowhere to report a failure of its own.
     }
 }
 
@@ -213,6 +218,7 @@ void LogInfoLine(const std::string& text) {
     try {
         if (MyLogModule != nullptr) MyLogModule->LogInfo(text);
     } catch (...) {
+        // The log has nowhere to report a failure of its own.
     }
 }
 
@@ -220,5 +226,6 @@ void LogBoxLine(const std::string& text, int level) {
     try {
         if (MyLogModule != nullptr) MyLogModule->LogWithBox(text, level);
     } catch (...) {
+        // The log has nowhere to report a failure of its own.
     }
 }

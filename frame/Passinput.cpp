@@ -51,7 +51,7 @@ TPassWordInput::TPassWordInput(QWidget* owner)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setFont(gothic(16));
     Edit1->setGeometry(200, 104, 193, 24);
-    EchoStars(*Edit1);
+    kestrova::frame::EchoStars(*Edit1);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
     Edit1->installEventFilter(this);
 
@@ -71,7 +71,7 @@ TPassWordInput::TPassWordInput(QWidget* owner)
 
     setWindowTitle(QStringLiteral("Kestrova"));
 
-    CentreOverMainWindow(*this);
+    kestrova::frame::CentreOverMainWindow(*this);
     Edit1->setFocus();
 }
 

@@ -50,7 +50,7 @@ private:
     void EndProgram();
 
 private:
-    const kestrova::FormReference<TPassWordInput> reference_{PassWordInput, this};
+    const kestrova::platform::FormReference<TPassWordInput> reference_{PassWordInput, this};
 };
 
 extern bool PasswordOK;

@@ -7,6 +7,8 @@
 
 #include "frame/AppGlobals.h"
 
+namespace kestrova::frame {
+
 namespace {
 
 class StarEchoStyle : public QProxyStyle {
@@ -39,3 +41,5 @@ void CentreOverMainWindow(QWidget& form) {
         form.move(over.left() + (over.width() - form.width()) / 2,
                   over.top() + (over.height() - form.height()) / 2);
 }
+
+}  // namespace kestrova::frame

@@ -64,5 +64,5 @@ private:
     QTimer* catchUp_ = nullptr;  // paints the last step's state at the end of an interval
 
 private:
-    const kestrova::FormReference<TProgForm> reference_{ProgForm, this};
+    const kestrova::platform::FormReference<TProgForm> reference_{ProgForm, this};
 };

@@ -21,7 +21,7 @@
 #include "platform/NumberText.h"
 #include "platform/Volumes.h"
 
-namespace platform = kestrova::platform;
+namespace kestrova::frame {
 
 namespace {
 
@@ -166,3 +166,5 @@ int RunProgram(platform::Application& application, const StartupOptions& options
     MainFormWindow = nullptr;
     return 0;
 }
+
+}  // namespace kestrova::frame

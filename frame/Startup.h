@@ -10,6 +10,8 @@ namespace kestrova::platform {
 class Application;
 }
 
+namespace kestrova::frame {
+
 // The name of the single-instance lock (the named mutex of the original).
 inline constexpr const char* InstanceLockName = "MUX_Kestrova";
 
@@ -40,3 +42,5 @@ int RunProgram(kestrova::platform::Application& application, const StartupOption
 QString AlreadyRunningText();
 QString WriteProbeFailedText(const QString& driveRoot);
 QString InstallSettingsMissingText();
+
+}  // namespace kestrova::frame

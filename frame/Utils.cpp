@@ -28,7 +28,7 @@ std::string FloatToRoundStr(double value) {
 
 double MSecToDateTime(std::uint32_t ms) {
     constexpr std::uint32_t msPerDay = 86'400'000;
-    if (ms >= msPerDay) throw kestrova::EConvertError("Invalid argument to time encode");
+    if (ms >= msPerDay) throw kestrova::platform::EConvertError("Invalid argument to time encode");
     const std::uint32_t hours = ms / 3'600'000;
     const std::uint32_t minutes = (ms % 3'600'000) / 60'000;
     const std::uint32_t seconds = (ms % 60'000) / 1000;

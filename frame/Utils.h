@@ -11,7 +11,7 @@ double StrToFloatSafe(const std::string& text);
 std::string FloatToRoundStr(double value);
 
 // Milliseconds of a day as the class library's date-time value (fraction of a day).
-// Raises kestrova::EConvertError for 86,400,000 ms or more.
+// Raises kestrova::platform::EConvertError for 86,400,000 ms or more.
 double MSecToDateTime(std::uint32_t ms);
 
 // Size of the file at path as a signed 32-bit number (the low 32 bits); 0 when missing.

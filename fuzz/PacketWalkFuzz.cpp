@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TAsfFileInfo info;
     TGetGPSFromASF reader;
     const int code = reader.GetGpsInfo(file.path(), info);
-    SpeedAndG values;
+    kestrova::recording::SpeedAndG values;
     if (TGetGPSFromASF().GetSpeedAndG(file.path(), values) != code ||
         values.G.size() != static_cast<std::size_t>(info.GSensorInfoList->Count()) ||
         values.Speeds.size() != static_cast<std::size_t>(info.GpsInfoList->Count())) {

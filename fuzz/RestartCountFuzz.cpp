@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(stored && *stored == text, "the store gives back what it holds");
     try {
         (void)GetRestartCount();
-    } catch (const kestrova::EConvertError&) {
+    } catch (const kestrova::platform::EConvertError&) {
         // A stored text that is no integer.
     }
     const auto n = static_cast<std::int32_t>(size % 5);

@@ -90,7 +90,7 @@ void TCopyFileForm1::hideEvent(QHideEvent* event) {
 
 void TCopyFileForm1::Button1Click() {
     Guarded("TCopyFileForm1::Button1Click", [this] {
-        if (LongJobRunning() || ListControl == nullptr) return;
+        if (kestrova::frame::LongJobRunning() || ListControl == nullptr) return;
         if (RadioButton1->isChecked()) {
             // The dialog stays open while and after the job runs.
             const ButtonsLock lock{Button1, Button2, RadioButton1, RadioButton2, CheckBox1};

@@ -52,7 +52,7 @@ private:
     // A new event-copy dialog becomes the current one; the one before (hidden) is released.
     void MakeEventCopyForm();
 
-    const kestrova::FormReference<TCopyFileForm1> reference_{CopyFileForm1, this};
+    const kestrova::platform::FormReference<TCopyFileForm1> reference_{CopyFileForm1, this};
 };
 
 // Disables a dialog's controls for as long as it lives (while one of its jobs runs).

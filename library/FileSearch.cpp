@@ -206,7 +206,7 @@ void TFormSearch::ScrollBarMinuteChange() {
 void TFormSearch::ButtonSearchClick() {
     try {
         // A scan or deletion changes the rows meanwhile: the search waits for its end.
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         if (EditHour->text().isEmpty()) EditHour->setText(QStringLiteral("00"));
         if (EditTime->text().isEmpty()) EditTime->setText(QStringLiteral("00"));
         // A date-time that does not exist shows the standard exception box; the dialog stays.
@@ -233,7 +233,7 @@ void TFormSearch::ButtonSearchClick() {
         list->PostVideoRepaint();
         list->window()->activateWindow();
         list->ListView1->setFocus();
-    } catch (const kestrova::EConvertError&) {
+    } catch (const kestrova::platform::EConvertError&) {
         platform::HandleCurrentException();
     } catch (const std::exception& e) {
         LogMethodError("TFormSearch::ButtonSearchClick", e);

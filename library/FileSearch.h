@@ -81,5 +81,5 @@ public:
     void ButtonCancelClick();
 
 private:
-    const kestrova::FormReference<TFormSearch> reference_{FormSearch, this};
+    const kestrova::platform::FormReference<TFormSearch> reference_{FormSearch, this};
 };

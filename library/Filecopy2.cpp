@@ -88,7 +88,7 @@ void TCopyFileForm2::hideEvent(QHideEvent* event) {
 
 void TCopyFileForm2::Button1Click() {
     Guarded("TCopyFileForm2::Button1Click", [this] {
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         const QString chosen = TListControl::ChooseFolder(ChooserTitle, QString());
         if (!chosen.isEmpty()) Edit2->setText(QDir::fromNativeSeparators(chosen));
     });
@@ -96,7 +96,7 @@ void TCopyFileForm2::Button1Click() {
 
 void TCopyFileForm2::Button2Click() {
     Guarded("TCopyFileForm2::Button2Click", [this] {
-        if (LongJobRunning() || ListControl == nullptr) return;
+        if (kestrova::frame::LongJobRunning() || ListControl == nullptr) return;
         const QString folder = Edit2->text();
         if (folder.isEmpty()) {
             ErrorBox(NoFolderText);

@@ -47,5 +47,5 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    const kestrova::FormReference<TCopyFileForm2> reference_{CopyFileForm2, this};
+    const kestrova::platform::FormReference<TCopyFileForm2> reference_{CopyFileForm2, this};
 };

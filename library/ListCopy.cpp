@@ -18,7 +18,7 @@ const QString AviChooserTitle = QString::fromUtf8("AVI保存フォルダを選�
 
 void TListControl::ImageDownLoadClick() {
     Guarded("TListControl::ImageDownLoadClick", [this] {
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         const ModelJobRows rows(*Model, recordingList);
         const int count = CountSelected(rows, RowSelection::Checked);
         if (count == 0 || Model->RowCount() == 0) {
@@ -36,7 +36,7 @@ void TListControl::ImageDownLoadClick() {
 CopyExit TListControl::ImageDownLoadClick2(const QString& destination) {
     CopyExit exit = CopyExit::Stopped;
     Guarded("TListControl::ImageDownLoadClick2", [this, &destination, &exit] {
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         const ModelJobRows rows(*Model, recordingList);
         const int count = CountSelected(rows, RowSelection::Events);
         if (count == 0 || Model->RowCount() == 0) {
@@ -53,7 +53,7 @@ CopyExit TListControl::ImageDownLoadClick2(const QString& destination) {
 
 void TListControl::ConvertCheckedToAvi() {
     Guarded("TListControl::ConvertCheckedToAvi", [this] {
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         const ModelJobRows rows(*Model, recordingList);
         const int count = CountSelected(rows, RowSelection::Checked);
         if (count == 0 || Model->RowCount() == 0) {
@@ -70,7 +70,7 @@ void TListControl::ConvertCheckedToAvi() {
 
 void TListControl::ConvertEventsToAvi(const QString& destination) {
     Guarded("TListControl::ConvertEventsToAvi", [this, &destination] {
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         const ModelJobRows rows(*Model, recordingList);
         const int count = CountSelected(rows, RowSelection::Events);
         if (count == 0 || Model->RowCount() == 0) {

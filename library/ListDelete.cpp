@@ -87,7 +87,7 @@ void TListControl::SetFileRemover(FileRemover remover) { FileRemoverSlot() = std
 
 void TListControl::DeleteCheckedFiles() {
     Guarded("TListControl::DeleteCheckedFiles", [this] {
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         const bool removable = platform::removableDrives().isRemovable(dataFolder);
         const int checked = GetCheckedCnt();
         if (checked == 0 || Model->RowCount() == 0) {
@@ -98,7 +98,7 @@ void TListControl::DeleteCheckedFiles() {
 
         DeleteRun run;
         try {
-            JobRunner job(ansi(DeleteTitle));
+            kestrova::frame::JobRunner job(ansi(DeleteTitle));
             // The rows go in one change at the end: the list lays out once, however many go.
             // Until then the rows keep their numbers.
             std::vector<int> removed;

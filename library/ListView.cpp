@@ -268,7 +268,7 @@ void TListControl::ListRefresh(const QString& folder) {
     Guarded("TListControl::ListRefresh", [this, &folder] {
         // The scan lets window messages run between its steps: a folder change or a column
         // click meanwhile waits for its end (Edit2Change) or does nothing.
-        const LongJob scan;
+        const kestrova::frame::LongJob scan;
         if (ProgForm != nullptr) {
             ProgForm->StartProgress(true);
         }
@@ -303,7 +303,7 @@ void TListControl::ListRefresh(const QString& folder) {
 
 void TListControl::TakePendingFolder() {
     if (!folderPending_) return;
-    if (LongJobRunning()) {
+    if (kestrova::frame::LongJobRunning()) {
         // Another job (a report build, say) still runs: look again shortly.
         QTimer::singleShot(100, this, [this] { TakePendingFolder(); });
         return;
@@ -346,7 +346,7 @@ void TListControl::FillListView(int keepIndex) {
 
 void TListControl::Edit2Change(const QString& text) {
     Guarded("TListControl::Edit2Change", [this, &text] {
-        if (LongJobRunning()) {
+        if (kestrova::frame::LongJobRunning()) {
             // The newest text is taken once the job has ended.
             pendingFolder_ = text;
             if (!folderPending_) QTimer::singleShot(100, this, [this] { TakePendingFolder(); });
@@ -373,7 +373,7 @@ void TListControl::Edit2Change(const QString& text) {
 
 void TListControl::ImageFolderClick() {
     Guarded("TListControl::ImageFolderClick", [this] {
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         QString chosen;
         if (FolderChooserSlot()) {
             chosen = FolderChooserSlot()(FolderChooserTitle, dataFolder);
@@ -527,7 +527,7 @@ void TListControl::ListView1SelectItem(int row, bool selected) {
 
 void TListControl::ListView1ColumnClick(int column) {
     Guarded("TListControl::ListView1ColumnClick", [this, column] {
-        if (LongJobRunning()) return;
+        if (kestrova::frame::LongJobRunning()) return;
         if (column == RecordingModel::ColumnCheck) {
             checkAll = !checkAll;
             Model->SetAllChecked(checkAll);
@@ -550,6 +550,11 @@ QString TListControl::RecordDateText(int fileId) const {
 QString TListControl::RecordFullPath(int fileId) const {
     if (fileId < 0 || fileId >= recordingList.Count()) return {};
     return recordingList.Get(fileId)->FullPath;
+}
+
+std::string TListControl::RecordNativePath(int fileId) const {
+    if (fileId < 0 || fileId >= recordingList.Count()) return {};
+    return recordingList.Get(fileId)->NativePath;
 }
 
 void TListControl::SetFolderChooser(FolderChooser chooser) {

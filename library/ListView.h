@@ -123,6 +123,7 @@ public:
     [[nodiscard]] int RecordCount() const override;
     [[nodiscard]] QString RecordDateText(int fileId) const override;
     [[nodiscard]] QString RecordFullPath(int fileId) const override;
+    [[nodiscard]] std::string RecordNativePath(int fileId) const override;
 
 signals:
     // What the list asks of the forms above it (the main window and the player); the program
@@ -176,5 +177,5 @@ private:
     ProgFormScanProgress scanProgress_;
 
 private:
-    const kestrova::FormReference<TListControl> reference_{ListControl, this};
+    const kestrova::platform::FormReference<TListControl> reference_{ListControl, this};
 };

@@ -23,7 +23,7 @@ bool Covers(const TGpsInfo* sample, std::int32_t ms) {
 
 double StrToFloatStrict(const std::string& text) {
     const std::optional<double> value = platform::textToFloat(text);
-    if (!value) throw EConvertError("'" + text + "' is not a valid floating point value");
+    if (!value) throw platform::EConvertError("'" + text + "' is not a valid floating point value");
     return *value;
 }
 

@@ -35,11 +35,12 @@ struct GpsTickState {
 [[nodiscard]] std::int32_t FindCoveringSample(const TGpsInfoList& list, std::int32_t start,
                                               std::int32_t ms);
 
-// The tick at play time ms. Raises kestrova::EConvertError when the found sample's latitude or
-// longitude is no number (after the views have been moved; what was set before stays).
+// The tick at play time ms. Raises kestrova::platform::EConvertError when the found sample's
+// latitude or longitude is no number (after the views have been moved; what was set before stays).
 void GpsTick(std::int32_t ms, TAsfFileInfo& info, const GpsTickState& state, GpsTickViews& views);
 
-// The framework's strict text-to-float: raises kestrova::EConvertError on text that is no number.
+// The framework's strict text-to-float: raises kestrova::platform::EConvertError on text that is no
+// number.
 [[nodiscard]] double StrToFloatStrict(const std::string& text);
 
 }  // namespace kestrova::mainwindow

@@ -112,5 +112,5 @@ private:
     void SetTimeWindow(std::int32_t startMs);
     void SetSeriesActive(int position, const QCheckBox& box);
 
-    const kestrova::FormReference<TGraphControl> reference_{GraphControl, this};
+    const kestrova::platform::FormReference<TGraphControl> reference_{GraphControl, this};
 };

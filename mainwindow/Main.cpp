@@ -584,11 +584,11 @@ bool TMainForm::SaveSettings() {
         if (!QDir(AppPath + QStringLiteral("/Icon")).exists()) return false;
         platform::IniFile settings(SettingsPath());
         if (!WriteStoredPassword(settings, AccessPassword)) {
-            throw kestrova::Exception("cannot write " + platform::toAnsi(SettingsPath()));
+            throw kestrova::platform::Exception("cannot write " + platform::toAnsi(SettingsPath()));
         }
         if (!settings.writeInteger(SystemSection, "screen", CameraLayout == 1 ? 2 : 4) ||
             !settings.writeString(VersionSection, "version", VersionString)) {
-            throw kestrova::Exception("cannot write " + platform::toAnsi(SettingsPath()));
+            throw kestrova::platform::Exception("cannot write " + platform::toAnsi(SettingsPath()));
         }
         return true;
     } catch (const std::exception& error) {

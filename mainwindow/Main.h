@@ -281,5 +281,5 @@ private:
     void SetCaptionFont(QLabel& label, int height, QRgb colour) const;
 
 private:
-    const kestrova::FormReference<TMainForm> reference_{MainForm, this};
+    const kestrova::platform::FormReference<TMainForm> reference_{MainForm, this};
 };

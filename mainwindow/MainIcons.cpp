@@ -236,7 +236,7 @@ void TMainForm::ImageFindClick() {
 // Copy (and convert): the copy-mode dialog, modeless; nothing while a job runs.
 void TMainForm::ImageDLClick() {
     Handled([] {
-        if (!DriveReady() || CopyFileForm1 == nullptr || LongJobRunning()) return;
+        if (!DriveReady() || CopyFileForm1 == nullptr || kestrova::frame::LongJobRunning()) return;
         CopyFileForm1->show();
         CopyFileForm1->raise();
         CopyFileForm1->activateWindow();

@@ -79,5 +79,5 @@ private:
     bool pageLoaded_ = false;
     // The marker calls made before that, oldest first.
     std::deque<QString> pendingScripts_;
-    const kestrova::FormReference<TMapControl> reference_{MapControl, this};
+    const kestrova::platform::FormReference<TMapControl> reference_{MapControl, this};
 };

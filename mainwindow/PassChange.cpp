@@ -90,7 +90,7 @@ TPWChange::TPWChange(QWidget* owner)
         auto* made = new QLineEdit(this);
         made->setObjectName(QString::fromLatin1(name));
         made->setGeometry(240, y, 143, 24);
-        EchoStars(*made);
+        kestrova::frame::EchoStars(*made);
         made->setMaxLength(MaxPasswordLength);
         made->installEventFilter(this);
         return made;
@@ -190,7 +190,7 @@ void TPWChange::FormShow() {
     EditOld->clear();
     EditNew->clear();
     EditConf->clear();
-    CentreOverMainWindow(*this);
+    kestrova::frame::CentreOverMainWindow(*this);
     EditOld->setFocus();
 }
 

@@ -71,5 +71,5 @@ private:
     void FocusAndSelect(QLineEdit& edit);
 
 private:
-    const kestrova::FormReference<TPWChange> reference_{PWChange, this};
+    const kestrova::platform::FormReference<TPWChange> reference_{PWChange, this};
 };

@@ -16,13 +16,13 @@
 namespace kestrova::mainwindow {
 
 std::int32_t KnobLeftOfFraction(std::int32_t minX, std::int32_t maxX, double fraction) {
-    const std::int32_t left =
-        TruncToInt32(static_cast<double>(minX) + static_cast<double>(maxX - minX) * fraction);
+    const std::int32_t left = platform::TruncToInt32(static_cast<double>(minX) +
+                                                     static_cast<double>(maxX - minX) * fraction);
     return left > maxX ? maxX : left;
 }
 
 std::int32_t PositionOfKnob(std::int32_t minX, double pxPerUnit, std::int32_t left) {
-    return TruncToInt32(static_cast<double>(left - minX) / pxPerUnit);
+    return platform::TruncToInt32(static_cast<double>(left - minX) / pxPerUnit);
 }
 
 std::int32_t ClampKnob(std::int32_t minX, std::int32_t maxX, std::int32_t x) {

@@ -26,7 +26,8 @@ SkinPictureSource& Source() {
 QImage LoadSkinPicture(const QString& name) {
     QImage picture = Source() ? Source()(name) : EmbeddedPicture(name);
     if (picture.isNull()) {
-        throw kestrova::Exception("Resource " + kestrova::platform::toAnsi(name) + " not found");
+        throw kestrova::platform::Exception("Resource " + kestrova::platform::toAnsi(name) +
+                                            " not found");
     }
     return picture;
 }

@@ -16,8 +16,8 @@ inline constexpr const char* SkinTrackBarName = "JPG_TRACKBAR";
 inline constexpr const char* SkinTrackKnobName = "JPG_TRACKKNOB";
 inline constexpr const char* SkinVolumeKnobName = "JPG_VOLUMEKNOB";
 
-// Decodes the named picture afresh. Throws kestrova::Exception ("Resource NAME not found") when
-// the program carries no picture of that name or it does not decode.
+// Decodes the named picture afresh. Throws kestrova::platform::Exception ("Resource NAME not
+// found") when the program carries no picture of that name or it does not decode.
 QImage LoadSkinPicture(const QString& name);
 
 // Where LoadSkinPicture takes its pictures from; it returns a null image for a missing name.

@@ -100,6 +100,8 @@ void Application::DestroyForms() {
 }
 
 void Application::ShowException(const std::string& message) {
+    // This is the handler of last resort: a logger or a box that fails here has no one left to
+    // tell, and the event loop must go on.
     try {
         if (exceptionLogger_) exceptionLogger_(message);
     } catch (...) {
@@ -173,6 +175,9 @@ void HandleCurrentException() noexcept {
             application->HandleException();
             return;
         }
+        // No application object means no program start-up ran, so there is no log either (the
+        // log belongs to the application and is handed to it as its exception logger): the
+        // process's standard error is all there is.
         try {
             throw;
         } catch (const std::exception& error) {
@@ -181,6 +186,7 @@ void HandleCurrentException() noexcept {
             std::fprintf(stderr, "Error: Unknown exception\n");
         }
     } catch (...) {
+        // Writing to standard error failed: nothing is left to report to.
     }
 }
 

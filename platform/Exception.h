@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace kestrova {
+namespace kestrova::platform {
 
 // The framework's exception class: the message is 8-bit text (CP932 bytes).
 // Failure handlers catch this (and std::exception) and log "Class::Method ERROR:" + message.
@@ -18,4 +18,4 @@ public:
     using Exception::Exception;
 };
 
-} // namespace kestrova
+}  // namespace kestrova::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kestrova {
+namespace kestrova::platform {
 
 // The forms reach each other through their global references (MainForm, PlayControl,
 // ListControl, the dialogs), each declared beside its form and null while that form does not
@@ -22,4 +22,4 @@ private:
     const Form* form_;
 };
 
-}  // namespace kestrova
+}  // namespace kestrova::platform

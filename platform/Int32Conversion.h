@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace kestrova {
+namespace kestrova::platform {
 
 [[nodiscard]] constexpr std::int32_t TruncToInt32(double value) noexcept {
     constexpr double lowest = static_cast<double>(std::numeric_limits<std::int32_t>::min());
@@ -18,4 +18,4 @@ namespace kestrova {
     return static_cast<std::int32_t>(value);
 }
 
-}  // namespace kestrova
+}  // namespace kestrova::platform

@@ -25,7 +25,8 @@ enum class ChartAxisSide { Left, Right };
 
 // One axis of a chart: a fixed range set by minimum and maximum, its labels and its title.
 // The range never inverts: a minimum above the maximum (or a maximum below the minimum) is
-// refused with kestrova::Exception, so a caller moving both ends sets them in a safe order.
+// refused with kestrova::platform::Exception, so a caller moving both ends sets them in a safe
+// order.
 class ChartAxis {
 public:
     explicit ChartAxis(LineChart& owner, double minimum, double maximum);
@@ -148,8 +149,8 @@ public:
 
     ChartSeries& AddSeries(QRgb colour, int penWidth, ChartAxisSide axis);
     [[nodiscard]] int SeriesCount() const { return static_cast<int>(series_.size()); }
-    // The series at position (0 = the first added); throws kestrova::Exception when there is
-    // none.
+    // The series at position (0 = the first added); throws kestrova::platform::Exception when there
+    // is none.
     [[nodiscard]] ChartSeries& Series(int position) const;
 
     [[nodiscard]] QRgb Background() const { return background_; }

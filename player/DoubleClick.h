@@ -133,5 +133,5 @@ private:
     std::int32_t trackMode_ = 0;
 
 private:
-    const kestrova::FormReference<TForm1> reference_{Form1, this};
+    const kestrova::platform::FormReference<TForm1> reference_{Form1, this};
 };

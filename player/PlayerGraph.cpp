@@ -200,9 +200,10 @@ void TPlayControl::IninGraph() {
         if (administrator) runRegistrationTool();
 
         // The video decoder takes the key-frame rule when it is made.
-        SetKeyFrameTransform([key = keyframes::RecordingKey()](std::span<std::uint8_t> frame) {
-            keyframes::UnscrambleKeyFrame(frame, key);
-        });
+        SetKeyFrameTransform(
+            [key = kestrova::recording::RecordingKey()](std::span<std::uint8_t> frame) {
+                kestrova::recording::UnscrambleKeyFrame(frame, key);
+            });
 
         if (!InitialiseMedia()) LogBoxLine(ansi(kBox0004), 3);
         Graph = graphFactory() ? graphFactory()() : FilterGraph::Create();

@@ -285,7 +285,7 @@ private:
     kestrova::media::FILTER_STATE trackbarState_ = kestrova::media::State_Stopped;
 
 private:
-    const kestrova::FormReference<TPlayControl> reference_{PlayControl, this};
+    const kestrova::platform::FormReference<TPlayControl> reference_{PlayControl, this};
 };
 
 // Connects a named output pin directly to a named input pin; passes over a link whose pins are

@@ -5,7 +5,7 @@
 
 // The data packets of a recording: fixed-size packets with a two-byte error-correction head,
 // then the payload parsing information and the payloads. Every accessor stays within the packet.
-namespace asfpacket {
+namespace kestrova::recording {
 
 // Codes of a packet head that is not as expected.
 constexpr int HeadOpaqueData = 12;        // byte 0 has bit 4 set
@@ -195,4 +195,4 @@ inline bool PayloadCursor::next(Payload& out) {
     return true;
 }
 
-}  // namespace asfpacket
+}  // namespace kestrova::recording

@@ -27,9 +27,9 @@ std::string errnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-TAsfFileEncode::TAsfFileEncode() : TAsfFileEncode(keyframes::RecordingKey()) {}
+TAsfFileEncode::TAsfFileEncode() : TAsfFileEncode(kestrova::recording::RecordingKey()) {}
 
-TAsfFileEncode::TAsfFileEncode(const keyframes::Key& key) : AsfEncodeKey(key) {}
+TAsfFileEncode::TAsfFileEncode(const kestrova::recording::Key& key) : AsfEncodeKey(key) {}
 
 TAsfFileEncode::~TAsfFileEncode() {
     Close();
@@ -272,28 +272,29 @@ int TAsfFileEncode::CreateEncodeFile(const std::string& source, const std::strin
 }
 
 int TAsfFileEncode::walk(const std::string& source) {
-    int code = Read(static_cast<std::int32_t>(asfpacket::HeaderHeadSize));
+    int code = Read(static_cast<std::int32_t>(kestrova::recording::HeaderHeadSize));
     if (code != Ok) return code;
-    const std::uint32_t headerSize = asfpacket::dataObjectOffset(readData_);
+    const std::uint32_t headerSize = kestrova::recording::dataObjectOffset(readData_);
     if ((code = Seek(static_cast<std::int32_t>(headerSize), 0)) != Ok) return code;
-    if ((code = Read(static_cast<std::int32_t>(asfpacket::DataHeadSize))) != Ok) return code;
-    const std::uint64_t packetCount = asfpacket::declaredPacketCount(readData_);
+    if ((code = Read(static_cast<std::int32_t>(kestrova::recording::DataHeadSize))) != Ok)
+        return code;
+    const std::uint64_t packetCount = kestrova::recording::declaredPacketCount(readData_);
     if (packetCount == 0) return Ok;
 
-    keyframes::KeyFrameWalk keyFrames(AsfEncodeKey);
+    kestrova::recording::KeyFrameWalk keyFrames(AsfEncodeKey);
     std::uint64_t packets = 0;
     const auto size = static_cast<std::size_t>(PacketSize);
     for (;;) {
         if ((code = Read(PacketSize)) != Ok) return code;
         const std::uint8_t* const packet = readData_;
-        if ((code = asfpacket::checkHead(packet)) != Ok) {
+        if ((code = kestrova::recording::checkHead(packet)) != Ok) {
             LogDebugLine("CreateEncodeFile:" + source + " Error:" + std::to_string(code));
             return code;
         }
         bool keyFramePayload = false;
         {
-            asfpacket::PayloadCursor cursor(packet, size);
-            asfpacket::Payload payload;
+            kestrova::recording::PayloadCursor cursor(packet, size);
+            kestrova::recording::Payload payload;
             while (!keyFramePayload && cursor.next(payload))
                 keyFramePayload = payload.stream() == 1 && payload.keyFrame();
         }
@@ -302,8 +303,8 @@ int TAsfFileEncode::walk(const std::string& source) {
             std::size_t at = 0;
             if ((code = queuePacket(packet, at)) != Ok) return code;
             std::uint8_t* const copy = pending_.data() + at;
-            asfpacket::PayloadCursor cursor(copy, size);
-            asfpacket::Payload payload;
+            kestrova::recording::PayloadCursor cursor(copy, size);
+            kestrova::recording::Payload payload;
             bool changed = false;
             while (cursor.next(payload)) {
                 if (payload.stream() != 1 || !payload.keyFrame()) continue;

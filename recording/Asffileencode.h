@@ -24,7 +24,7 @@ public:
 
     // With the installation's recording key.
     TAsfFileEncode();
-    explicit TAsfFileEncode(const keyframes::Key& key);
+    explicit TAsfFileEncode(const kestrova::recording::Key& key);
     ~TAsfFileEncode();
     TAsfFileEncode(const TAsfFileEncode&) = delete;
     TAsfFileEncode& operator=(const TAsfFileEncode&) = delete;
@@ -57,7 +57,7 @@ private:
     int out_ = -1;  // the destination
     std::vector<std::uint8_t> ReadBuffer;
     std::int32_t ReadSize = 0;
-    keyframes::Key AsfEncodeKey{};
+    kestrova::recording::Key AsfEncodeKey{};
 
     std::int64_t position_ = 0;
     std::int64_t lastReadAt_ = 0;

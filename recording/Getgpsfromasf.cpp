@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-using kestrova::Exception;
+using kestrova::platform::Exception;
 using kestrova::platform::FileStream;
 
 namespace {
@@ -53,7 +53,7 @@ std::uint32_t hexField(const std::string& field) {
         any = true;
     }
     if (!any) {
-        throw kestrova::EConvertError("'0x" + field + "' is not a valid integer value");
+        throw kestrova::platform::EConvertError("'0x" + field + "' is not a valid integer value");
     }
     return static_cast<std::uint32_t>(value);
 }
@@ -307,7 +307,7 @@ struct RecordSink {
 // private parse is its friend.
 struct SpeedAndGSink {
     TGetGPSFromASF& reader;
-    SpeedAndG& values;
+    kestrova::recording::SpeedAndG& values;
 
     void sample(const std::uint8_t* bytes, std::int32_t count, std::uint32_t timeMs) {
         reader.parseSpeedAndG(bytes, count, values, timeMs);
@@ -333,7 +333,7 @@ int TGetGPSFromASF::GetGpsInfo(const QString& path, TAsfFileInfo& info,
     return code;
 }
 
-int TGetGPSFromASF::GetSpeedAndG(const QString& path, SpeedAndG& values,
+int TGetGPSFromASF::GetSpeedAndG(const QString& path, kestrova::recording::SpeedAndG& values,
                                  const std::string& nativePath) {
     PacketSize = AsfPacketSize;
     SampleFill = 0;
@@ -350,17 +350,17 @@ int TGetGPSFromASF::GetSpeedAndG(const QString& path, SpeedAndG& values,
 
 template <typename Sink>
 int TGetGPSFromASF::walkPackets(const QString& path, Sink& sink) {
-    int code = Read(asfpacket::HeaderHeadSize);
+    int code = Read(kestrova::recording::HeaderHeadSize);
     if (code != Ok) {
         return code;
     }
-    const std::uint32_t headerSize = asfpacket::dataObjectOffset(ReadBuffer.data());
+    const std::uint32_t headerSize = kestrova::recording::dataObjectOffset(ReadBuffer.data());
     freeBuffer();
     if ((code = Seek(static_cast<std::int32_t>(headerSize), 0)) != Ok ||
-        (code = Read(asfpacket::DataHeadSize)) != Ok) {
+        (code = Read(kestrova::recording::DataHeadSize)) != Ok) {
         return code;
     }
-    const std::uint64_t packetCount = asfpacket::declaredPacketCount(ReadBuffer.data());
+    const std::uint64_t packetCount = kestrova::recording::declaredPacketCount(ReadBuffer.data());
     freeBuffer();
 
     // Whole packets are read in blocks of PacketsPerBlock, and walked where they lie; a block
@@ -396,13 +396,13 @@ int TGetGPSFromASF::walkPackets(const QString& path, Sink& sink) {
         const std::size_t whole = static_cast<std::size_t>(got) / packetSize;
         for (std::size_t p = 0; p < whole; ++p) {
             const std::uint8_t* packet = Block.get() + p * packetSize;
-            if ((code = asfpacket::checkHead(packet)) != Ok) {
+            if ((code = kestrova::recording::checkHead(packet)) != Ok) {
                 LogDebugLine("<GPS> File:" + kestrova::platform::toAnsi(path) +
                              " Error:" + std::to_string(code));
                 return code;
             }
-            asfpacket::PayloadCursor cursor(packet, packetSize);
-            asfpacket::Payload payload;
+            kestrova::recording::PayloadCursor cursor(packet, packetSize);
+            kestrova::recording::Payload payload;
             while (cursor.next(payload)) {
                 if (payload.stream() == TelemetryStream) {
                     takeTelemetry(packet + payload.dataOffset, payload.dataLength,
@@ -511,14 +511,14 @@ bool TGetGPSFromASF::ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t coun
 }
 
 void TGetGPSFromASF::parseSpeedAndG(const std::uint8_t* bytes, std::int32_t count,
-                                    SpeedAndG& values, std::uint32_t timeMs) {
+                                    kestrova::recording::SpeedAndG& values, std::uint32_t timeMs) {
     // ParseToGpsInfo's tests in its order, with its failures and their log lines; only the
     // position texts are not made.
     try {
         const std::size_t size = static_cast<std::size_t>(count > 0 ? count : 0);
         std::uint32_t raw[3] = {0, 0, 0};
         if (size > 0 && quickGLine(bytes, size, raw)) {
-            values.G.push_back(GSample{timeMs, gOf(raw[1]), gOf(raw[2])});
+            values.G.push_back(kestrova::recording::GSample{timeMs, gOf(raw[1]), gOf(raw[2])});
             return;
         }
         std::array<std::string_view, CourseField + 1> fields{};
@@ -554,7 +554,7 @@ void TGetGPSFromASF::parseSpeedAndG(const std::uint8_t* bytes, std::int32_t coun
                 g[axis] =
                     gOf(hexField(std::string(fields[static_cast<std::size_t>(1 + 2 * axis)])));
             }
-            values.G.push_back(GSample{timeMs, g[1], g[2]});
+            values.G.push_back(kestrova::recording::GSample{timeMs, g[1], g[2]});
         }
     } catch (const std::exception& e) {
         LogErrorLine(std::string("TGetGPSFromASF::ParseToGpsInfo ERROR:") + e.what());

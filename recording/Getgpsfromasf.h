@@ -44,7 +44,8 @@ public:
     int GetGpsInfo(const QString& path, TAsfFileInfo& info, const std::string& nativePath = {});
     // The same walk for the speed and G values alone (appended, never cleared): the same result
     // code, the same samples and the same log lines as GetGpsInfo, without the records.
-    int GetSpeedAndG(const QString& path, SpeedAndG& values, const std::string& nativePath = {});
+    int GetSpeedAndG(const QString& path, kestrova::recording::SpeedAndG& values,
+                     const std::string& nativePath = {});
     // Parses one sample; appends at most one record. False when the sample was rejected.
     bool ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t count, TAsfFileInfo& info,
                         std::uint32_t timeMs);
@@ -64,8 +65,8 @@ private:
     void takeTelemetry(const std::uint8_t* data, std::size_t length, std::uint32_t objectSize,
                        std::uint32_t timeMs, Sink& sink);
     // ParseToGpsInfo's rules for the speed and G values alone; appends at most one value.
-    void parseSpeedAndG(const std::uint8_t* bytes, std::int32_t count, SpeedAndG& values,
-                        std::uint32_t timeMs);
+    void parseSpeedAndG(const std::uint8_t* bytes, std::int32_t count,
+                        kestrova::recording::SpeedAndG& values, std::uint32_t timeMs);
     void freeBuffer() { ReadSize = 0; }
 
     std::int32_t PacketSize = 0;

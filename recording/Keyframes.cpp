@@ -5,7 +5,7 @@
 
 #include "frame/InstallSettings.h"
 
-namespace keyframes {
+namespace kestrova::recording {
 
 Key RecordingKey() {
     const InstallSettings& settings = GetInstallSettings();
@@ -64,4 +64,4 @@ bool KeyFrameWalk::Payload(std::uint32_t objectNumber, std::span<std::uint8_t> d
     return changed;
 }
 
-}  // namespace keyframes
+}  // namespace kestrova::recording

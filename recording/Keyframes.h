@@ -9,7 +9,7 @@
 // such an object is XORed with key byte j mod 4. An object whose first payload starts with
 // 00 00 00 01 is plain. The same rule both unscrambles whole access units in the player's video
 // decoder and restores key frames payload by payload in the unscrambled copy of a recording.
-namespace keyframes {
+namespace kestrova::recording {
 
 using Key = std::array<std::uint8_t, 4>;
 
@@ -52,4 +52,4 @@ private:
     bool scrambled_ = false;
 };
 
-}  // namespace keyframes
+}  // namespace kestrova::recording

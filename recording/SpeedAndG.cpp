@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-double SpeedValue::Kmh() const { return StrToFloatSafe(kestrova::platform::floatToText(kmh_)); }
+namespace kestrova::recording {
+
+double SpeedValue::Kmh() const { return StrToFloatSafe(platform::floatToText(kmh_)); }
 
 bool SpeedValue::Above(std::int32_t limit) const {
     // The text keeps 15 significant digits, so it moves the value by less than 6e-15 of itself.
@@ -22,3 +24,5 @@ bool SpeedValue::Above(std::int32_t limit) const {
     }
     return Kmh() > bound;
 }
+
+}  // namespace kestrova::recording

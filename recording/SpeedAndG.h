@@ -9,6 +9,8 @@
 // same samples, by the same rules, as GetGpsInfo fills a TAsfFileInfo: one G value per
 // TGSensorInfo record and one speed per TGpsInfo record that walk would append.
 
+namespace kestrova::recording {
+
 // One "$GX" sample: its time and its lateral and longitudinal values, as TGSensorInfo holds them.
 struct GSample {
     std::uint32_t Time = 0;
@@ -46,3 +48,5 @@ struct SpeedAndG {
         Speeds.clear();
     }
 };
+
+}  // namespace kestrova::recording

@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace kestrova::reports {
+
 EventStrip::EventStrip(QWidget* parent, int width, int height) : QWidget(parent) {
     resize(width, height);
     setFixedSize(width, height);
@@ -32,3 +34,5 @@ void EventStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, picture_);
 }
+
+}  // namespace kestrova::reports

@@ -5,6 +5,8 @@
 
 class QPaintEvent;
 
+namespace kestrova::reports {
+
 // One event strip of the report: a picture of its own with a blue vertical line at the time of
 // every event of one kind. It holds no picture until the first line is drawn; the first drawing
 // gives it a white picture of the strip's size. Lines are drawn without antialiasing.
@@ -26,3 +28,5 @@ protected:
 private:
     QImage picture_;
 };
+
+}  // namespace kestrova::reports

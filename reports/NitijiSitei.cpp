@@ -10,12 +10,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "catalogue/RecordingRows.h"
 #include "frame/AppGlobals.h"
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
+#include "platform/CivilTime.h"
 #include "platform/Codepage.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
@@ -24,26 +27,20 @@
 
 TNitijiSiteiDlg* NitijiSiteiDlg = nullptr;
 
+namespace kestrova::reports {
 namespace {
 
 const QString notSpecified = QStringLiteral("指定しない");
 const QString startAfterEnd = QStringLiteral("開始日付は終了日付より前の日付で指定してください。");
 
-QString digits(int value, int width) {
-    QString text = QString::fromStdString(kestrova::platform::intToText(value));
-    while (text.size() < width) text.prepend(QLatin1Char('0'));
-    return text;
-}
-
-// "YYYY/MM/DD" with "/" whatever the system's conventions.
-QString dateText(const QDate& date) {
-    return digits(date.year(), 4) + QLatin1Char('/') + digits(date.month(), 2) + QLatin1Char('/') +
-           digits(date.day(), 2);
+// The date at the given time of day.
+platform::CivilDateTime dateAt(const QDate& date, int hour, int minute = 0, int second = 0) {
+    return {date.year(), date.month(), date.day(), hour, minute, second, 0};
 }
 
 // "YYYY/MM/DD HH:00:00.000", the form the period is compared in.
 QString periodKey(const QDate& date, int hour) {
-    return dateText(date) + QLatin1Char(' ') + digits(hour, 2) + QStringLiteral(":00:00.000");
+    return platform::formatDateTimeText(dateAt(date, hour)) + QStringLiteral(".000");
 }
 
 // Sets a widget's cursor back on every way out of a scope.
@@ -59,6 +56,14 @@ private:
 };
 
 }  // namespace
+}  // namespace kestrova::reports
+
+// The form's own helpers.
+using kestrova::reports::dateAt;
+using kestrova::reports::notSpecified;
+using kestrova::reports::periodKey;
+using kestrova::reports::startAfterEnd;
+using kestrova::reports::WaitCursor;
 
 TNitijiSiteiDlg::TNitijiSiteiDlg(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -182,7 +187,7 @@ void TNitijiSiteiDlg::Button2Click() { close(); }
 void TNitijiSiteiDlg::Button1Click() {
     // A job in progress (a scan, or a report being built while its progress box lets clicks
     // through) must not lose the report dialog it works in, nor start a second job.
-    if (LongJobRunning()) return;
+    if (kestrova::frame::LongJobRunning()) return;
 
     MakeCurrentReport();
     TTyouhyouDlg* const report = report_.get();
@@ -203,6 +208,7 @@ void TNitijiSiteiDlg::Button1Click() {
 
     QStringList paths;
     QStringList dates;
+    std::vector<std::string> nativePaths;
     {
         const WaitCursor wait(Button1);
         const QDate startDate = DateTimePicker1->date();
@@ -229,12 +235,9 @@ void TNitijiSiteiDlg::Button1Click() {
             return;
         }
 
-        report->startDateTime = dateText(startDate) + QLatin1Char(' ') +
-                                (startHourChosen ? digits(startHour, 2) + QStringLiteral(":00:00")
-                                                 : QStringLiteral("00:00:00"));
-        report->endDateTime = dateText(endDate) + QLatin1Char(' ') +
-                              (endHourChosen ? digits(endHour, 2) + QStringLiteral(":00:00")
-                                             : QStringLiteral("23:59:59"));
+        report->startDateTime = dateAt(startDate, startHourChosen ? startHour : 0);
+        report->endDateTime =
+            endHourChosen ? dateAt(endDate, endHour) : dateAt(endDate, 23, 59, 59);
         const QString startKey = periodKey(startDate, startHour);
         // Without an end hour the whole end day is inside: up to the next day's first hour.
         const QString endKey = endHourChosen ? periodKey(endDate, endHour)
@@ -248,6 +251,7 @@ void TNitijiSiteiDlg::Button1Click() {
             if (QString::compare(date, startKey) >= 0 && QString::compare(date, endKey) < 0) {
                 paths.append(rows_->RecordFullPath(fileId));
                 dates.append(date);
+                nativePaths.push_back(rows_->RecordNativePath(fileId));
             }
         }
     }
@@ -257,9 +261,11 @@ void TNitijiSiteiDlg::Button1Click() {
     }
     fileList = paths;
     fileTimeList = dates;
+    nativeFileList = std::move(nativePaths);
     close();
     report->mode = TTyouhyouDlg::ModeBuild;
     report->fileList = std::exchange(fileList, {});
     report->fileTimeList = std::exchange(fileTimeList, {});
+    report->nativeFileList = std::exchange(nativeFileList, {});
     report->show();
 }

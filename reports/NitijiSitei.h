@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include "platform/FormReference.h"
 
 class QCloseEvent;
@@ -49,6 +51,8 @@ public:
     int defaultHour = 0;
     QStringList fileList;
     QStringList fileTimeList;
+    // The same recordings' paths in the file system's bytes, which open them; same order.
+    std::vector<std::string> nativeFileList;
 
     QRadioButton* RadioButton1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -83,5 +87,5 @@ private:
     std::unique_ptr<TTyouhyouDlg> report_;
 
 private:
-    const kestrova::FormReference<TNitijiSiteiDlg> reference_{NitijiSiteiDlg, this};
+    const kestrova::platform::FormReference<TNitijiSiteiDlg> reference_{NitijiSiteiDlg, this};
 };

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "frame/Mylog.h"
+#include "frame/Guarded.h"
 #include "frame/ProgBar.h"
 #include "platform/CivilTime.h"
 #include "platform/Codepage.h"
@@ -13,31 +13,35 @@
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 
+namespace kestrova::reports {
 namespace {
 
-namespace platform = kestrova::platform;
+// ---- period ----
 
-// ---- period texts ----
-
-std::int64_t periodMs(const QString& text) {
-    const std::optional<platform::CivilDateTime> time = platform::parseDateTime(text);
-    if (!time) {
-        throw kestrova::EConvertError("'" + platform::toAnsi(text) +
+// The period's instant in ms, for a valid date and time of whole seconds in the years 1 to 9999.
+std::int64_t periodMs(const platform::CivilDateTime& time) {
+    if (!platform::isValidCivil(time) || time.year > 9999 || time.millisecond != 0) {
+        throw platform::EConvertError("'" + platform::formatDateTime(time) +
                                       "' is not a valid date and time");
     }
-    return platform::civilToMs(*time);
+    return platform::civilToMs(time);
 }
 
-QString twoDigits(int value) {
+QString digits(int value, int width) {
     QString text = QString::fromStdString(platform::intToText(value));
-    if (text.size() < 2) text.prepend(QLatin1Char('0'));
+    while (text.size() < width) text.prepend(QLatin1Char('0'));
     return text;
 }
 
-QString dateHourLabel(const QString& text) {
-    return text.mid(0, 4) + QStringLiteral("年") + text.mid(5, 2) + QStringLiteral("月") +
-           text.mid(8, 2) + QStringLiteral("日") + QStringLiteral(" ") + text.mid(11, 2) +
-           QStringLiteral("時");
+QString hourMinute(int hour, int minute) {
+    return digits(hour, 2) + QStringLiteral(":") + digits(minute, 2);
+}
+
+// "2012年06月29日 13時".
+QString dateHourLabel(const platform::CivilDateTime& time) {
+    return digits(time.year, 4) + QStringLiteral("年") + digits(time.month, 2) +
+           QStringLiteral("月") + digits(time.day, 2) + QStringLiteral("日") + QStringLiteral(" ") +
+           digits(time.hour, 2) + QStringLiteral("時");
 }
 
 // ---- progress ----
@@ -89,18 +93,19 @@ int StripLineX(double timeMs, double offsetMs, int width, double spanMs) {
     return static_cast<int>(x);
 }
 
-PeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime) {
+PeriodLabels ReportPeriodLabels(const platform::CivilDateTime& startDateTime,
+                                const platform::CivilDateTime& endDateTime) {
     const std::int64_t start = periodMs(startDateTime);
     const std::int64_t end = periodMs(endDateTime);
     PeriodLabels labels;
     labels.DateTimeFrom = dateHourLabel(startDateTime);
     labels.DateTimeTo = dateHourLabel(endDateTime);
-    labels.TimeFrom = startDateTime.mid(11, 5);
-    labels.TimeTo = endDateTime.mid(11, 5);
+    labels.TimeFrom = hourMinute(startDateTime.hour, startDateTime.minute);
+    labels.TimeTo = hourMinute(endDateTime.hour, endDateTime.minute);
     if (labels.TimeTo == QStringLiteral("23:59")) labels.TimeTo = QStringLiteral("24:00");
     // Halfway in whole milliseconds (the periods are whole seconds, so this is exact).
     const platform::CivilDateTime middle = platform::civilFromMs(start + (end - start) / 2);
-    labels.TimeMiddle = twoDigits(middle.hour) + QStringLiteral(":") + twoDigits(middle.minute);
+    labels.TimeMiddle = hourMinute(middle.hour, middle.minute);
     if (labels.TimeMiddle == QStringLiteral("11:59")) labels.TimeMiddle = QStringLiteral("12:00");
     return labels;
 }
@@ -117,7 +122,7 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
                                  std::unique_ptr<TGetGPSFromASF>& asfReader) {
     ReportBuildResult result;
     // The speed and G values of the recording being read; its storage serves every recording.
-    SpeedAndG values;
+    recording::SpeedAndG values;
     try {
         const std::int64_t periodStart = periodMs(request.StartDateTime);
         const double spanMs = static_cast<double>(periodMs(request.EndDateTime) - periodStart);
@@ -136,15 +141,19 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
             // Whatever samples were read are used, also when the reader reports a failure. The
             // pass needs the speeds and G values alone, not the records of the graph and map.
             values.clear();
-            asfReader->GetSpeedAndG(path, values);
+            const std::size_t index = static_cast<std::size_t>(i);
+            asfReader->GetSpeedAndG(
+                path, values,
+                index < request.NativePaths.size() ? request.NativePaths[index] : std::string());
 
             const std::optional<platform::CivilDateTime> recordingStart =
                 i < request.Dates.size() ? platform::parseDateTime(request.Dates.at(i))
                                          : std::nullopt;
             if (!recordingStart) {
                 // A recording without a readable start cannot be placed on the strips.
-                LogErrorLine(std::string(ReportErrorPrefix) + "no recording start for " +
-                             platform::toAnsi(path));
+                LogMethodError(
+                    ReportBuildMethod,
+                    platform::EConvertError("no recording start for " + platform::toAnsi(path)));
             } else if (request.Thresholds.anyCheckOn() && !values.G.empty()) {
                 const double offsetMs =
                     static_cast<double>(platform::civilToMs(*recordingStart) - periodStart);
@@ -167,3 +176,5 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
     }
     return result;
 }
+
+}  // namespace kestrova::reports

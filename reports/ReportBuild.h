@@ -7,17 +7,20 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "catalogue/EventDetector.h"
 #include "catalogue/EventThresholds.h"
+#include "platform/CivilTime.h"
 
 class TAsfFileInfo;
 class TGetGPSFromASF;
 
-// The start of every error line a report build writes to the log.
-inline constexpr std::string_view ReportErrorPrefix = "TTyouhyouDlg::FormShow ERROR:";
+namespace kestrova::reports {
+
+// The method under whose handler a report build runs: every error line of a build carries its
+// name (LogMethodError).
+inline constexpr const char* ReportBuildMethod = "TTyouhyouDlg::FormShow";
 
 // ---- period ----
 
@@ -26,7 +29,7 @@ inline constexpr std::string_view ReportErrorPrefix = "TTyouhyouDlg::FormShow ER
 // period of no length) come back as -1 or width, both outside the picture.
 int StripLineX(double timeMs, double offsetMs, int width, double spanMs);
 
-// The period labels of a report from its period texts "YYYY/MM/DD hh:mm:ss".
+// The period labels of a report from its first and last instants.
 struct PeriodLabels {
     QString DateTimeFrom;  // "2012年06月29日 13時"
     QString DateTimeTo;
@@ -34,8 +37,9 @@ struct PeriodLabels {
     QString TimeMiddle;
     QString TimeTo;  // "23:59" becomes "24:00"
 };
-// Throws kestrova::EConvertError when a text is not a date-time of that form.
-PeriodLabels ReportPeriodLabels(const QString& startDateTime, const QString& endDateTime);
+// Throws platform::EConvertError unless both are valid whole seconds of the years 1 to 9999.
+PeriodLabels ReportPeriodLabels(const platform::CivilDateTime& startDateTime,
+                                const platform::CivilDateTime& endDateTime);
 
 // ---- progress ----
 
@@ -63,10 +67,15 @@ enum class ReportStrip : std::size_t { Acceleration, Braking, Steering, Speeding
 inline constexpr std::size_t ReportStripCount = 4;
 
 struct ReportBuildRequest {
-    QString StartDateTime;  // the period, "YYYY/MM/DD hh:mm:ss"
-    QString EndDateTime;
+    // The period's first and last instants, whole seconds (the build fails unless they are valid
+    // dates and times of the years 1 to 9999).
+    platform::CivilDateTime StartDateTime;
+    platform::CivilDateTime EndDateTime;
     QStringList Paths;  // full paths of the recordings, in list order
     QStringList Dates;  // their date texts "YYYY/MM/DD hh:mm:ss", same order
+    // Their paths in the file system's bytes, which open them, same order; a recording beyond
+    // the end of this list is opened by its text path.
+    std::vector<std::string> NativePaths;
     EventThresholds Thresholds;
     std::array<int, ReportStripCount> StripWidths{};  // in pixels, indexed by ReportStrip
 };
@@ -90,12 +99,15 @@ struct ReportBuildResult {
 
 // The report's events over a period of recordings, on the calling thread. One progress step
 // before each recording; a stop ends the build there. Each recording gets a new telemetry
-// holder (asfData, naming the recording) and a reader of its own (asfReader), both empty again
-// once that recording is done (and when the build ends). The reader reads only the speed and G
-// values the pass needs (TGetGPSFromASF::GetSpeedAndG, the same samples as its full walk);
-// whatever samples were read are used, also after a read failure. The detector runs when some
-// threshold is on and the recording has G-sensor samples; a recording whose date text cannot be
-// read is logged and contributes nothing.
+// holder (asfData, naming the recording by its text path) and a reader of its own (asfReader,
+// opening it by its native path), both empty again once that recording is done (and when the
+// build ends). The reader reads only the speed and G values the pass needs
+// (TGetGPSFromASF::GetSpeedAndG, the same samples as its full walk); whatever samples were read
+// are used, also after a read failure. The detector runs when some threshold is on and the
+// recording has G-sensor samples; a recording whose date text cannot be read is logged and
+// contributes nothing.
 ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgress& progress,
                                  std::unique_ptr<TAsfFileInfo>& asfData,
                                  std::unique_ptr<TGetGPSFromASF>& asfReader);
+
+}  // namespace kestrova::reports

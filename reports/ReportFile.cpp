@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"

@@ -1,6 +1,5 @@
 #include "reports/ReportPrint.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>

@@ -19,7 +19,7 @@
 #include "catalogue/EventThresholds.h"
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
-#include "frame/Mylog.h"
+#include "frame/Guarded.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/Exception.h"
@@ -30,9 +30,8 @@
 
 TTimeSet* TimeSet = nullptr;
 
+namespace kestrova::reports {
 namespace {
-
-namespace platform = kestrova::platform;
 
 const QString offText = QStringLiteral("-");
 const QString defaultGText = QStringLiteral("0.45");
@@ -80,19 +79,19 @@ RowCheck checkSpeedText(std::string_view text) {
 
 // Writes the four thresholds into the settings file as one replacement: the keys are applied to
 // a private copy of the file, which then replaces the file in one atomic step. Any failure leaves
-// the file as it was. Throws kestrova::Exception with the reason.
+// the file as it was. Throws platform::Exception with the reason.
 void saveThresholds(const QString& path, double kasoku, double brake, double handle,
                     std::int32_t speed) {
     std::string bytes;
     const bool exists = QFileInfo::exists(path);
     if (exists && !platform::readWholeFile(path, bytes)) {
-        throw kestrova::Exception("cannot read " + platform::toAnsi(path));
+        throw platform::Exception("cannot read " + platform::toAnsi(path));
     }
     const QTemporaryDir work;
-    if (!work.isValid()) throw kestrova::Exception("cannot make a working folder");
+    if (!work.isValid()) throw platform::Exception("cannot make a working folder");
     const QString copy = work.filePath(QStringLiteral("view"));
     if (exists && !platform::writeFileAtomic(copy, bytes)) {
-        throw kestrova::Exception("cannot copy " + platform::toAnsi(path));
+        throw platform::Exception("cannot copy " + platform::toAnsi(path));
     }
     platform::IniFile settings(copy);
     const bool written = settings.writeFloat(EventSettingsSection, KeyKasoku, kasoku) &&
@@ -100,21 +99,39 @@ void saveThresholds(const QString& path, double kasoku, double brake, double han
                          settings.writeFloat(EventSettingsSection, KeyHandle, handle) &&
                          settings.writeInteger(EventSettingsSection, KeySpeedBeyond, speed);
     if (!written || !platform::readWholeFile(copy, bytes)) {
-        throw kestrova::Exception("cannot prepare the new settings of " + platform::toAnsi(path));
+        throw platform::Exception("cannot prepare the new settings of " + platform::toAnsi(path));
     }
     if (!platform::writeFileAtomic(path, bytes)) {
-        throw kestrova::Exception("cannot write " + platform::toAnsi(path));
+        throw platform::Exception("cannot write " + platform::toAnsi(path));
     }
 }
 
-void logFailure(const char* where, const std::exception& error) {
-    LogErrorLine(std::string(where) + error.what());
+void tickGRow(QCheckBox* box, QLineEdit* edit) {
+    if (box->isChecked()) {
+        edit->setEnabled(true);
+        edit->setText(defaultGText);
+        edit->setFocus();
+        edit->selectAll();
+    } else {
+        edit->setText(offText);
+        edit->setEnabled(false);
+    }
 }
 
 }  // namespace
+}  // namespace kestrova::reports
+
+// The form's own helpers.
+using kestrova::reports::checkGText;
+using kestrova::reports::checkSpeedText;
+using kestrova::reports::defaultGText;
+using kestrova::reports::offText;
+using kestrova::reports::RowCheck;
+using kestrova::reports::saveThresholds;
+using kestrova::reports::tickGRow;
 
 TTimeSet::TTimeSet(QWidget* owner) : QDialog(owner) {
-    try {
+    Guarded("TTimeSet::TTimeSet", [this] {
         setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                        Qt::WindowTitleHint);
         setFixedSize(399, 248);
@@ -170,9 +187,7 @@ TTimeSet::TTimeSet(QWidget* owner) : QDialog(owner) {
             edit->setText(offText);
             edit->setEnabled(false);
         }
-    } catch (const std::exception& error) {
-        logFailure("TTimeSet::TTimeSet ERROR:", error);
-    }
+    });
 }
 
 TTimeSet::~TTimeSet() = default;
@@ -191,48 +206,20 @@ void TTimeSet::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-namespace {
-
-void tickGRow(QCheckBox* box, QLineEdit* edit) {
-    if (box->isChecked()) {
-        edit->setEnabled(true);
-        edit->setText(defaultGText);
-        edit->setFocus();
-        edit->selectAll();
-    } else {
-        edit->setText(offText);
-        edit->setEnabled(false);
-    }
-}
-
-}  // namespace
-
 void TTimeSet::ChkBoxKasokuClick() {
-    try {
-        tickGRow(ChkBoxKasoku, TxtKasoku);
-    } catch (const std::exception& error) {
-        logFailure("TTimeSet ChkBoxKasokuClick ERROR:", error);
-    }
+    Guarded("TTimeSet ChkBoxKasokuClick", [this] { tickGRow(ChkBoxKasoku, TxtKasoku); });
 }
 
 void TTimeSet::ChkBoxBreakClick() {
-    try {
-        tickGRow(ChkBoxBreak, TxtBreak);
-    } catch (const std::exception& error) {
-        logFailure("TTimeSet ChkBoxBreakClick ERROR:", error);
-    }
+    Guarded("TTimeSet ChkBoxBreakClick", [this] { tickGRow(ChkBoxBreak, TxtBreak); });
 }
 
 void TTimeSet::ChkBoxHandleClick() {
-    try {
-        tickGRow(ChkBoxHandle, TxtHandle);
-    } catch (const std::exception& error) {
-        logFailure("TTimeSet ChkBoxHandleClick ERROR:", error);
-    }
+    Guarded("TTimeSet ChkBoxHandleClick", [this] { tickGRow(ChkBoxHandle, TxtHandle); });
 }
 
 void TTimeSet::ChkBoxSpeedBeyondClick() {
-    try {
+    Guarded("TTimeSet ChkBoxSpeedBeyondClick", [this] {
         if (ChkBoxSpeedBeyond->isChecked()) {
             TxtSpeedBeyond->setEnabled(true);
             TxtSpeedBeyond->setText(QString());
@@ -241,19 +228,17 @@ void TTimeSet::ChkBoxSpeedBeyondClick() {
             TxtSpeedBeyond->setText(offText);
             TxtSpeedBeyond->setEnabled(false);
         }
-    } catch (const std::exception& error) {
-        logFailure("TTimeSet ChkBoxSpeedBeyondClick ERROR:", error);
-    }
+    });
 }
 
 void TTimeSet::FormShow() {
-    try {
+    Guarded("TTimeSet FormShow", [this] {
         const EventThresholds thresholds = ReadEventThresholds();
         const auto loadGRow = [](double value, QCheckBox* box, QLineEdit* edit) {
             if (value != 0) {
                 box->setChecked(true);
                 edit->setEnabled(true);
-                edit->setText(QString::fromStdString(platform::floatToText(value)));
+                edit->setText(QString::fromStdString(kestrova::platform::floatToText(value)));
             } else {
                 box->setChecked(false);
                 edit->setText(offText);
@@ -267,20 +252,18 @@ void TTimeSet::FormShow() {
             ChkBoxSpeedBeyond->setChecked(true);
             TxtSpeedBeyond->setEnabled(true);
             TxtSpeedBeyond->setText(
-                QString::fromStdString(platform::intToText(thresholds.SpeedBeyond)));
+                QString::fromStdString(kestrova::platform::intToText(thresholds.SpeedBeyond)));
         } else {
             ChkBoxSpeedBeyond->setChecked(false);
             TxtSpeedBeyond->setText(offText);
             TxtSpeedBeyond->setEnabled(false);
         }
         if (TxtKasoku->isEnabled()) TxtKasoku->setFocus();
-    } catch (const std::exception& error) {
-        logFailure("TTimeSet FormShow ERROR:", error);
-    }
+    });
 }
 
 void TTimeSet::BtnOkClick() {
-    try {
+    Guarded("TTimeSet BtnOkClick", [this] {
         struct Row {
             QCheckBox* box;
             QLineEdit* edit;
@@ -297,7 +280,7 @@ void TTimeSet::BtnOkClick() {
         };
         for (Row& row : rows) {
             if (!row.box->isChecked()) continue;
-            const std::string text = platform::toAnsi(row.edit->text());
+            const std::string text = kestrova::platform::toAnsi(row.edit->text());
             const RowCheck check = row.speed ? checkSpeedText(text) : checkGText(text);
             if (check.outcome != RowCheck::Accepted) {
                 row.edit->setFocus();
@@ -313,22 +296,16 @@ void TTimeSet::BtnOkClick() {
                            static_cast<std::int32_t>(rows[3].value));
         } catch (const std::exception& error) {
             // The file is as it was; say so and keep the dialog open for another try.
-            logFailure("TTimeSet BtnOkClick ERROR:", error);
-            platform::messageBoxPresenter().show(
+            LogMethodError("TTimeSet BtnOkClick", error);
+            kestrova::platform::messageBoxPresenter().show(
                 QStringLiteral("Error"), QStringLiteral("設定ファイルの保存に失敗しました。"),
-                platform::BoxIcon::Error);
+                kestrova::platform::BoxIcon::Error);
             return;
         }
         close();
-    } catch (const std::exception& error) {
-        logFailure("TTimeSet BtnOkClick ERROR:", error);
-    }
+    });
 }
 
 void TTimeSet::BtnCancleClick() {
-    try {
-        close();
-    } catch (const std::exception& error) {
-        logFailure("TTimeSet BtnCancleClick ERROR:", error);
-    }
+    Guarded("TTimeSet BtnCancleClick", [this] { close(); });
 }

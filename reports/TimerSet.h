@@ -62,5 +62,5 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    const kestrova::FormReference<TTimeSet> reference_{TimeSet, this};
+    const kestrova::platform::FormReference<TTimeSet> reference_{TimeSet, this};
 };

@@ -22,16 +22,16 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <iterator>
 #include <utility>
 #include <vector>
 
-#include "catalogue/EventDetector.h"
 #include "catalogue/EventThresholds.h"
 #include "frame/Dlg.h"
+#include "frame/Guarded.h"
 #include "frame/LongJob.h"
 #include "frame/Mylog.h"
 #include "platform/Codepage.h"
+#include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
@@ -42,10 +42,8 @@
 
 TTyouhyouDlg* TyouhyouDlg = nullptr;
 
+namespace kestrova::reports {
 namespace {
-
-namespace platform = kestrova::platform;
-namespace rf = kestrova::reports;
 
 // The comment memo: tells the dialog of a mouse press once the caret has moved to it.
 class CommentMemo final : public QPlainTextEdit {
@@ -59,19 +57,6 @@ protected:
         if (pressed) pressed();
     }
 };
-
-// Runs a handler; an exception is logged as "TTyouhyouDlg::NAME ERROR:" and its message, so none
-// reaches the event loop.
-template <typename Handler>
-void guarded(const char* name, Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        LogErrorLine(std::string("TTyouhyouDlg::") + name + " ERROR:" + error.what());
-    } catch (...) {
-        LogErrorLine(std::string("TTyouhyouDlg::") + name + " ERROR:");
-    }
-}
 
 // The comment as stored (lines joined by CR LF) and as the memo holds it (LF).
 QString storedComment(const QString& memoText) {
@@ -101,7 +86,7 @@ public:
     BuildMark& operator=(const BuildMark&) = delete;
 
 private:
-    const LongJob job_;
+    const frame::LongJob job_;
 };
 
 QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
@@ -136,7 +121,33 @@ QString countText(int count) {
     return QString::fromStdString(platform::intToText(count)) + QStringLiteral("回");
 }
 
+// The progress of a build, shown for its lifetime: started at once, finished on every way out.
+class ShownProgress {
+public:
+    explicit ShownProgress(ReportProgress& shown) : progress(shown) { progress.Start(); }
+    ~ShownProgress() { progress.Finish(); }
+    ShownProgress(const ShownProgress&) = delete;
+    ShownProgress& operator=(const ShownProgress&) = delete;
+
+    ReportProgress& progress;
+};
+
 }  // namespace
+}  // namespace kestrova::reports
+
+// The form's own helpers.
+using kestrova::reports::BuildMark;
+using kestrova::reports::buildsRunning;
+using kestrova::reports::CommentMemo;
+using kestrova::reports::countText;
+using kestrova::reports::growLabelsToText;
+using kestrova::reports::makeLabel;
+using kestrova::reports::makePanel;
+using kestrova::reports::memoComment;
+using kestrova::reports::showMessage;
+using kestrova::reports::ShownProgress;
+using kestrova::reports::storedComment;
+using kestrova::reports::StripWidth;
 
 TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -158,9 +169,10 @@ TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     TxtCarNum->setGeometry(335, 31, 112, 21);
     TxtCarNum->setMaxLength(8);
 
-    const auto makeStrip = [this](QFrame*& panel, EventStrip*& strip, int top, int height) {
+    const auto makeStrip = [this](QFrame*& panel, kestrova::reports::EventStrip*& strip, int top,
+                                  int height) {
         panel = makePanel(this, 117, top, 405, 39);
-        strip = new EventStrip(panel, StripWidth, height);
+        strip = new kestrova::reports::EventStrip(panel, StripWidth, height);
         strip->move(panel->frameWidth(), panel->frameWidth());
     };
     Label2 = makeLabel(this, QStringLiteral("急加速"), 58, 61, 39, 13);
@@ -218,7 +230,8 @@ TTyouhyouDlg::TTyouhyouDlg(QWidget* owner) : QDialog(owner) {
     };
 
     for (QWidget* child : findChildren<QWidget*>()) {
-        if (qobject_cast<EventStrip*>(child) == nullptr) child->setFont(controlFont);
+        if (qobject_cast<kestrova::reports::EventStrip*>(child) == nullptr)
+            child->setFont(controlFont);
     }
     // Until a build or a load, the result is the design's texts that its labels start with.
     const auto labels = ResultLabels();
@@ -249,50 +262,53 @@ void TTyouhyouDlg::closeEvent(QCloseEvent* event) {
 }
 
 void TTyouhyouDlg::FormClose() {
-    guarded("FormClose", [this] {
+    Guarded("TTyouhyouDlg::FormClose", [this] {
         // The report may be made again from the main window.
         emit reportIconEnabledChanged(true);
         fileList.clear();
         fileTimeList.clear();
+        nativeFileList.clear();
     });
 }
 
 void TTyouhyouDlg::BtnCloseClick() { close(); }
 
 void TTyouhyouDlg::BtnSaveClick() {
-    guarded("BtnSaveClick", [this] { saveFile(); });
+    Guarded("TTyouhyouDlg::BtnSaveClick", [this] { saveFile(); });
 }
 
 void TTyouhyouDlg::saveFile() {
-    const QString proposed = rf::ProposedReportName(TxtDrive->text(), TxtCarNum->text(),
-                                                    result_.text(rf::ReportText::DateTimeFrom));
+    const QString proposed = kestrova::reports::ProposedReportName(
+        TxtDrive->text(), TxtCarNum->text(),
+        result_.text(kestrova::reports::ReportText::DateTimeFrom));
     const QString chosen = ChooseSaveFile ? ChooseSaveFile(proposed) : QString();
     if (chosen.isEmpty()) return;
-    const QString path = rf::ReportFileName(chosen);
+    const QString path = kestrova::reports::ReportFileName(chosen);
     // The dialog saw the chosen name, not always the one saved to: ask here, for both.
     if (QFileInfo::exists(path) && showMessage(38) != 1) return;
 
-    rf::ReportContents contents;
-    const std::array<const EventStrip*, rf::ReportStripRecords> strips{Image1, Image2, Image3,
-                                                                       Image4};
+    kestrova::reports::ReportContents contents;
+    const std::array<const kestrova::reports::EventStrip*, kestrova::reports::ReportStripRecords>
+        strips{Image1, Image2, Image3, Image4};
     for (std::size_t i = 0; i < strips.size(); ++i) contents.strips[i] = strips[i]->Picture();
-    using T = rf::ReportText;
+    using T = kestrova::reports::ReportText;
     contents.text(T::Driver) = TxtDrive->text();
     contents.text(T::CarNumber) = TxtCarNum->text();
-    for (std::size_t i = 0; i < rf::ReportResult::Count; ++i) {
-        const auto which = static_cast<T>(static_cast<std::size_t>(rf::ReportResult::First) + i);
+    for (std::size_t i = 0; i < kestrova::reports::ReportResult::Count; ++i) {
+        const auto which =
+            static_cast<T>(static_cast<std::size_t>(kestrova::reports::ReportResult::First) + i);
         contents.text(which) = result_.text(which);
     }
     contents.text(T::Comment) = storedComment(MemoCommand->toPlainText());
     bool written = false;
     try {
-        written = rf::WriteReportFile(path, contents);
-        if (!written) {
-            LogErrorLine("TTyouhyouDlg::saveFile ERROR:the report file cannot be written: " +
-                         platform::toAnsi(path));
+        if (!kestrova::reports::WriteReportFile(path, contents)) {
+            throw kestrova::platform::Exception("the report file cannot be written: " +
+                                                kestrova::platform::toAnsi(path));
         }
+        written = true;
     } catch (const std::exception& error) {
-        LogErrorLine(std::string("TTyouhyouDlg::saveFile ERROR:") + error.what());
+        LogMethodError("TTyouhyouDlg::saveFile", error);
     }
     // A failed write leaves an old file as it was: nothing is cut short.
     showMessage(written ? 39 : 40);
@@ -300,17 +316,20 @@ void TTyouhyouDlg::saveFile() {
 
 void TTyouhyouDlg::getData() {
     if (!QFileInfo::exists(reportFile)) {
-        LogBoxLine(platform::toAnsi(QStringLiteral("イベント集計ファイルが見つかりません。")), 2);
+        LogBoxLine(
+            kestrova::platform::toAnsi(QStringLiteral("イベント集計ファイルが見つかりません。")),
+            2);
         return;
     }
-    rf::ReportReadResult read;
+    kestrova::reports::ReportReadResult read;
     try {
-        read = rf::ReadReportFile(reportFile);
+        read = kestrova::reports::ReadReportFile(reportFile);
     } catch (const std::exception& error) {
         read = {};
         read.failure = error.what();
     }
-    const std::array<EventStrip*, rf::ReportStripRecords> strips{Image1, Image2, Image3, Image4};
+    const std::array<kestrova::reports::EventStrip*, kestrova::reports::ReportStripRecords> strips{
+        Image1, Image2, Image3, Image4};
     for (std::size_t i = 0; i < read.strips.size() && i < strips.size(); ++i) {
         strips[i]->SetPicture(read.strips[i]);
     }
@@ -320,7 +339,7 @@ void TTyouhyouDlg::getData() {
             TxtDrive->setText(text);
         } else if (i == 1) {
             TxtCarNum->setText(text);
-        } else if (i - 2 < rf::ReportResult::Count) {
+        } else if (i - 2 < kestrova::reports::ReportResult::Count) {
             result_.at(i - 2) = text;
         } else {
             // A stored comment loads whole, whatever its line count.
@@ -334,9 +353,9 @@ void TTyouhyouDlg::getData() {
     }
     ShowResult();
     if (read.failure) {
-        LogErrorLine("TTyouhyouDlg::getData ERROR:" + *read.failure);
+        LogMethodError("TTyouhyouDlg::getData", kestrova::platform::Exception(*read.failure));
         // A half-loaded report must not pass for the whole one.
-        LogBoxLine(platform::toAnsi(QStringLiteral(
+        LogBoxLine(kestrova::platform::toAnsi(QStringLiteral(
                        "帳票ファイルを最後まで読み込めませんでした。表示は読み込めた所までです。")),
                    2);
     }
@@ -371,12 +390,12 @@ int TTyouhyouDlg::MemoLineCount() const {
 }
 
 void TTyouhyouDlg::MemoCommandMouseDown() {
-    guarded("MemoCommandMouseDown",
+    Guarded("TTyouhyouDlg::MemoCommandMouseDown",
             [this] { memoCaret = MemoCommand->textCursor().selectionStart(); });
 }
 
 void TTyouhyouDlg::MemoCommandChange() {
-    guarded("MemoCommandChange", [this] {
+    Guarded("TTyouhyouDlg::MemoCommandChange", [this] {
         if (!memoCheck) return;
         if (MemoLineCount() < 7) {
             memoCaret = MemoCommand->textCursor().position();
@@ -393,7 +412,7 @@ void TTyouhyouDlg::MemoCommandChange() {
 }
 
 QImage TTyouhyouDlg::PrintPicture() const {
-    using Item = rf::ReportPrintItem;
+    using Item = kestrova::reports::ReportPrintItem;
     std::vector<Item> items;
     const auto text = [&items](const QWidget* control, const QString& shown, QPoint at,
                                QPoint offset) {
@@ -453,11 +472,12 @@ QImage TTyouhyouDlg::PrintPicture() const {
             text(label, label->text(), GroupBox1->pos() + label->pos(), {});
         }
     }
-    return rf::ReportPrintPicture(size() + rf::NominalFrame, items);
+    return kestrova::reports::ReportPrintPicture(size() + kestrova::reports::NominalFrame, items);
 }
 
 void TTyouhyouDlg::BtnPrintClick() {
-    guarded("BtnPrintClick", [this] { rf::PrintReportPicture(PrintPicture(), windowTitle()); });
+    Guarded("TTyouhyouDlg::BtnPrintClick",
+            [this] { kestrova::reports::PrintReportPicture(PrintPicture(), windowTitle()); });
 }
 
 void TTyouhyouDlg::FormShow() {
@@ -465,9 +485,7 @@ void TTyouhyouDlg::FormShow() {
     // must not start a second build over the same strips and progress box.
     if (BuildRunning()) return;
     const BuildMark running;
-    ReportProgress& progress = CurrentReportProgress();
-    bool progressShown = false;
-    try {
+    Guarded(kestrova::reports::ReportBuildMethod, [this] {
         emit reportIconEnabledChanged(false);
         memoCheck = true;
         if (mode == ModeLoad) {
@@ -475,23 +493,21 @@ void TTyouhyouDlg::FormShow() {
             return;
         }
         if (mode != ModeBuild) return;
-        progress.Start();
-        progressShown = true;
-        const std::optional<std::string> failure = BuildReport(progress);
-        progress.Finish();
-        if (failure) LogErrorLine(std::string(ReportErrorPrefix) + *failure);
-    } catch (const std::exception& error) {
-        if (progressShown) progress.Finish();
-        LogErrorLine(std::string(ReportErrorPrefix) + error.what());
-    }
+        const ShownProgress shown(kestrova::reports::CurrentReportProgress());
+        const std::optional<std::string> failure = BuildReport(shown.progress);
+        if (failure) throw kestrova::platform::Exception(*failure);
+    });
 }
 
-std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
-    ReportBuildRequest request;
+std::optional<std::string> TTyouhyouDlg::BuildReport(kestrova::reports::ReportProgress& progress) {
+    kestrova::reports::ReportBuildRequest request;
     request.Thresholds = ReadEventThresholds();
 
-    using T = rf::ReportText;
-    const PeriodLabels labels = ReportPeriodLabels(startDateTime, endDateTime);
+    using T = kestrova::reports::ReportText;
+    if (!startDateTime || !endDateTime)
+        throw kestrova::platform::EConvertError("the report has no period");
+    const kestrova::reports::PeriodLabels labels =
+        kestrova::reports::ReportPeriodLabels(*startDateTime, *endDateTime);
     result_.text(T::DateTimeFrom) = labels.DateTimeFrom;
     result_.text(T::DateTimeTo) = labels.DateTimeTo;
     result_.text(T::TimeFrom) = labels.TimeFrom;
@@ -500,14 +516,17 @@ std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
     ShowResult();
 
     // Indexed by ReportStrip.
-    const std::array<EventStrip*, ReportStripCount> strips{Image1, Image2, Image3, Image4};
-    request.StartDateTime = startDateTime;
-    request.EndDateTime = endDateTime;
+    const std::array<kestrova::reports::EventStrip*, kestrova::reports::ReportStripCount> strips{
+        Image1, Image2, Image3, Image4};
+    request.StartDateTime = *startDateTime;
+    request.EndDateTime = *endDateTime;
     request.Paths = fileList;
     request.Dates = fileTimeList;
+    request.NativePaths = nativeFileList;
     for (std::size_t i = 0; i < strips.size(); ++i) request.StripWidths[i] = strips[i]->width();
 
-    const ReportBuildResult result = RunReportBuild(request, progress, asfData, asfReader);
+    const kestrova::reports::ReportBuildResult result =
+        kestrova::reports::RunReportBuild(request, progress, asfData, asfReader);
     for (std::size_t i = 0; i < strips.size(); ++i) {
         for (const int x : result.Lines[i]) strips[i]->DrawEventLine(x);
     }
@@ -528,7 +547,7 @@ std::array<QLabel*, kestrova::reports::ReportResult::Count> TTyouhyouDlg::Result
             LblKasoku,       LblBreak,      LblHandle,   LblChouka,     LblGoukei};
 }
 
-void TTyouhyouDlg::SetResultText(rf::ReportText which, const QString& text) {
+void TTyouhyouDlg::SetResultText(kestrova::reports::ReportText which, const QString& text) {
     result_.text(which) = text;
     ShowResult();
 }

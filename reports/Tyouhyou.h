@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+#include "platform/CivilTime.h"
 #include "platform/FormReference.h"
 #include "reports/EventStrip.h"
 #include "reports/ReportResult.h"
@@ -23,7 +25,9 @@ class QPushButton;
 class QShowEvent;
 class TAsfFileInfo;
 class TGetGPSFromASF;
+namespace kestrova::reports {
 class ReportProgress;
+}
 
 // The report dialog "帳票出力画面": for a period of recordings, a blue line on one of four
 // strips at the time of every driving event (sudden acceleration, braking, steering to either
@@ -82,11 +86,16 @@ public:
     bool memoCheck = false;
     QString memoText;
     int memoCaret = 0;
-    QString startDateTime;                  // "YYYY/MM/DD hh:00:00"
-    QString endDateTime;                    // "YYYY/MM/DD hh:00:00" or "YYYY/MM/DD 23:59:59"
-    QStringList fileList;                   // full paths of the period's recordings, in list order
-    QStringList fileTimeList;               // their date texts, same order
-    std::unique_ptr<TAsfFileInfo> asfData;  // only while one recording is read
+    // The period: its first hour (hh:00:00) and its last one (hh:00:00), or 23:59:59 of its last
+    // day; none until the period dialog sets it.
+    std::optional<kestrova::platform::CivilDateTime> startDateTime;
+    std::optional<kestrova::platform::CivilDateTime> endDateTime;
+    QStringList fileList;      // full paths of the period's recordings, in list order
+    QStringList fileTimeList;  // their date texts, same order
+    // Their paths in the file system's bytes, which open them (a name need not be valid text);
+    // same order. A recording beyond its end is opened by its text path.
+    std::vector<std::string> nativeFileList;
+    std::unique_ptr<TAsfFileInfo> asfData;      // only while one recording is read
     std::unique_ptr<TGetGPSFromASF> asfReader;  // only while one recording is read
     int mode = 0;
     QString reportFile;
@@ -102,16 +111,16 @@ public:
     QLineEdit* TxtCarNum = nullptr;
     QLabel* Label2 = nullptr;
     QFrame* Panel1 = nullptr;
-    EventStrip* Image1 = nullptr;  // sudden acceleration
+    kestrova::reports::EventStrip* Image1 = nullptr;  // sudden acceleration
     QLabel* Label3 = nullptr;
     QFrame* Panel2 = nullptr;
-    EventStrip* Image2 = nullptr;  // sudden braking
+    kestrova::reports::EventStrip* Image2 = nullptr;  // sudden braking
     QLabel* Label4 = nullptr;
     QFrame* Panel3 = nullptr;
-    EventStrip* Image3 = nullptr;  // sudden steering, both sides
+    kestrova::reports::EventStrip* Image3 = nullptr;  // sudden steering, both sides
     QLabel* Label5 = nullptr;
     QFrame* Panel4 = nullptr;
-    EventStrip* Image4 = nullptr;  // speeding
+    kestrova::reports::EventStrip* Image4 = nullptr;  // speeding
     QLabel* LblTimeFrom = nullptr;
     QLabel* LblTimeMiddle = nullptr;
     QLabel* LblTimeTo = nullptr;
@@ -145,7 +154,7 @@ protected:
 private:
     // Sets the period labels, runs the build over the recordings and puts its lines on the
     // strips and, unless it failed part-way, its counts on the labels; the failure's message.
-    std::optional<std::string> BuildReport(ReportProgress& progress);
+    std::optional<std::string> BuildReport(kestrova::reports::ReportProgress& progress);
     // The result's texts onto their labels; the labels in the result's order.
     void ShowResult();
     [[nodiscard]] std::array<QLabel*, kestrova::reports::ReportResult::Count> ResultLabels() const;
@@ -154,5 +163,5 @@ private:
     kestrova::reports::ReportResult result_;
 
 private:
-    const kestrova::FormReference<TTyouhyouDlg> reference_{TyouhyouDlg, this};
+    const kestrova::platform::FormReference<TTyouhyouDlg> reference_{TyouhyouDlg, this};
 };

@@ -47,6 +47,9 @@
 
 namespace {
 
+using kestrova::reports::ReportProgress;
+using kestrova::reports::SetReportProgress;
+
 using kestrova::tests::MainWindowFixture;
 
 // One caption that does not hold its text.
@@ -366,8 +369,8 @@ TEST_F(CaptionFit, ReportAndItsPeriodDialog) {
         TTyouhyouDlg report;
         ledger.Add(Misfits(QStringLiteral("report as designed"), report));
         // A whole day, as a period without hours gives it, over one recording that is gone.
-        report.startDateTime = QStringLiteral("2023/05/01 00:00:00");
-        report.endDateTime = QStringLiteral("2023/05/01 23:59:59");
+        report.startDateTime = kestrova::platform::CivilDateTime{2023, 5, 1, 0, 0, 0};
+        report.endDateTime = kestrova::platform::CivilDateTime{2023, 5, 1, 23, 59, 59};
         report.fileList = QStringList{AppPath + QStringLiteral("/gone.asf")};
         report.fileTimeList = QStringList{QStringLiteral("2023/05/01 08:00:00")};
         report.mode = TTyouhyouDlg::ModeBuild;

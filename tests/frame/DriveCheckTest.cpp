@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,7 @@ TEST_F(DriveCheckTest, RestartCountReadsTheStoredText) {
         EXPECT_EQ(GetRestartCount(), c.expected) << c.stored.value_or("(missing)");
     }
     ASSERT_TRUE(platform::writeUserValue("restart_cnt", "abc"));
-    EXPECT_THROW(GetRestartCount(), kestrova::EConvertError);
+    EXPECT_THROW(GetRestartCount(), kestrova::platform::EConvertError);
 
     EXPECT_EQ(SetRestartCount(2), 2);
     EXPECT_EQ(platform::readUserValue("restart_cnt"), std::string("2"));
@@ -242,6 +243,31 @@ TEST_F(DriveCheckTest, RelaunchAllowsThreeInARow) {
         application.DestroyForms();  // clears the terminate request
         application.CreateForm(MyLogModule);
     }
+    application.DestroyForms();
+}
+
+// A launcher that throws leaves its error line after the relaunch line, and this instance still
+// ends as after any relaunch.
+TEST_F(DriveCheckTest, RelaunchWhoseLauncherThrowsIsLoggedAndStillEnds) {
+    class ThrowingLauncher final : public platform::IProgramLauncher {
+    public:
+        bool startDetached(const QString&, const QStringList&, const QString&) override {
+            throw std::runtime_error("no process");
+        }
+    };
+    ThrowingLauncher throwing;
+    platform::setProgramLauncher(&throwing);
+    platform::Application& application = kestrova::testing::testApplication();
+    application.CreateForm(MyLogModule);
+    const std::size_t linesBefore = MyLogModule->nextIndex();
+
+    EXPECT_TRUE(RelaunchProgram());
+    EXPECT_TRUE(application.Terminated());
+    ASSERT_EQ(static_cast<std::size_t>(MyLogModule->nextIndex()), linesBefore + 2);
+    const std::string line = MyLogModule->lines().at(linesBefore + 1);
+    const std::string expected = " [E  R  R  O  R]   RelaunchProgram ERROR:no process";
+    ASSERT_GE(line.size(), expected.size());
+    EXPECT_EQ(line.substr(line.size() - expected.size()), expected);
     application.DestroyForms();
 }
 

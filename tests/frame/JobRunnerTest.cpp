@@ -21,8 +21,8 @@ TEST(JobRunner, LongStepLeavesTheGuiAnswering) {
     TProgForm box;
     ProgForm = &box;
     {
-        JobRunner job("job");
-        EXPECT_TRUE(LongJobRunning());
+        kestrova::frame::JobRunner job("job");
+        EXPECT_TRUE(kestrova::frame::LongJobRunning());
         EXPECT_TRUE(box.isVisible());
         EXPECT_FALSE(job.Step(0, 3));
 
@@ -46,7 +46,7 @@ TEST(JobRunner, LongStepLeavesTheGuiAnswering) {
                      std::runtime_error);
     }
     EXPECT_FALSE(box.isVisible());
-    EXPECT_FALSE(LongJobRunning());
+    EXPECT_FALSE(kestrova::frame::LongJobRunning());
     ProgForm = nullptr;
 }
 

@@ -35,7 +35,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
-    StartupOptions options;
+    kestrova::frame::StartupOptions options;
     options.programFolder = QString::fromLocal8Bit(argv[1]);
     options.lockFolder = QString::fromLocal8Bit(argv[2]);
     options.ReadTestEnvironment();
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     application.InstallTerminationSignals();
     AnnouncingPresenter presenter;
     platform::setMessageBoxPresenter(&presenter);
-    const int result = RunProgram(application, options);
+    const int result = kestrova::frame::RunProgram(application, options);
     platform::setMessageBoxPresenter(nullptr);
     say("ended");
     return result;

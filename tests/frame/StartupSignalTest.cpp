@@ -52,9 +52,9 @@ TEST_F(StartupSignalTest, TerminationSignalEndsAStartWaitingOnItsBox) {
         {"another instance runs",
          [&] {
              prepareProgramFolder();
-             ASSERT_EQ(
-                 running.acquire(lockFolder, InstanceLockName, 0, std::chrono::milliseconds(0)),
-                 platform::SingleInstanceLock::Result::Acquired);
+             ASSERT_EQ(running.acquire(lockFolder, kestrova::frame::InstanceLockName, 0,
+                                       std::chrono::milliseconds(0)),
+                       platform::SingleInstanceLock::Result::Acquired);
          }},
         {"program folder not writable", [] {}},
         {"no installation file",

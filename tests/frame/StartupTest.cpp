@@ -98,7 +98,7 @@ protected:
     QString program;
     QString lockFolder;
     InstallSettings install;
-    StartupOptions options;
+    kestrova::frame::StartupOptions options;
     std::vector<std::string> creation;
     std::function<void()> whileRunning;
 };
@@ -116,7 +116,7 @@ TEST_F(StartupTest, WithoutPasswordTheMainWindowLeadsAndTheLogFramesTheRun) {
         EXPECT_EQ(app.Title(), QStringLiteral("Kestrova  Z1UZ01"));
         EXPECT_EQ(AppDriveRoot, root);
     };
-    EXPECT_EQ(RunProgram(app, options), 0);
+    EXPECT_EQ(kestrova::frame::RunProgram(app, options), 0);
     EXPECT_TRUE(mainIsApplicationMainForm);
     EXPECT_TRUE(promptHidden);
     EXPECT_TRUE(presenter.boxes.empty());
@@ -144,7 +144,8 @@ TEST_F(StartupTest, WithoutPasswordTheMainWindowLeadsAndTheLogFramesTheRun) {
 
     // The lock was released.
     platform::SingleInstanceLock lock;
-    EXPECT_EQ(lock.acquire(lockFolder, InstanceLockName, 0, std::chrono::milliseconds(0)),
+    EXPECT_EQ(lock.acquire(lockFolder, kestrova::frame::InstanceLockName, 0,
+                           std::chrono::milliseconds(0)),
               platform::SingleInstanceLock::Result::Acquired);
 }
 
@@ -171,7 +172,7 @@ TEST_F(StartupTest, StoredPasswordPutsThePromptFirstWithTheMainWindowHidden) {
             expected = PassWordInput->ExpectedPassword;
             EXPECT_FALSE(PasswordOK);
         };
-        RunProgram(app, options);
+        kestrova::frame::RunProgram(app, options);
         EXPECT_TRUE(promptLeads) << c.expected;
         EXPECT_TRUE(mainHidden) << c.expected;
         EXPECT_EQ(expected, c.expected);
@@ -195,16 +196,16 @@ TEST_F(StartupTest, StartsThatEndBeforeAnyFormShowTheirBox) {
     const std::vector<Case> cases = {
         {"another instance",
          [&] {
-             ASSERT_EQ(
-                 running.acquire(lockFolder, InstanceLockName, 0, std::chrono::milliseconds(0)),
-                 platform::SingleInstanceLock::Result::Acquired);
+             ASSERT_EQ(running.acquire(lockFolder, kestrova::frame::InstanceLockName, 0,
+                                       std::chrono::milliseconds(0)),
+                       platform::SingleInstanceLock::Result::Acquired);
          },
          QStringLiteral("ビューワは既に起動しています。"), platform::BoxIcon::Error},
         {"no Icon folder", [&] { QDir(program + QStringLiteral("/Icon")).removeRecursively(); },
          QStringLiteral("ドライブ（") + root + QStringLiteral("：内）の書き込みに失敗しました。"),
          platform::BoxIcon::Warning},
         {"no installation file", [&] { QFile::remove(program + QStringLiteral("/Icon/install")); },
-         InstallSettingsMissingText(), platform::BoxIcon::Error},
+         kestrova::frame::InstallSettingsMissingText(), platform::BoxIcon::Error},
     };
     for (const Case& c : cases) {
         running.release();
@@ -214,7 +215,7 @@ TEST_F(StartupTest, StartsThatEndBeforeAnyFormShowTheirBox) {
         creation.clear();
         c.prepare();
 
-        EXPECT_EQ(RunProgram(app, options), 0) << c.name;
+        EXPECT_EQ(kestrova::frame::RunProgram(app, options), 0) << c.name;
         ASSERT_EQ(presenter.boxes.size(), 1u) << c.name;
         EXPECT_EQ(presenter.boxes[0].caption, QStringLiteral("Error")) << c.name;
         EXPECT_EQ(presenter.boxes[0].text, c.text) << c.name;
@@ -233,7 +234,7 @@ TEST_F(StartupTest, FifosInPlaceOfItsFilesNeverHoldUpTheStart) {
     };
     const std::vector<Case> cases = {
         // Unreadable installation values end the start as missing ones do.
-        {"install", {InstallSettingsMissingText()}, {}},
+        {"install", {kestrova::frame::InstallSettingsMissingText()}, {}},
         // Unreadable settings read as none: no password.
         {"view", {}, {"main", "later"}},
         // An unreadable log starts empty; its save at the end puts a file in the FIFO's place.
@@ -251,7 +252,7 @@ TEST_F(StartupTest, FifosInPlaceOfItsFilesNeverHoldUpTheStart) {
         whileRunning = [&] { passwordOK = PasswordOK; };
         {
             const kestrova::testing::FifoWatchdog watchdog(path);
-            EXPECT_EQ(RunProgram(app, options), 0);
+            EXPECT_EQ(kestrova::frame::RunProgram(app, options), 0);
             EXPECT_FALSE(watchdog.fired()) << "the start waited for a writer";
         }
         std::vector<QString> texts;
@@ -271,7 +272,7 @@ TEST_F(StartupTest, FailureWhileFormsAreCreatedShowsTheStandardBoxAndEndsInOrder
     options.createLaterForms = [](platform::Application&) {
         throw std::runtime_error("form failed");
     };
-    EXPECT_EQ(RunProgram(app, options), 0);
+    EXPECT_EQ(kestrova::frame::RunProgram(app, options), 0);
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_EQ(presenter.boxes[0].caption, QStringLiteral("Kestrova  Z1UZ01"));
     EXPECT_EQ(presenter.boxes[0].text, QStringLiteral("form failed."));
@@ -291,7 +292,7 @@ TEST_F(StartupTest, RelaunchAskedForDuringCreationKeepsTheLoopFromRunning) {
         QTimer::singleShot(0, &app, [&] { ran = true; });
         app.Terminate();  // as the player does when it relaunches
     };
-    EXPECT_EQ(RunProgram(app, options), 0);
+    EXPECT_EQ(kestrova::frame::RunProgram(app, options), 0);
     EXPECT_FALSE(ran);
     EXPECT_EQ(message(logLines().back()), "FakeMainForm END");
     QCoreApplication::processEvents();

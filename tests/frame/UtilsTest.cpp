@@ -70,7 +70,7 @@ TEST(MSecToDateTime, FractionOfTheDay) {
 TEST(MSecToDateTime, OneDayOrMoreRaisesTheConversionError) {
     for (const std::uint32_t ms : {86'400'000u, 86'400'001u, 4'294'967'295u}) {
         SCOPED_TRACE(ms);
-        EXPECT_THROW(MSecToDateTime(ms), kestrova::EConvertError);
+        EXPECT_THROW(MSecToDateTime(ms), kestrova::platform::EConvertError);
     }
 }
 

@@ -198,7 +198,7 @@ protected:
         return plan;
     }
 
-    static constexpr keyframes::Key Key{0x3C, 0x91, 0x0F, 0xA5};
+    static constexpr kestrova::recording::Key Key{0x3C, 0x91, 0x0F, 0xA5};
     QTemporaryDir dir_;
     QString data_, out_, tmp_, bin_, log_;
     QByteArray savedPath_, savedTmp_;

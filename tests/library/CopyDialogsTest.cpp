@@ -183,7 +183,7 @@ TEST_F(CopyDialogsTest, NothingStartsWhileAJobRuns) {
     list_->Model->SetAllChecked(true);
     chosen_ = out_;
     {
-        const LongJob other;
+        const kestrova::frame::LongJob other;
         form1_->Button1->click();
         list_->ImageDownLoadClick();
         list_->ConvertCheckedToAvi();

@@ -435,7 +435,7 @@ TEST(EventDetectors, LeanWalkFindsWhatTheRecordsGive) {
 
         TAsfFileInfo records;
         ASSERT_EQ(TGetGPSFromASF().GetGpsInfo(path, records), 0);
-        SpeedAndG values;
+        kestrova::recording::SpeedAndG values;
         ASSERT_EQ(TGetGPSFromASF().GetSpeedAndG(path, values), 0);
         for (const EventThresholds& t : settings) {
             const std::vector<ListEventKind> listKinds =

@@ -39,10 +39,10 @@ public:
 };
 
 // Counts the steps; presses stop after stopAfter steps (never when negative), or when stopNow.
-class FakeProgress final : public IJobProgress {
+class FakeProgress final : public kestrova::frame::IJobProgress {
 public:
-    FakeProgress() { setJobProgress(this); }
-    ~FakeProgress() override { setJobProgress(nullptr); }
+    FakeProgress() { kestrova::frame::setJobProgress(this); }
+    ~FakeProgress() override { kestrova::frame::setJobProgress(nullptr); }
     FakeProgress(const FakeProgress&) = delete;
     FakeProgress& operator=(const FakeProgress&) = delete;
     void Start(bool, const std::string& t) override {

@@ -136,13 +136,15 @@ TEST(TimeSearchTarget, NaiveCivilTimeAndImpossibleTimes) {
     EXPECT_FALSE(timesearch::ParseTarget("2023/03/26", "00", "0").midnight);
     for (const auto& [hour, minute] :
          std::vector<std::pair<QString, QString>>{{"24", "00"}, {"23", "60"}, {"99", "99"}}) {
-        EXPECT_THROW(timesearch::ParseTarget("2023/05/01", hour, minute), kestrova::EConvertError)
+        EXPECT_THROW(timesearch::ParseTarget("2023/05/01", hour, minute),
+                     kestrova::platform::EConvertError)
             << hour.toStdString() << ":" << minute.toStdString();
     }
-    EXPECT_THROW(timesearch::ParseTarget("2023/02/30", "10", "00"), kestrova::EConvertError);
+    EXPECT_THROW(timesearch::ParseTarget("2023/02/30", "10", "00"),
+                 kestrova::platform::EConvertError);
     try {
         timesearch::ParseTarget("2023/05/01", "24", "00");
-    } catch (const kestrova::EConvertError& e) {
+    } catch (const kestrova::platform::EConvertError& e) {
         EXPECT_STREQ(e.what(), "'2023/05/01 24:00:00' is not a valid date and time");
     }
 }
@@ -297,7 +299,7 @@ TEST_F(SearchDialogTest, SearchWaitsWhileAJobChangesTheRows) {
     list_->ImageFindClick();
     dialog.EditHour->setText("11");
     {
-        const LongJob job;
+        const kestrova::frame::LongJob job;
         dialog.ButtonSearch->click();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(list_->SelectedRow(), 0);

@@ -318,7 +318,7 @@ TEST(GpsTick, ALatitudeThatIsNoNumberRaisesAfterTheViewsMoved) {
     Fill(info, {{5000, "35.2N", "139.2", "30"}});
     State state{-1, -1, 1.0F, 2.0F};
     RecordingViews views;
-    EXPECT_THROW(GpsTick(5300, info, state.refs(), views), kestrova::EConvertError);
+    EXPECT_THROW(GpsTick(5300, info, state.refs(), views), kestrova::platform::EConvertError);
     EXPECT_EQ(state.lastPosMs, 5300);
     EXPECT_EQ(state.lastGpsTime, 5000);
     EXPECT_EQ(info.GpsIndex, 1);

@@ -118,7 +118,7 @@ TEST_F(ApplicationTest, ExceptionInAHandlerShowsTheStandardBoxAndTheLoopGoesOn) 
     app.CreateForm(Form1);
     // Framework exception with CP932 text, a message already ending in '.', and a foreign one.
     QTimer::singleShot(0, Form1, [] {
-        throw kestrova::Exception(platform::toAnsi(QStringLiteral("読めません")));
+        throw kestrova::platform::Exception(platform::toAnsi(QStringLiteral("読めません")));
     });
     QTimer::singleShot(1, Form1, [] { throw std::runtime_error("ends."); });
     QTimer::singleShot(2, Form1, [] { throw 42; });

@@ -97,9 +97,9 @@ TEST(LineChartAxis, TheRangeNeverInverts) {
     axis.SetMinimum(0);
     axis.SetMaximum(1);
     // A window moved forward: the maximum first would be refused after a minimum above it.
-    EXPECT_THROW(axis.SetMinimum(2), kestrova::Exception);
+    EXPECT_THROW(axis.SetMinimum(2), kestrova::platform::Exception);
     EXPECT_EQ(axis.Minimum(), 0);
-    EXPECT_THROW(axis.SetMaximum(-1), kestrova::Exception);
+    EXPECT_THROW(axis.SetMaximum(-1), kestrova::platform::Exception);
     EXPECT_EQ(axis.Maximum(), 1);
     axis.SetMaximum(3);
     axis.SetMinimum(2);
@@ -109,7 +109,8 @@ TEST(LineChartAxis, TheRangeNeverInverts) {
     axis.SetMinimum(0);
     axis.SetMaximum(1);
     EXPECT_EQ(axis.Maximum(), 1);
-    EXPECT_THROW(axis.SetMaximum(std::numeric_limits<double>::quiet_NaN()), kestrova::Exception);
+    EXPECT_THROW(axis.SetMaximum(std::numeric_limits<double>::quiet_NaN()),
+                 kestrova::platform::Exception);
     EXPECT_EQ(axis.Maximum(), 1);
 }
 
@@ -186,8 +187,8 @@ TEST(LineChartModel, OverlayChangesLeaveTheCurvesRevisionAlone) {
         EXPECT_GT(chart.CurvesRevision(), before);
         EXPECT_EQ(notified, 1);
     }
-    EXPECT_THROW((void)chart.Series(2), kestrova::Exception);
-    EXPECT_THROW((void)chart.Series(-1), kestrova::Exception);
+    EXPECT_THROW((void)chart.Series(2), kestrova::platform::Exception);
+    EXPECT_THROW((void)chart.Series(-1), kestrova::platform::Exception);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(Int32ConversionTest, TruncatesTowardZeroAndGivesTheSmallestValueOutsideTheR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(TruncToInt32(c.value), c.expected);
+        EXPECT_EQ(platform::TruncToInt32(c.value), c.expected);
     }
 }
 

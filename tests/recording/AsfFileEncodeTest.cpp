@@ -23,7 +23,7 @@ using kestrova::test::run;
 using kestrova::test::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr keyframes::Key kKey{0x5A, 0xC3, 0x17, 0x8E};
+constexpr kestrova::recording::Key kKey{0x5A, 0xC3, 0x17, 0x8E};
 
 void write(const std::filesystem::path& path, const Bytes& bytes) {
     ASSERT_TRUE(ab::writeFile(path.string(), bytes));

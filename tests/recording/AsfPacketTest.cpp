@@ -36,7 +36,8 @@ TEST(AsfPacket, HeadChecks) {
         p[0] = c.b0;
         p[1] = c.b1;
         p[2] = 0xFF;  // byte 2 is never looked at
-        EXPECT_EQ(asfpacket::checkHead(p.data()), c.code) << int(c.b0) << "," << int(c.b1);
+        EXPECT_EQ(kestrova::recording::checkHead(p.data()), c.code)
+            << int(c.b0) << "," << int(c.b1);
     }
 }
 
@@ -49,10 +50,10 @@ TEST(AsfPacket, MultiplePayloads) {
         0x81, 9,    0, 0,   0,   0,   4, 1, 2, 3, 4, 2, 0,    'x',  'y',  // key frame
     };
     const auto p = packet(0x01, 0x5D, body);
-    asfpacket::PayloadCursor cursor(p.data(), p.size());
-    asfpacket::Payload a;
-    asfpacket::Payload b;
-    asfpacket::Payload c;
+    kestrova::recording::PayloadCursor cursor(p.data(), p.size());
+    kestrova::recording::Payload a;
+    kestrova::recording::Payload b;
+    kestrova::recording::Payload c;
     ASSERT_TRUE(cursor.next(a));
     EXPECT_EQ(a.stream(), 3);
     EXPECT_FALSE(a.keyFrame());
@@ -87,8 +88,8 @@ TEST(AsfPacket, SinglePayloadRunsToThePacketEnd) {
     p[pos + 4] = 0x2C;  // time 300
     p[pos + 5] = 0x01;
     pos += 8;
-    asfpacket::PayloadCursor cursor(p.data(), p.size());
-    asfpacket::Payload a;
+    kestrova::recording::PayloadCursor cursor(p.data(), p.size());
+    kestrova::recording::Payload a;
     ASSERT_TRUE(cursor.next(a));
     EXPECT_EQ(a.objectSize, 20U);
     EXPECT_EQ(a.presentationTime, 300U);
@@ -128,8 +129,8 @@ TEST(AsfPacket, FieldsReachingPastThePacketEndItsWalk) {
         body[at + 2] = 0xFF;
         body[at + 3] = 0xFF;
         const auto p = packet(0x01, c.propertyFlags, body);
-        asfpacket::PayloadCursor cursor(p.data(), p.size());
-        asfpacket::Payload payload;
+        kestrova::recording::PayloadCursor cursor(p.data(), p.size());
+        kestrova::recording::Payload payload;
         ASSERT_TRUE(cursor.next(payload)) << c.what;
         EXPECT_EQ(payload.dataLength, 4U) << c.what;
         EXPECT_FALSE(cursor.next(payload)) << c.what;
@@ -150,8 +151,8 @@ TEST(AsfPacket, PayloadDataEndingAtThePacketEndAndOneBytePast) {
         const std::vector<std::uint8_t> body = {0x81, 0x03, 0, static_cast<std::uint8_t>(c.length),
                                                 static_cast<std::uint8_t>(c.length >> 8)};
         const auto p = packet(0x01, 0x01, body);
-        asfpacket::PayloadCursor cursor(p.data(), p.size());
-        asfpacket::Payload payload;
+        kestrova::recording::PayloadCursor cursor(p.data(), p.size());
+        kestrova::recording::Payload payload;
         EXPECT_EQ(cursor.next(payload), c.taken);
         EXPECT_EQ(cursor.overrun(), !c.taken);
         if (c.taken) {
@@ -174,8 +175,8 @@ TEST(AsfPacket, PayloadDataEndingAtThePacketEndAndOneBytePast) {
             body.push_back(static_cast<std::uint8_t>(replicated >> 8));
             // Replicated data length as a word.
             const auto p = packet(multiple ? 0x01 : 0x00, 0x02, body);
-            asfpacket::PayloadCursor cursor(p.data(), p.size());
-            asfpacket::Payload payload;
+            kestrova::recording::PayloadCursor cursor(p.data(), p.size());
+            kestrova::recording::Payload payload;
             const bool taken = !multiple && past == 0;
             EXPECT_EQ(cursor.next(payload), taken);
             EXPECT_EQ(cursor.overrun(), !taken);
@@ -198,8 +199,8 @@ TEST(AsfPacket, PayloadCountBeyondThePacket) {
         p[pos + 2] = 0;
         pos += 3 + 60;
     }
-    asfpacket::PayloadCursor cursor(p.data(), p.size());
-    asfpacket::Payload payload;
+    kestrova::recording::PayloadCursor cursor(p.data(), p.size());
+    kestrova::recording::Payload payload;
     int seen = 0;
     while (cursor.next(payload)) {
         EXPECT_LE(payload.dataOffset + payload.dataLength, PacketSize);

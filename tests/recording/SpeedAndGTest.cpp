@@ -37,7 +37,7 @@ std::vector<std::int32_t> limitsAround(double speed) {
 // Both walks of one file; returns the number of G values and speeds compared.
 std::size_t expectSameBothWays(const QString& path, const std::string& label) {
     TAsfFileInfo info;
-    SpeedAndG values;
+    kestrova::recording::SpeedAndG values;
     int fullCode = -1;
     int leanCode = -1;
     std::vector<std::string> fullLog;
@@ -271,7 +271,7 @@ TEST(SpeedValue, ComparesAsItsTextReadsBack) {
         {1e300, 1e300, 60, true},
     };
     for (const Case& c : cases) {
-        const SpeedValue value(0, c.kmh);
+        const kestrova::recording::SpeedValue value(0, c.kmh);
         EXPECT_EQ(value.Kmh(), c.readBack) << c.kmh;
         EXPECT_EQ(value.Above(c.limit), c.above) << c.kmh << " " << c.limit;
     }

@@ -22,7 +22,11 @@
 
 namespace {
 
+using kestrova::reports::ReportProgress;
+using kestrova::reports::SetReportProgress;
+
 using reports_test::Environment;
+using Civil = kestrova::platform::CivilDateTime;
 
 // The list's records as the list form gives them: sorted by date text, then path.
 class FakeRows final : public RecordingRows {
@@ -32,6 +36,10 @@ public:
     QString RecordDateText(int fileId) const override { return dates_.at(fileId); }
     QString RecordFullPath(int fileId) const override {
         return QStringLiteral("/card/DATA/rec") + QString::number(fileId) + QStringLiteral(".asf");
+    }
+    // Bytes of a name that no text gives back.
+    std::string RecordNativePath(int fileId) const override {
+        return "/card/DATA/rec\xff" + std::to_string(fileId) + ".asf";
     }
 
 private:
@@ -76,8 +84,8 @@ struct PeriodCase {
     int endIndex;
     QString warning;         // empty: a report follows
     std::vector<int> taken;  // file ids in the report
-    QString startDateTime;
-    QString endDateTime;
+    Civil startDateTime;
+    Civil endDateTime;
 };
 
 TEST(PeriodDialog, ChecksAndBoundaries) {
@@ -90,8 +98,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          17,
          {},
          {5, 6},
-         QStringLiteral("2012/06/29 13:00:00"),
-         QStringLiteral("2012/06/29 16:00:00")},
+         Civil{2012, 6, 29, 13, 0, 0},
+         Civil{2012, 6, 29, 16, 0, 0}},
         {"whole day: 00:00:01 up to the next day's 00:00:00",
          day,
          0,
@@ -99,8 +107,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          0,
          {},
          {2, 3, 4, 5, 6, 7, 8, 9},
-         QStringLiteral("2012/06/29 00:00:00"),
-         QStringLiteral("2012/06/29 23:59:59")},
+         Civil{2012, 6, 29, 0, 0, 0},
+         Civil{2012, 6, 29, 23, 59, 59}},
         {"two whole days",
          day.addDays(-1),
          0,
@@ -108,8 +116,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          0,
          {},
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-         QStringLiteral("2012/06/28 00:00:00"),
-         QStringLiteral("2012/06/29 23:59:59")},
+         Civil{2012, 6, 28, 0, 0, 0},
+         Civil{2012, 6, 29, 23, 59, 59}},
         {"0 to 0 of the next day",
          day,
          1,
@@ -117,8 +125,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          1,
          {},
          {2, 3, 4, 5, 6, 7, 8, 9},
-         QStringLiteral("2012/06/29 00:00:00"),
-         QStringLiteral("2012/06/30 00:00:00")},
+         Civil{2012, 6, 29, 0, 0, 0},
+         Civil{2012, 6, 30, 0, 0, 0}},
         {"23 to 23 of the next day",
          day,
          24,
@@ -126,8 +134,8 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
          24,
          {},
          {8, 9, 10},
-         QStringLiteral("2012/06/29 23:00:00"),
-         QStringLiteral("2012/06/30 23:00:00")},
+         Civil{2012, 6, 29, 23, 0, 0},
+         Civil{2012, 6, 30, 23, 0, 0}},
         {"equal hours pass the checks but hold nothing", day, 16, day, 16, noData, {}, {}, {}},
         {"end hour before start hour", day, 17, day, 14, startAfterEnd, {}, {}, {}},
         {"start date after end date", day.addDays(1), 0, day, 0, startAfterEnd, {}, {}, {}},
@@ -194,13 +202,17 @@ TEST(PeriodDialog, ChecksAndBoundaries) {
         EXPECT_EQ(TyouhyouDlg->endDateTime, c.endDateTime);
         QStringList paths;
         QStringList dates;
+        std::vector<std::string> nativePaths;
         for (const int id : c.taken) {
             paths.append(rows.RecordFullPath(id));
             dates.append(rows.RecordDateText(id));
+            nativePaths.push_back(rows.RecordNativePath(id));
         }
         EXPECT_EQ(TyouhyouDlg->fileList, paths);
         EXPECT_EQ(TyouhyouDlg->fileTimeList, dates);
+        EXPECT_EQ(TyouhyouDlg->nativeFileList, nativePaths);
         EXPECT_TRUE(dialog.fileList.isEmpty());  // handed over
+        EXPECT_TRUE(dialog.nativeFileList.empty());
         TyouhyouDlg->hide();
     }
 }

@@ -13,54 +13,93 @@
 #include <vector>
 
 #include "ReportsFixture.h"
+#include "platform/Exception.h"
 #include "recording/Getgpsfromasf.h"
 #include "recording/GpsInfo.h"
 #include "reports/ReportBuild.h"
 
 namespace {
 
+using kestrova::reports::PeriodLabels;
+using kestrova::reports::ReportBuildRequest;
+using kestrova::reports::ReportBuildResult;
+using kestrova::reports::ReportPeriodLabels;
+using kestrova::reports::ReportProgress;
+using kestrova::reports::ReportStrip;
+using kestrova::reports::ReportStripCount;
+using kestrova::reports::RunReportBuild;
+using kestrova::reports::StripLineX;
+
 using reports_test::Environment;
+using Civil = kestrova::platform::CivilDateTime;
 
 TEST(ReportLabels, PeriodTexts) {
     const struct {
-        const char* start;
-        const char* end;
+        Civil start;
+        Civil end;
         const char* from;
         const char* to;
         const char* timeFrom;
         const char* middle;
         const char* timeTo;
     } cases[] = {
-        {"2012/06/29 13:00:00", "2012/06/29 17:00:00", "2012年06月29日 13時", "2012年06月29日 17時",
-         "13:00", "15:00", "17:00"},
+        {Civil{2012, 6, 29, 13, 0, 0}, Civil{2012, 6, 29, 17, 0, 0}, "2012年06月29日 13時",
+         "2012年06月29日 17時", "13:00", "15:00", "17:00"},
         // Midpoint 11:59:59.5: shown as 12:00; the end 23:59 as 24:00.
-        {"2012/06/29 00:00:00", "2012/06/29 23:59:59", "2012年06月29日 00時", "2012年06月29日 23時",
-         "00:00", "12:00", "24:00"},
-        {"2012/06/28 00:00:00", "2012/06/30 23:59:59", "2012年06月28日 00時", "2012年06月30日 23時",
-         "00:00", "12:00", "24:00"},
-        {"2012/06/29 14:00:00", "2012/06/29 15:00:00", "2012年06月29日 14時", "2012年06月29日 15時",
-         "14:00", "14:30", "15:00"},
-        {"2012/06/29 22:00:00", "2012/06/30 01:00:00", "2012年06月29日 22時", "2012年06月30日 01時",
-         "22:00", "23:30", "01:00"},
-        {"2012/12/31 23:00:00", "2013/01/01 00:00:00", "2012年12月31日 23時", "2013年01月01日 00時",
-         "23:00", "23:30", "00:00"},
+        {Civil{2012, 6, 29, 0, 0, 0}, Civil{2012, 6, 29, 23, 59, 59}, "2012年06月29日 00時",
+         "2012年06月29日 23時", "00:00", "12:00", "24:00"},
+        {Civil{2012, 6, 28, 0, 0, 0}, Civil{2012, 6, 30, 23, 59, 59}, "2012年06月28日 00時",
+         "2012年06月30日 23時", "00:00", "12:00", "24:00"},
+        {Civil{2012, 6, 29, 14, 0, 0}, Civil{2012, 6, 29, 15, 0, 0}, "2012年06月29日 14時",
+         "2012年06月29日 15時", "14:00", "14:30", "15:00"},
+        {Civil{2012, 6, 29, 22, 0, 0}, Civil{2012, 6, 30, 1, 0, 0}, "2012年06月29日 22時",
+         "2012年06月30日 01時", "22:00", "23:30", "01:00"},
+        {Civil{2012, 12, 31, 23, 0, 0}, Civil{2013, 1, 1, 0, 0, 0}, "2012年12月31日 23時",
+         "2013年01月01日 00時", "23:00", "23:30", "00:00"},
         // Leap day inside: 2012/02/28 12:00 to 2012/03/01 12:00 is 48 hours, middle 02/29 12:00.
-        {"2012/02/28 12:00:00", "2012/03/01 12:00:00", "2012年02月28日 12時", "2012年03月01日 12時",
-         "12:00", "12:00", "12:00"},
+        {Civil{2012, 2, 28, 12, 0, 0}, Civil{2012, 3, 1, 12, 0, 0}, "2012年02月28日 12時",
+         "2012年03月01日 12時", "12:00", "12:00", "12:00"},
         // Every midpoint of 11:59 reads 12:00 (11:59:00 here); other times stay as they are.
-        {"2012/06/29 11:00:00", "2012/06/29 12:58:00", "2012年06月29日 11時", "2012年06月29日 12時",
-         "11:00", "12:00", "12:58"},
-        {"2012/06/29 11:00:00", "2012/06/29 12:56:00", "2012年06月29日 11時", "2012年06月29日 12時",
-         "11:00", "11:58", "12:56"},
+        {Civil{2012, 6, 29, 11, 0, 0}, Civil{2012, 6, 29, 12, 58, 0}, "2012年06月29日 11時",
+         "2012年06月29日 12時", "11:00", "12:00", "12:58"},
+        {Civil{2012, 6, 29, 11, 0, 0}, Civil{2012, 6, 29, 12, 56, 0}, "2012年06月29日 11時",
+         "2012年06月29日 12時", "11:00", "11:58", "12:56"},
     };
     for (const auto& c : cases) {
-        const PeriodLabels labels =
-            ReportPeriodLabels(QString::fromUtf8(c.start), QString::fromUtf8(c.end));
-        EXPECT_EQ(labels.DateTimeFrom, QString::fromUtf8(c.from)) << c.start;
-        EXPECT_EQ(labels.DateTimeTo, QString::fromUtf8(c.to)) << c.end;
-        EXPECT_EQ(labels.TimeFrom, QString::fromUtf8(c.timeFrom)) << c.start;
-        EXPECT_EQ(labels.TimeMiddle, QString::fromUtf8(c.middle)) << c.start << " " << c.end;
-        EXPECT_EQ(labels.TimeTo, QString::fromUtf8(c.timeTo)) << c.end;
+        SCOPED_TRACE(c.from);
+        SCOPED_TRACE(c.to);
+        const PeriodLabels labels = ReportPeriodLabels(c.start, c.end);
+        EXPECT_EQ(labels.DateTimeFrom, QString::fromUtf8(c.from));
+        EXPECT_EQ(labels.DateTimeTo, QString::fromUtf8(c.to));
+        EXPECT_EQ(labels.TimeFrom, QString::fromUtf8(c.timeFrom));
+        EXPECT_EQ(labels.TimeMiddle, QString::fromUtf8(c.middle));
+        EXPECT_EQ(labels.TimeTo, QString::fromUtf8(c.timeTo));
+    }
+}
+
+// A period is whole seconds of the years 1 to 9999: the texts have four digits for the year.
+TEST(ReportLabels, PeriodLimits) {
+    const Civil first{1, 1, 1, 0, 0, 0};
+    const Civil last{9999, 12, 31, 23, 59, 59};
+    const PeriodLabels labels = ReportPeriodLabels(first, last);
+    EXPECT_EQ(labels.DateTimeFrom, QStringLiteral("0001年01月01日 00時"));
+    EXPECT_EQ(labels.DateTimeTo, QStringLiteral("9999年12月31日 23時"));
+    EXPECT_EQ(labels.TimeTo, QStringLiteral("24:00"));
+    const struct {
+        const char* name;
+        Civil time;
+    } refused[] = {
+        {"year 0", Civil{0, 12, 31, 23, 59, 59}},
+        {"year 10000", Civil{10000, 1, 1, 0, 0, 0}},
+        {"month 13", Civil{2012, 13, 29, 13, 0, 0}},
+        {"February 30", Civil{2012, 2, 30, 0, 0, 0}},
+        {"hour 24", Civil{2012, 6, 29, 24, 0, 0}},
+        {"a millisecond", Civil{2012, 6, 29, 13, 0, 0, 1}},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_THROW(ReportPeriodLabels(r.time, last), kestrova::platform::EConvertError);
+        EXPECT_THROW(ReportPeriodLabels(first, r.time), kestrova::platform::EConvertError);
     }
 }
 
@@ -160,8 +199,8 @@ TEST(ReportBuildRun, CountsColumnsPerStripStopAndFailure) {
     Environment env;
     QTemporaryDir dir;
     ReportBuildRequest request;
-    request.StartDateTime = QStringLiteral("2012/06/29 13:00:00");
-    request.EndDateTime = QStringLiteral("2012/06/29 17:00:00");
+    request.StartDateTime = Civil{2012, 6, 29, 13, 0, 0};
+    request.EndDateTime = Civil{2012, 6, 29, 17, 0, 0};
     request.Paths = {reports_test::writeBytes(dir.path(), "a.asf", reports_test::recordingA()),
                      reports_test::writeBytes(dir.path(), "b.asf", reports_test::recordingB()),
                      reports_test::writeBytes(dir.path(), "c.asf", reports_test::recordingC())};
@@ -195,8 +234,8 @@ TEST(ReportBuildRun, RecordingsBeyondTheDateTextsContributeNothing) {
     Environment env;
     QTemporaryDir dir;
     ReportBuildRequest request;
-    request.StartDateTime = QStringLiteral("2012/06/29 13:00:00");
-    request.EndDateTime = QStringLiteral("2012/06/29 17:00:00");
+    request.StartDateTime = Civil{2012, 6, 29, 13, 0, 0};
+    request.EndDateTime = Civil{2012, 6, 29, 17, 0, 0};
     request.Paths = {reports_test::writeBytes(dir.path(), "a.asf", reports_test::recordingA()),
                      reports_test::writeBytes(dir.path(), "b.asf", reports_test::recordingB()),
                      reports_test::writeBytes(dir.path(), "c.asf", reports_test::recordingC())};

@@ -24,7 +24,8 @@
 
 namespace {
 
-namespace rf = kestrova::reports;
+using kestrova::reports::EventStrip;
+
 using kestrova::tests::RunTool;
 using reports_test::Environment;
 
@@ -77,8 +78,8 @@ for text in texts:
 open(sys.argv[2], 'wb').write(out)
 )PY";
 
-rf::ReportContents sampleTexts() {
-    rf::ReportContents contents;
+kestrova::reports::ReportContents sampleTexts() {
+    kestrova::reports::ReportContents contents;
     const char* texts[] = {"山田太郎花子次郎",
                            "1234",
                            "2012年06月29日 13時",
@@ -100,7 +101,7 @@ rf::ReportContents sampleTexts() {
 
 TEST(ReportFile, TextRecordsMatchAnIndependentWriter) {
     QTemporaryDir dir;
-    const rf::ReportContents contents = sampleTexts();
+    const kestrova::reports::ReportContents contents = sampleTexts();
     {
         QFile texts(dir.filePath("texts.txt"));
         ASSERT_TRUE(texts.open(QIODevice::WriteOnly));
@@ -114,7 +115,7 @@ TEST(ReportFile, TextRecordsMatchAnIndependentWriter) {
     }
     RunTool(QStringLiteral("python3"),
             {dir.filePath("writer.py"), dir.filePath("texts.txt"), dir.filePath("expected.dat")});
-    const std::optional<std::string> ours = rf::ReportFileBytes(contents);
+    const std::optional<std::string> ours = kestrova::reports::ReportFileBytes(contents);
     ASSERT_TRUE(ours);
     EXPECT_EQ(hex(*ours), hex(fileBytes(dir.filePath("expected.dat"))));
 
@@ -131,7 +132,8 @@ TEST(ReportFile, TextRecordsMatchAnIndependentWriter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::optional<std::string> bytes = rf::EncodeReportText(QString::fromUtf8(c.text));
+        const std::optional<std::string> bytes =
+            kestrova::reports::EncodeReportText(QString::fromUtf8(c.text));
         ASSERT_TRUE(bytes);
         EXPECT_EQ(hex(*bytes), c.bytes);
     }
@@ -146,16 +148,18 @@ void fillReport(TTyouhyouDlg& report) {
     // Image4 keeps no picture: no speeding.
     report.TxtDrive->setText(QStringLiteral("山田"));
     report.TxtCarNum->setText(QStringLiteral("1234"));
-    report.SetResultText(rf::ReportText::DateTimeFrom, QStringLiteral("2012年06月29日 13時"));
-    report.SetResultText(rf::ReportText::DateTimeTo, QStringLiteral("2012年06月29日 17時"));
-    report.SetResultText(rf::ReportText::TimeFrom, QStringLiteral("13:00"));
-    report.SetResultText(rf::ReportText::TimeMiddle, QStringLiteral("14:00"));
-    report.SetResultText(rf::ReportText::TimeTo, QStringLiteral("15:00"));
-    report.SetResultText(rf::ReportText::Acceleration, QStringLiteral("2回"));
-    report.SetResultText(rf::ReportText::Braking, QStringLiteral("1回"));
-    report.SetResultText(rf::ReportText::Steering, QStringLiteral("1回"));
-    report.SetResultText(rf::ReportText::Speeding, QStringLiteral("0回"));
-    report.SetResultText(rf::ReportText::Total, QStringLiteral("4回"));
+    report.SetResultText(kestrova::reports::ReportText::DateTimeFrom,
+                         QStringLiteral("2012年06月29日 13時"));
+    report.SetResultText(kestrova::reports::ReportText::DateTimeTo,
+                         QStringLiteral("2012年06月29日 17時"));
+    report.SetResultText(kestrova::reports::ReportText::TimeFrom, QStringLiteral("13:00"));
+    report.SetResultText(kestrova::reports::ReportText::TimeMiddle, QStringLiteral("14:00"));
+    report.SetResultText(kestrova::reports::ReportText::TimeTo, QStringLiteral("15:00"));
+    report.SetResultText(kestrova::reports::ReportText::Acceleration, QStringLiteral("2回"));
+    report.SetResultText(kestrova::reports::ReportText::Braking, QStringLiteral("1回"));
+    report.SetResultText(kestrova::reports::ReportText::Steering, QStringLiteral("1回"));
+    report.SetResultText(kestrova::reports::ReportText::Speeding, QStringLiteral("0回"));
+    report.SetResultText(kestrova::reports::ReportText::Total, QStringLiteral("4回"));
     report.MemoCommand->setPlainText(QStringLiteral("abc\nあい"));
 }
 
@@ -201,7 +205,7 @@ void save(TTyouhyouDlg& report, const QString& chosen, QString* proposed = nullp
 std::vector<std::size_t> boundaries(const std::string& bytes) {
     std::vector<std::size_t> at;
     std::size_t offset = 0;
-    for (int i = 0; i < rf::ReportRecords; ++i) {
+    for (int i = 0; i < kestrova::reports::ReportRecords; ++i) {
         at.push_back(offset);
         std::uint32_t count = 0;
         for (int b = 0; b < 4; ++b) {
@@ -286,7 +290,7 @@ TEST(ReportFile, TheSaveWritesTheResultNotItsLabels) {
     loaded.mode = TTyouhyouDlg::ModeLoad;
     loaded.show();
     EXPECT_EQ(loaded.LblGoukei->text(), QStringLiteral("4回"));
-    EXPECT_EQ(loaded.Result().text(rf::ReportText::Total), QStringLiteral("4回"));
+    EXPECT_EQ(loaded.Result().text(kestrova::reports::ReportText::Total), QStringLiteral("4回"));
     EXPECT_EQ(loaded.LblDateTimeFrom->text(), QStringLiteral("2012年06月29日 13時"));
 }
 
@@ -361,9 +365,10 @@ TEST(ReportFile, ProposedNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(rf::ProposedReportName(QString::fromUtf8(c.driver), QString::fromUtf8(c.car),
-                                         QString::fromUtf8(c.from)),
-                  QString::fromUtf8(c.name));
+        EXPECT_EQ(
+            kestrova::reports::ProposedReportName(
+                QString::fromUtf8(c.driver), QString::fromUtf8(c.car), QString::fromUtf8(c.from)),
+            QString::fromUtf8(c.name));
     }
 }
 
@@ -386,7 +391,7 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
     QTemporaryDir dir;
     TTyouhyouDlg source;
     fillReport(source);
-    source.SetResultText(rf::ReportText::Total,
+    source.SetResultText(kestrova::reports::ReportText::Total,
                          QStringLiteral("<b>4</b><img src=\"file:///etc/x.png\">"));
     source.TxtDrive->setText(QStringLiteral("<b>山</b>"));
     save(source, dir.filePath("good.dat"));
@@ -413,14 +418,14 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
         bool warned;
     };
     std::vector<Case> cases;
-    for (int r = 0; r <= rf::ReportRecords; ++r) {
+    for (int r = 0; r <= kestrova::reports::ReportRecords; ++r) {
         cases.push_back({"cut at record " + std::to_string(r), good.substr(0, at[r]), r,
-                         r < rf::ReportRecords});
-        if (r < rf::ReportRecords) {
+                         r < kestrova::reports::ReportRecords});
+        if (r < kestrova::reports::ReportRecords) {
             cases.push_back({"cut inside the count of record " + std::to_string(r),
                              good.substr(0, at[r] + 2), r, true});
         }
-        if (r < rf::ReportRecords && at[r + 1] - at[r] > 5) {
+        if (r < kestrova::reports::ReportRecords && at[r + 1] - at[r] > 5) {
             cases.push_back({"cut inside record " + std::to_string(r),
                              good.substr(0, (at[r] + 4 + at[r + 1]) / 2), r, true});
         }
@@ -434,9 +439,11 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
                          true});
     }
     cases.push_back({"strip over its cap",
-                     withRecord(1, "BM" + std::string(rf::MaxStripBytes, '\0')), 1, true});
-    cases.push_back(
-        {"text over its cap", withRecord(5, std::string(rf::MaxTextBytes + 2, 'a')), 5, true});
+                     withRecord(1, "BM" + std::string(kestrova::reports::MaxStripBytes, '\0')), 1,
+                     true});
+    cases.push_back({"text over its cap",
+                     withRecord(5, std::string(kestrova::reports::MaxTextBytes + 2, 'a')), 5,
+                     true});
     cases.push_back(
         {"a PNG strip", withRecord(1, "\x89PNG\r\n\x1a\n" + std::string(40, '\0')), 1, true});
     cases.push_back({"a strip of text", withRecord(2, "not a bitmap at all, just words"), 2, true});
@@ -447,8 +454,9 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
         {"a bitmap header cut short", withRecord(0, bmpHeader(4, 4).substr(0, 20)), 0, true});
     cases.push_back(
         {"a bitmap without pixels", withRecord(0, bmpHeader(4, 4).substr(0, 54)), 0, true});
-    cases.push_back({"trailing bytes", good + std::string(1000, 'x'), rf::ReportRecords, false});
-    cases.push_back({"one trailing byte", good + "\x01", rf::ReportRecords, false});
+    cases.push_back(
+        {"trailing bytes", good + std::string(1000, 'x'), kestrova::reports::ReportRecords, false});
+    cases.push_back({"one trailing byte", good + "\x01", kestrova::reports::ReportRecords, false});
 
     int seed = 0;
     for (const Case& c : cases) {
@@ -515,7 +523,8 @@ TEST(ReportFile, EveryCapAtItsValueAndOnePast) {
                           Side{1, 4097, false}, Side{1, -4096, true}, Side{1, -4097, false}}) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
         std::string failure;
-        const std::optional<QImage> picture = rf::DecodeStrip(greyBmp(s.width, s.height), failure);
+        const std::optional<QImage> picture =
+            kestrova::reports::DecodeStrip(greyBmp(s.width, s.height), failure);
         ASSERT_EQ(picture.has_value(), s.taken) << failure;
         if (picture) {
             EXPECT_EQ(picture->size(), QSize(s.width, s.height < 0 ? -s.height : s.height));
@@ -551,7 +560,8 @@ TEST(ReportFile, EveryCapAtItsValueAndOnePast) {
     };
     for (const Record& r : records) {
         SCOPED_TRACE(r.what);
-        const rf::ReportReadResult read = rf::ReadReportBytes(reportWithRecord(r.record, r.data));
+        const kestrova::reports::ReportReadResult read =
+            kestrova::reports::ReadReportBytes(reportWithRecord(r.record, r.data));
         EXPECT_EQ(read.failure, r.failure);
         if (!r.failure) {
             ASSERT_EQ(read.strips.size(), 4U);
@@ -572,13 +582,13 @@ TEST(ReportFile, EveryCapAtItsValueAndOnePast) {
     ASSERT_EQ(largest.size(), 17629252U);
     const QString path = dir.filePath("largest.dat");
     putFile(path, largest);
-    const rf::ReportReadResult whole = rf::ReadReportFile(path);
+    const kestrova::reports::ReportReadResult whole = kestrova::reports::ReadReportFile(path);
     EXPECT_EQ(whole.failure, std::nullopt);
     EXPECT_EQ(whole.strips.size(), 4U);
     ASSERT_EQ(whole.texts.size(), 13U);
     EXPECT_EQ(whole.texts[12], QString(static_cast<qsizetype>(textCap), QLatin1Char('c')));
     putFile(path, largest + "x");
-    const rf::ReportReadResult longer = rf::ReadReportFile(path);
+    const kestrova::reports::ReportReadResult longer = kestrova::reports::ReadReportFile(path);
     EXPECT_EQ(longer.failure, "the file is too long to be a report file");
     EXPECT_TRUE(longer.strips.empty());
 }
@@ -588,9 +598,9 @@ TEST(ReportFile, TextsFromAFileAreShownAsPlainText) {
     QTemporaryDir dir;
     TTyouhyouDlg source;
     fillReport(source);
-    source.SetResultText(rf::ReportText::DateTimeFrom,
+    source.SetResultText(kestrova::reports::ReportText::DateTimeFrom,
                          QStringLiteral("<img src=\"http://example.invalid/x.png\">"));
-    source.SetResultText(rf::ReportText::Total,
+    source.SetResultText(kestrova::reports::ReportText::Total,
                          QStringLiteral("<a href=\"http://example.invalid\">link</a>"));
     save(source, dir.filePath("html.dat"));
     TTyouhyouDlg report;
@@ -620,14 +630,14 @@ TEST(ReportFile, InvalidCp932BecomesReplacementCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(hex(c.bytes));
-        EXPECT_EQ(rf::DecodeReportText(c.bytes), QString::fromUtf16(c.text));
+        EXPECT_EQ(kestrova::reports::DecodeReportText(c.bytes), QString::fromUtf16(c.text));
     }
     // A whole file with such a driver: the load goes on to the end.
     std::string file;
     for (int i = 0; i < 4; ++i) file += le32(0);
     file += le32(4) + "\x81\x20x\x81";
     for (int i = 0; i < 12; ++i) file += le32(0);
-    const rf::ReportReadResult read = rf::ReadReportBytes(file);
+    const kestrova::reports::ReportReadResult read = kestrova::reports::ReadReportBytes(file);
     EXPECT_FALSE(read.failure);
     ASSERT_EQ(read.texts.size(), 13U);
     EXPECT_EQ(read.texts[0], QString::fromUtf16(u"\uFFFD x\uFFFD"));

@@ -27,7 +27,6 @@
 
 namespace {
 
-namespace rf = kestrova::reports;
 using kestrova::tests::RunTool;
 using reports_test::Environment;
 
@@ -35,7 +34,7 @@ TEST(ReportPrint, PlaceOnThePage) {
     const struct {
         const char* name;
         int pw, ph, bw, bh;
-        rf::ReportPrintPlace place;
+        kestrova::reports::ReportPrintPlace place;
     } cases[] = {
         // 6165 > 3300 and 2401 < 2750: w = 2881, h = 1275 * 2881 / 2055 = 1787, x = 209.
         {"the landscape example", 3300, 2401, 2055, 1275, {210, 201, 3089, 1986}},
@@ -50,7 +49,8 @@ TEST(ReportPrint, PlaceOnThePage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const rf::ReportPrintPlace place = rf::ReportPrintPlaceOf(c.pw, c.ph, c.bw, c.bh);
+        const kestrova::reports::ReportPrintPlace place =
+            kestrova::reports::ReportPrintPlaceOf(c.pw, c.ph, c.bw, c.bh);
         EXPECT_LE(place.right, c.pw);
         EXPECT_LE(place.bottom, c.ph);
         EXPECT_GE(place.left, 0);
@@ -191,12 +191,12 @@ TEST(ReportComment, ALoadedSevenLineCommentLoadsWholeAndOnlyShrinks) {
 }
 
 // Prints to a PDF file on an A4 page at 300 dpi without margins, or cancels.
-class PdfPrinter final : public rf::IReportPrinter {
+class PdfPrinter final : public kestrova::reports::IReportPrinter {
 public:
     PdfPrinter(QString path, bool accept) : path_(std::move(path)), accept_(accept) {
-        rf::SetReportPrinter(this);
+        kestrova::reports::SetReportPrinter(this);
     }
-    ~PdfPrinter() override { rf::SetReportPrinter(nullptr); }
+    ~PdfPrinter() override { kestrova::reports::SetReportPrinter(nullptr); }
     PdfPrinter(const PdfPrinter&) = delete;
     PdfPrinter& operator=(const PdfPrinter&) = delete;
     bool Ask(QPrinter& printer) override {

@@ -20,8 +20,6 @@
 
 namespace reports_test {
 
-namespace ab = kestrova::asfbuild;
-
 namespace {
 
 // The application object lives until the test run ends and goes before the process's exit
@@ -121,26 +119,27 @@ std::string hexByte(int count) {
 
 std::vector<std::uint8_t> recordingBytes(const std::vector<GSample>& g,
                                          const std::vector<GpsSample>& gps) {
-    ab::RecordingPlan plan;
-    plan.creationFileTime = ab::fileTimeFromCivil({2012, 6, 29, 13, 30, 0});
+    kestrova::asfbuild::RecordingPlan plan;
+    plan.creationFileTime = kestrova::asfbuild::fileTimeFromCivil({2012, 6, 29, 13, 30, 0});
     plan.durationMs = 2000;
     plan.fps = 5;
-    plan.video = ab::syntheticVideo(plan.durationMs, plan.fps, 200, 5);
+    plan.video = kestrova::asfbuild::syntheticVideo(plan.durationMs, plan.fps, 200, 5);
     for (const GSample& sample : g) {
         plan.telemetry.push_back({"$GX,00,$GY," + hexByte(sample.lateral) + ",$GZ," +
                                       hexByte(sample.longitudinal) + "\r\n",
                                   sample.timeMs});
     }
     for (const GpsSample& sample : gps) {
-        plan.telemetry.push_back({ab::nmeaSentence("GPRMC,043000,A,3540.874,N,13946.028,E," +
-                                                   sample.knots + ",60.0,290612,,"),
-                                  sample.timeMs});
+        plan.telemetry.push_back(
+            {kestrova::asfbuild::nmeaSentence("GPRMC,043000,A,3540.874,N,13946.028,E," +
+                                              sample.knots + ",60.0,290612,,"),
+             sample.timeMs});
     }
-    std::stable_sort(plan.telemetry.begin(), plan.telemetry.end(),
-                     [](const ab::TelemetrySample& a, const ab::TelemetrySample& b) {
-                         return a.ptsMs < b.ptsMs;
-                     });
-    return ab::buildRecording(plan).bytes;
+    std::stable_sort(
+        plan.telemetry.begin(), plan.telemetry.end(),
+        [](const kestrova::asfbuild::TelemetrySample& a,
+           const kestrova::asfbuild::TelemetrySample& b) { return a.ptsMs < b.ptsMs; });
+    return kestrova::asfbuild::buildRecording(plan).bytes;
 }
 
 // Recording A (13:30:00): 400 G samples 360 ms apart; braking peaks (+16 counts, 1.008 G) on
@@ -178,7 +177,7 @@ std::vector<std::uint8_t> recordingC() {
 QString writeBytes(const QString& dir, const QString& name,
                    const std::vector<std::uint8_t>& bytes) {
     const QString path = QDir(dir).filePath(name);
-    if (!ab::writeFile(path.toStdString(), bytes)) std::abort();
+    if (!kestrova::asfbuild::writeFile(path.toStdString(), bytes)) std::abort();
     return path;
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,10 @@
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace {
+
+using kestrova::reports::EventStrip;
+using kestrova::reports::ReportProgress;
+using kestrova::reports::SetReportProgress;
 
 using reports_test::Environment;
 using reports_test::GpsSample;
@@ -84,8 +89,8 @@ const std::string thresholdsWithSpeed =
 
 // Builds a report of the 13:00 to 17:00 period over the card's recordings.
 void build(TTyouhyouDlg& report, const Card& card) {
-    report.startDateTime = QStringLiteral("2012/06/29 13:00:00");
-    report.endDateTime = QStringLiteral("2012/06/29 17:00:00");
+    report.startDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 13, 0, 0};
+    report.endDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 17, 0, 0};
     report.fileList = card.paths;
     report.fileTimeList = card.dates;
     report.mode = TTyouhyouDlg::ModeBuild;
@@ -246,7 +251,6 @@ TEST(ReportBuild, AFailurePartWayKeepsTheLinesDrawnAndLeavesTheCounts) {
 }
 
 TEST(ReportBuild, DamagedRecordingsAreReportedWithoutACrash) {
-    namespace ab = kestrova::asfbuild;
     Environment env;
     env.writeSettings(thresholdsWithSpeed);
     const StepProgress progress;
@@ -265,18 +269,18 @@ TEST(ReportBuild, DamagedRecordingsAreReportedWithoutACrash) {
     std::vector<GSample> g;
     for (int i = 0; i < 50; ++i) g.push_back({static_cast<std::uint32_t>(100 * i), 0, -10});
     {
-        ab::RecordingPlan plan;
-        plan.creationFileTime = ab::fileTimeFromCivil({2012, 6, 29, 13, 14, 0});
+        kestrova::asfbuild::RecordingPlan plan;
+        plan.creationFileTime = kestrova::asfbuild::fileTimeFromCivil({2012, 6, 29, 13, 14, 0});
         plan.durationMs = 1000;
         plan.fps = 5;
-        plan.video = ab::syntheticVideo(plan.durationMs, plan.fps, 200, 5);
+        plan.video = kestrova::asfbuild::syntheticVideo(plan.durationMs, plan.fps, 200, 5);
         for (const GSample& s : g) {
             plan.telemetry.push_back({"$GX,00,$GY,00,$GZ,F6\r\n", s.timeMs});
             plan.telemetry.push_back({"$GX,zz,$GY,\x81\xff,$GZ,,,,\r\n", s.timeMs});
             plan.telemetry.push_back({"$GPRMC,,,,,,,,,,\r\n", s.timeMs});
         }
         card.add(QStringLiteral("bad-telemetry.asf"), QStringLiteral("2012/06/29 14:00:00"),
-                 ab::buildRecording(plan).bytes);
+                 kestrova::asfbuild::buildRecording(plan).bytes);
     }
     card.add(QStringLiteral("a.asf"), QStringLiteral("2012/06/29 13:30:00"), a);
     card.add(QStringLiteral("bad-date.asf"), QStringLiteral("0000/00/00 00:00:00"), recordingB());
@@ -304,19 +308,32 @@ TEST(ReportBuild, RunsUnderTheProgressBox) {
 }
 
 TEST(ReportBuild, ABadPeriodIsLoggedAndLeavesTheLabels) {
-    Environment env;
-    const StepProgress progress;
-    TTyouhyouDlg report;
-    report.startDateTime = QStringLiteral("2012/13/29 13:00:00");
-    report.endDateTime = QStringLiteral("2012/06/29 17:00:00");
-    report.fileList = {QStringLiteral("/nowhere.asf")};
-    report.fileTimeList = {QStringLiteral("2012/06/29 13:30:00")};
-    report.mode = TTyouhyouDlg::ModeBuild;
-    report.show();
-    EXPECT_TRUE(env.logged("TTyouhyouDlg::FormShow ERROR:"));
-    EXPECT_EQ(progress.finishes, 1);
-    EXPECT_EQ(report.LblKasoku->text(), QStringLiteral("3回"));  // the design text
-    EXPECT_EQ(report.LblTimeFrom->text(), QStringLiteral("13:00"));
+    using Civil = kestrova::platform::CivilDateTime;
+    const struct {
+        const char* name;
+        std::optional<Civil> start;
+        std::optional<Civil> end;
+    } cases[] = {
+        {"month 13", Civil{2012, 13, 29, 13, 0, 0}, Civil{2012, 6, 29, 17, 0, 0}},
+        {"no period", std::nullopt, std::nullopt},
+        {"no end", Civil{2012, 6, 29, 13, 0, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        const StepProgress progress;
+        TTyouhyouDlg report;
+        report.startDateTime = c.start;
+        report.endDateTime = c.end;
+        report.fileList = {QStringLiteral("/nowhere.asf")};
+        report.fileTimeList = {QStringLiteral("2012/06/29 13:30:00")};
+        report.mode = TTyouhyouDlg::ModeBuild;
+        report.show();
+        EXPECT_TRUE(env.logged("TTyouhyouDlg::FormShow ERROR:"));
+        EXPECT_EQ(progress.finishes, 1);
+        EXPECT_EQ(report.LblKasoku->text(), QStringLiteral("3回"));  // the design text
+        EXPECT_EQ(report.LblTimeFrom->text(), QStringLiteral("13:00"));
+    }
 }
 
 }  // namespace

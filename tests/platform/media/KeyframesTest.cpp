@@ -9,7 +9,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr keyframes::Key kKey{0x10, 0x20, 0x30, 0x40};
+constexpr kestrova::recording::Key kKey{0x10, 0x20, 0x30, 0x40};
 
 // Byte j XOR key[(offset + j) mod 4], written out independently of the code under test.
 Bytes Scrambled(Bytes plain, std::size_t offset = 0) {
@@ -22,9 +22,10 @@ TEST(RecordingKey, IsBaseXorMaskOfTheInstallation) {
     settings.recordingKeyBase = {0xFF, 0x00, 0xAA, 0x12};
     settings.recordingKeyMask = {0x0F, 0x00, 0x55, 0x12};
     SetInstallSettings(settings);
-    EXPECT_EQ(keyframes::RecordingKey(), (keyframes::Key{0xF0, 0x00, 0xFF, 0x00}));
+    EXPECT_EQ(kestrova::recording::RecordingKey(),
+              (kestrova::recording::Key{0xF0, 0x00, 0xFF, 0x00}));
     kestrova::test::InstallTestKey();
-    EXPECT_EQ(keyframes::RecordingKey(), kestrova::test::TestKey());
+    EXPECT_EQ(kestrova::recording::RecordingKey(), kestrova::test::TestKey());
 }
 
 TEST(UnscrambleKeyFrame, WholeObjects) {
@@ -42,7 +43,7 @@ TEST(UnscrambleKeyFrame, WholeObjects) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(keyframes::UnscrambleKeyFrame(c.in, kKey), c.changed);
+        EXPECT_EQ(kestrova::recording::UnscrambleKeyFrame(c.in, kKey), c.changed);
         EXPECT_EQ(c.in, c.out);
     }
 }
@@ -53,7 +54,7 @@ TEST(KeyFrameWalk, PayloadsOfObjects) {
     // Split 5 + 6: the second payload continues with key byte 5 mod 4 = 1.
     Bytes first(scrambled.begin(), scrambled.begin() + 5);
     Bytes second(scrambled.begin() + 5, scrambled.end());
-    keyframes::KeyFrameWalk walk(kKey);
+    kestrova::recording::KeyFrameWalk walk(kKey);
     EXPECT_TRUE(walk.Payload(7, first));
     EXPECT_TRUE(walk.Payload(7, second));
     first.insert(first.end(), second.begin(), second.end());
@@ -62,7 +63,7 @@ TEST(KeyFrameWalk, PayloadsOfObjects) {
     // A plain object is left alone in all its payloads, also under the same number as before.
     Bytes plainHead(object.begin(), object.begin() + 5);
     Bytes plainTail(object.begin() + 5, object.end());
-    keyframes::KeyFrameWalk plainWalk(kKey);
+    kestrova::recording::KeyFrameWalk plainWalk(kKey);
     EXPECT_FALSE(plainWalk.Payload(3, plainHead));
     EXPECT_FALSE(plainWalk.Payload(3, plainTail));
     EXPECT_EQ(plainHead, Bytes(object.begin(), object.begin() + 5));

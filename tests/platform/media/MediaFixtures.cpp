@@ -19,8 +19,8 @@ constexpr std::array<std::uint8_t, 4> kBase{0x5A, 0xC3, 0x17, 0x9E};
 constexpr std::array<std::uint8_t, 4> kMask{0x21, 0x0F, 0xB4, 0x66};
 }  // namespace
 
-keyframes::Key TestKey() {
-    keyframes::Key key{};
+kestrova::recording::Key TestKey() {
+    kestrova::recording::Key key{};
     for (int i = 0; i < 4; ++i) key[i] = kBase[i] ^ kMask[i];
     return key;
 }
@@ -31,9 +31,10 @@ void InstallTestKey() {
     settings.recordingKeyMask = kMask;
     SetInstallSettings(settings);
     // The decoder unscrambles key frames with the installation's key, as the player sets it up.
-    SetKeyFrameTransform([key = keyframes::RecordingKey()](std::span<std::uint8_t> frame) {
-        keyframes::UnscrambleKeyFrame(frame, key);
-    });
+    SetKeyFrameTransform(
+        [key = kestrova::recording::RecordingKey()](std::span<std::uint8_t> frame) {
+            kestrova::recording::UnscrambleKeyFrame(frame, key);
+        });
 }
 
 QApplication& App() {

@@ -16,7 +16,7 @@
 namespace kestrova::test {
 
 // The installation key of the tests (set into the installation settings) and its parts.
-keyframes::Key TestKey();
+kestrova::recording::Key TestKey();
 void InstallTestKey();
 
 // A QApplication for widget tests (offscreen).
