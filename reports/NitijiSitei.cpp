@@ -38,9 +38,10 @@ platform::CivilDateTime dateAt(const QDate& date, int hour, int minute = 0, int 
     return {date.year(), date.month(), date.day(), hour, minute, second, 0};
 }
 
-// "YYYY/MM/DD HH:00:00.000", the form the period is compared in.
+// "YYYY/MM/DD HH:00:00", in the form of the recordings' date texts, which the period is compared
+// with.
 QString periodKey(const QDate& date, int hour) {
-    return platform::formatDateTimeText(dateAt(date, hour)) + QStringLiteral(".000");
+    return platform::formatDateTimeText(dateAt(date, hour));
 }
 
 // Sets a widget's cursor back on every way out of a scope.
@@ -243,8 +244,8 @@ void TNitijiSiteiDlg::Button1Click() {
         const QString endKey = endHourChosen ? periodKey(endDate, endHour)
                                              : periodKey(endDate.addDays(1), defaultHour);
 
-        // Date texts have no fraction, so one dated exactly at the start hour is the shorter
-        // prefix of the start key and stays out; one exactly at the end hour is inside.
+        // A recording belongs to the period when it starts at the start hour or later and
+        // before the end: one that starts exactly at the end hour lies after the period.
         const int count = rows_ != nullptr ? rows_->RecordCount() : 0;
         for (int fileId = 0; fileId < count; ++fileId) {
             const QString date = rows_->RecordDateText(fileId);
