@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include "frame/Mylog.h"
 #include "platform/CivilTime.h"
 #include "platform/Codepage.h"
+#include "platform/DatePicker.h"
 #include "platform/MessageBox.h"
 #include "platform/NumberText.h"
 #include "reports/FormFont.h"
@@ -80,9 +80,8 @@ TNitijiSiteiDlg::TNitijiSiteiDlg(QWidget* owner) : QDialog(owner) {
         return made;
     };
     const auto picker = [this](int left, int top) {
-        auto* made = new QDateEdit(this);
-        made->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-        made->setDateRange(QDate(2001, 1, 1), QDate(2037, 12, 31));
+        auto* made =
+            new kestrova::platform::DatePicker(this, QDate(2001, 1, 1), QDate(2037, 12, 31));
         made->setGeometry(left, top, 112, 24);
         return made;
     };
