@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034  # main_*, viewer_status: set for the scripts that source this
 # The screen tests' runner, to be sourced by their scripts: the real program on a demo card on a
 # private X server, with folders of its own, its windows found as a user sees them, and the
 # user's steps (clicks, keys, drags, waits for a window, screenshots).
