@@ -24,8 +24,9 @@ cmake --build "$out" -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:new_delete_type_mismatch=0"
 export LSAN_OPTIONS="suppressions=$src/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The real program on a demo card under Xvfb (the screenshot and sound tests) is left to the plain
-# build: under the sanitizers it starts too slowly for their waits, and Qt's D-Bus thread leaks
-# inside libdbus there.
-ctest --test-dir "$out" --output-on-failure -j"$jobs" -LE 'fuzz|tsan|asan' -E 'Screenshot|SoundScreen|SoundSinkPlay|report_screen'
-KESTROVA_WHOLE_EXCLUDE='^(skin_tests|sound_sink_tests)$' bash "$src/tools/whole.sh" "$out"
+# The real program on a demo card under Xvfb (label real_program: the screen, sound and report
+# tests) is left to the plain build: under the sanitizers it starts too slowly for their waits, and
+# Qt's D-Bus thread leaks inside libdbus there. So are the tests that must run alone (label alone:
+# their timings).
+ctest --test-dir "$out" --output-on-failure -j"$jobs" -LE '^(fuzz|tsan|asan|real_program|alone)$'
+KESTROVA_WHOLE_EXCLUDE_LABELS='^(real_program|alone)$' bash "$src/tools/whole.sh" "$out"

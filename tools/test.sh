@@ -8,5 +8,5 @@ bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-KESTROVA_WHOLE_EXCLUDE='^sound_sink_tests$' bash tools/whole.sh build
+KESTROVA_WHOLE_EXCLUDE_LABELS='^alone$' bash tools/whole.sh build
 bash tools/asan.sh build/asan-build

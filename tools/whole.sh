@@ -4,7 +4,8 @@
 # only show when cases share a process (events left queued for a later case, state one case
 # leaves behind) show here.
 # Usage: tools/whole.sh BUILD_DIR (KESTROVA_JOBS: binaries at a time, all processors by default;
-# KESTROVA_WHOLE_EXCLUDE: a regular expression of binary names left out)
+# KESTROVA_WHOLE_EXCLUDE_LABELS: a regular expression of CTest labels; a binary whose cases carry
+# a label it matches is left out)
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 logs="$build/whole-logs"
@@ -13,20 +14,25 @@ mkdir -p "$logs"
 
 # One line per binary: path, working folder, the launcher its CTest entries run it through (its
 # words joined by 0x1e; the test folders' own_folders.sh), environment (entries joined by 0x1f).
+# A binary with a case of a label the exclusion matches is left out (named on standard error).
 ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
-import json, sys
+import json, re, sys
+build, exclude = sys.argv[1], sys.argv[2]
 seen = set()
 for test in json.load(sys.stdin)["tests"]:
     command = test.get("command") or []
     launcher = command[:2] if len(command) > 2 and command[1].endswith("/own_folders.sh") else []
     command = command[len(launcher):]
-    if not command or command[0] in seen or not command[0].startswith(sys.argv[1] + "/"):
+    if not command or command[0] in seen or not command[0].startswith(build + "/"):
         continue
     seen.add(command[0])
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
-    print("\x1f".join([command[0], props.get("WORKING_DIRECTORY", sys.argv[1]),
+    if exclude and any(re.search(exclude, label) for label in props.get("LABELS", [])):
+        print("whole: " + command[0].rsplit("/", 1)[-1] + " left out", file=sys.stderr)
+        continue
+    print("\x1f".join([command[0], props.get("WORKING_DIRECTORY", build),
                        "\x1e".join(launcher)] + list(props.get("ENVIRONMENT", []))))
-' "$build" > "$logs/binaries"
+' "$build" "${KESTROVA_WHOLE_EXCLUDE_LABELS:-}" > "$logs/binaries"
 
 run_one() {
   local line="$1" logs="$2"
@@ -49,15 +55,4 @@ run_one() {
 export -f run_one
 
 jobs="${KESTROVA_JOBS:-$(nproc)}"
-if [ -n "${KESTROVA_WHOLE_EXCLUDE:-}" ]; then
-  while IFS= read -r line; do
-    name="$(basename "${line%%$'\x1f'*}")"
-    if [[ "$name" =~ $KESTROVA_WHOLE_EXCLUDE ]]; then
-      echo "whole: $name left out" >&2
-    else
-      printf '%s\n' "$line"
-    fi
-  done < "$logs/binaries" > "$logs/binaries.kept"
-  mv "$logs/binaries.kept" "$logs/binaries"
-fi
 tr '\n' '\0' < "$logs/binaries" | xargs -0 -P "$jobs" -I{} bash -c 'run_one "$1" "$2"' _ {} "$logs"

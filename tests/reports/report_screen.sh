@@ -9,58 +9,41 @@
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
-if [ -z "${DISPLAY:-}" ] || [ "${REPORT_SCREEN_INNER:-}" != 1 ]; then
-  card="$build/report-screen-card"
-  bash "$repo/tools/democard.sh" "$card" "$build" > /dev/null
-  exec env REPORT_SCREEN_INNER=1 REPORT_SCREEN_CARD="$card" xvfb-run -a \
-    -s "-screen 0 1920x1200x24 -nolisten tcp" bash "$0" "$build"
+# shellcheck source=../app/screen/viewer.sh
+source "$repo/tests/app/screen/viewer.sh"
+if ! viewer_on_display; then
+  export REPORT_SCREEN_CARD="$build/report-screen-card"
+  bash "$repo/tools/democard.sh" "$REPORT_SCREEN_CARD" "$build" > /dev/null
 fi
+viewer_display "$@"
 card="$REPORT_SCREEN_CARD"
 art="$build/artifacts"
 mkdir -p "$art"
-out=$(mktemp -d)
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-cd "$card/Kestrova"
-HOME="$out" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb KESTROVA_DRIVE_ROOT="$card" \
-  KESTROVA_BOXES_TO_STDERR=1 ./Kestrova > "$out/viewer.log" 2>&1 &
-viewer=$!
-trap 'kill "$viewer" 2>/dev/null || true; wait "$viewer" 2>/dev/null || true; rm -rf "$runtime" "$out"' EXIT
+out="$viewer_top/out"
+mkdir "$out"
+viewer_start "$card" > "$out/viewer.log" 2>&1
 
 fail() {
   echo "report_screen: $*" >&2
-  import -window root "$art/report-ui-failure.png" || true
+  viewer_shot "$art/report-ui-failure.png" || true
   cat "$out/viewer.log" >&2 || true
   exit 1
 }
-# The geometry "WxH+X+Y" of the top-level window with the given title, waiting for it.
-geometry() {
-  local g=""
-  for _ in $(seq 1 50); do
-    g=$(xwininfo -root -children 2>/dev/null | grep -F "\"$1\"" |
-      grep -oE "[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" | head -n1 || true)
-    if [ -n "$g" ]; then break; fi
-    sleep 0.2
-  done
+# The origin "X Y" of the top-level window with the given title, waiting for it.
+origin() {
+  local g
+  g=$(viewer_wait_titled "$1" 50)
   [ -n "$g" ] || fail "no window \"$1\""
-  echo "$g"
+  echo "$(left_of "$g") $(top_of "$g")"
 }
-origin() { local g; g=$(geometry "$1"); echo "$(echo "$g" | cut -d+ -f2) $(echo "$g" | cut -d+ -f3)"; }
-focus() { xdotool windowfocus --sync "$(xdotool search --name "^$1\$" | head -n1)"; }
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-0.3}"; }
-shot() { import -window root "$art/report-ui-$1.png"; }
+focus() { viewer_focus "$1" || fail "no window \"$1\""; }
+click() { viewer_click "$1" "$2" "${3:-0.3}"; }
+shot() { viewer_shot "$art/report-ui-$1.png"; }
 
-main=""
-for _ in $(seq 1 100); do
-  main=$(xwininfo -root -children 2>/dev/null | grep -oE "1440x1030\+-?[0-9]+\+-?[0-9]+" |
-    head -n1 || true)
-  if [ -n "$main" ]; then break; fi
-  sleep 0.2
-done
-[ -n "$main" ] || fail "no main window"
+viewer_main 1440 1030 100 || fail "no main window"
 sleep 3
-mx=$(echo "$main" | cut -d+ -f2)
-my=$(echo "$main" | cut -d+ -f3)
+mx="$main_left"
+my="$main_top"
 
 # The report icon (top left), then the period: both dates from today to 2023/05/01, section by
 # section (year, month, day) with the down key.
@@ -72,16 +55,16 @@ today_month=$((10#$(date +%m)))
 today_day=$((10#$(date +%d)))
 set_date() {
   click $((px + 105)) $((py + $1)) 0.2
-  for _ in $(seq $((today_year - 2023))); do xdotool key Down; done
+  for _ in $(seq $((today_year - 2023))); do viewer_key Down; done
   click $((px + 145)) $((py + $1)) 0.2
   if [ "$today_month" -gt 5 ]; then
-    for _ in $(seq $((today_month - 5))); do xdotool key Down; done
+    for _ in $(seq $((today_month - 5))); do viewer_key Down; done
   elif [ "$today_month" -lt 5 ]; then
-    for _ in $(seq $((5 - today_month))); do xdotool key Up; done
+    for _ in $(seq $((5 - today_month))); do viewer_key Up; done
   fi
   click $((px + 163)) $((py + $1)) 0.2
   if [ "$today_day" -gt 1 ]; then
-    for _ in $(seq $((today_day - 1))); do xdotool key Down; done
+    for _ in $(seq $((today_day - 1))); do viewer_key Down; done
   fi
 }
 set_date 45
@@ -94,19 +77,19 @@ shot 2-built
 
 # A comment of two lines, then 保存: the save dialog proposes the name; a path is typed.
 click $((rx + 300)) $((ry + 280))
-xdotool type --delay 40 "Xvfb report"
-xdotool key Return
-xdotool type --delay 40 "second line"
+viewer_type "Xvfb report" 40
+viewer_key Return
+viewer_type "second line" 40
 click $((rx + 446)) $((ry + 379)) 2
 shot 3-save-dialog
-xdotool key ctrl+a
-xdotool type --delay 20 "$out/screen-report"
-xdotool key Return
+viewer_key ctrl+a
+viewer_type "$out/screen-report" 20
+viewer_key Return
 sleep 1.5
 shot 4-saved
 [ -f "$out/screen-report.dat" ] || fail "the report was not saved"
 focus "イベント集計表示"
-xdotool key Return
+viewer_key Return
 sleep 0.5
 
 # 閉じる, the report icon again, "帳票ファイル読込み", OK, the open dialog.
@@ -116,9 +99,9 @@ focus "日時指定"
 click $((px + 18)) $((py + 107))
 click $((px + 216)) $((py + 141)) 2
 shot 5-open-dialog
-xdotool key ctrl+a
-xdotool type --delay 20 "$out/screen-report.dat"
-xdotool key Return
+viewer_key ctrl+a
+viewer_type "$out/screen-report.dat" 20
+viewer_key Return
 sleep 2
 read -r rx ry < <(origin "帳票出力画面")
 shot 6-loaded
@@ -132,8 +115,8 @@ read -r qx qy < <(origin "印刷")
 shot 7-print-dialog
 focus "印刷"
 click $((qx + 190)) $((qy + 119)) 0.2
-xdotool key ctrl+a
-xdotool type --delay 20 "$out/screen-report.pdf"
+viewer_key ctrl+a
+viewer_type "$out/screen-report.pdf" 20
 click $((qx + 200)) $((qy + 159)) 3
 [ -f "$out/screen-report.pdf" ] || fail "nothing was printed"
 pdftoppm -r 60 -png -singlefile "$out/screen-report.pdf" "$art/report-ui-8-printed-page"

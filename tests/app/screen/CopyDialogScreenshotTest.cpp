@@ -3,10 +3,8 @@
 // nothing is selected. The screenshots stay in BUILD/artifacts/.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "mainwindow/Layouts.h"
@@ -23,21 +21,18 @@ TEST(CopyDialogScreenshot, CopyIconShowsTheCopyDialogAndItsMessage) {
     const LayoutRect icon = LayoutRectAt(r, layout::IconCells + 4 * (8 - 1));  // ImageDL
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString card = MakeDemoCard(dir);
+    const QString artifacts = Artifacts();
     const QString dialogPng = artifacts + "/copy-dialog.png";
     const QString messagePng = artifacts + "/copy-nothing-selected.png";
     QFile::remove(dialogPng);
     QFile::remove(messagePng);
 
     const QStringList lines =
-        QString::fromLatin1(
-            RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/copy.sh", card, dialogPng,
-                             messagePng, QString::number(width), QString::number(height),
-                             QString::number(icon.Left + icon.Width / 2),
-                             QString::number(icon.Top + icon.Height / 2)}))
+        RunScreenScript("copy.sh",
+                        {card, dialogPng, messagePng, QString::number(width),
+                         QString::number(height), QString::number(icon.Left + icon.Width / 2),
+                         QString::number(icon.Top + icon.Height / 2)})
             .split('\n');
     ASSERT_GE(lines.size(), 3);
     const QRect main = Geometry(lines[0]);

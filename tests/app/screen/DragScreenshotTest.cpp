@@ -5,17 +5,17 @@
 // device to silence and to full. The screenshots stay in BUILD/artifacts/.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdlib>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 namespace {
 
@@ -40,17 +40,9 @@ TEST(DragScreenshot, DraggingTheKnobsSeeksAndSetsTheVolume) {
     const LayoutRecord& r = LayoutTable[0];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
-    const QString first = card + "/DATA/20230501_073000.asf";
-    ASSERT_TRUE(QFile::exists(first));
-    // Plain key frames are read as they are; moving patterns make every frame its own.
-    RunTool(KESTROVA_BINARY_DIR "/tools/asfbuild/kestrova-asfbuild",
-            {"--out", first, "--duration-ms", "10000", "--video", "patterns", "--width", "320",
-             "--height", "240", "--creation", "2023-05-01 07:30:00", "--gps-start",
-             "2023-04-30 22:30:00"});
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString card = MakeDemoCard(dir);
+    ASSERT_TRUE(ReplaceFirstWithMovingPatterns(card, 10000));
+    const QString artifacts = Artifacts();
     QFile::remove(artifacts + "/drag-before.png");
     QFile::remove(artifacts + "/drag-after.png");
 
@@ -62,16 +54,15 @@ TEST(DragScreenshot, DraggingTheKnobsSeeksAndSetsTheVolume) {
     const int middle = (minX + maxX) / 2;
     const int barY = bar.Top + r[layout::ImageTrackRect + 3] / 2;
     const int volY = volume.Top + volume.Height / 2;
-    const QString output = QString::fromLatin1(RunTool(
-        "bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/drag.sh", card, artifacts,
-                 QString::number(r[layout::ClientWidth]), QString::number(r[layout::ClientHeight]),
-                 QString::number(barY), QString::number(minX + 3), QString::number(middle),
-                 QString::number(volY), QString::number(volume.Left + 20),
-                 QString::number(volume.Left - 200), QString::number(volume.Left + 2000)}));
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"((\d+)x(\d+)\+(-?\d+)\+(-?\d+))").match(output);
-    ASSERT_TRUE(m.hasMatch()) << "no main window: " << output.toStdString();
-    const QPoint origin(m.captured(3).toInt(), m.captured(4).toInt());
+    const QString output = RunScreenScript(
+        "drag.sh",
+        {card, artifacts, QString::number(r[layout::ClientWidth]),
+         QString::number(r[layout::ClientHeight]), QString::number(barY), QString::number(minX + 3),
+         QString::number(middle), QString::number(volY), QString::number(volume.Left + 20),
+         QString::number(volume.Left - 200), QString::number(volume.Left + 2000)});
+    const QRect window = Geometry(output.section('\n', 0, 0));
+    ASSERT_TRUE(window.isValid()) << "no main window: " << output.toStdString();
+    const QPoint origin = window.topLeft();
     const QImage before(artifacts + "/drag-before.png");
     const QImage after(artifacts + "/drag-after.png");
     ASSERT_FALSE(before.isNull());

@@ -12,14 +12,15 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 namespace {
 
@@ -27,10 +28,6 @@ namespace {
 // event mark (18), 80 pixels wide.
 constexpr int EventTextLeft = 62;
 constexpr int EventTextWidth = 80;
-
-bool IsSelectionBlue(const QColor& c) {
-    return c.blue() >= 140 && c.blue() - c.red() >= 80 && c.blue() > c.green();
-}
 
 // The rows of the column: from the selected first row (the selection's blue band) down. The
 // pixel rows holding light pixels (text) grouped into runs: the number of runs; -1 when there
@@ -88,10 +85,8 @@ TEST(EventCacheScreenshot, SecondStartShowsTheSameEventTextsFromTheCacheFile) {
     const int height = layoutRecord[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString card = MakeDemoCard(dir);
+    const QString artifacts = Artifacts();
     const CacheHome cacheHome(dir.filePath("cache"));
     const QString cacheFile = dir.filePath("cache/Kestrova/events.cache");
 
@@ -100,17 +95,8 @@ TEST(EventCacheScreenshot, SecondStartShowsTheSameEventTextsFromTheCacheFile) {
     QRect window;
     for (int start = 0; start < 2; ++start) {
         QFile::remove(shots[start]);
-        const QString geometry =
-            QString::fromLatin1(
-                RunTool("bash",
-                        {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card, shots[start],
-                         QString::number(width), QString::number(height), "6"}))
-                .trimmed();
-        const QRegularExpressionMatch m =
-            QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(geometry);
-        ASSERT_TRUE(m.hasMatch()) << "no main window: " << geometry.toStdString();
-        window = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-                       m.captured(2).toInt());
+        window = ScreenshotOf(card, shots[start], width, height, 6);
+        ASSERT_TRUE(window.isValid()) << "no main window";
         if (start == 0) {
             ASSERT_TRUE(QFileInfo(cacheFile).isFile()) << "no cache file after the first start";
             // An old time on the file: a rewrite at the second start would show as a new one.

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <array>
 #include <cstdlib>
@@ -19,9 +18,11 @@
 
 #include "mainwindow/Layouts.h"
 #include "tests/app/screen/DemoCardPictures.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 namespace {
 
@@ -84,8 +85,7 @@ TEST(FirstFrameScreenshot, PicturePanelShowsTheFirstRecordingsCameras) {
     const int height = r[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
+    const QString card = MakeDemoCard(dir);
 
     // The first recording of the list: four solid cameras, key frames scrambled like the rest.
     const QString first = card + "/DATA/20230501_073000.asf";
@@ -99,8 +99,7 @@ TEST(FirstFrameScreenshot, PicturePanelShowsTheFirstRecordingsCameras) {
              colours.join(','), "--width", "320", "--height", "240", "--scramble-key", key,
              "--creation", "2023-05-01 07:30:00", "--gps-start", "2023-04-30 22:30:00"});
 
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString artifacts = Artifacts();
     const LayoutRect video = LayoutRectAt(r, layout::PanelVideo);
 
     const ViewCase cases[] = {{"two cameras", 2, "firstframe-two-cameras.png"},
@@ -110,16 +109,8 @@ TEST(FirstFrameScreenshot, PicturePanelShowsTheFirstRecordingsCameras) {
         ASSERT_TRUE(SetScreen(card, view.screen));
         const QString png = artifacts + "/" + view.artifact;
         QFile::remove(png);
-        const QString geometry =
-            QString::fromLatin1(
-                RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card, png,
-                                 QString::number(width), QString::number(height), "10"}))
-                .trimmed();
-        const QRegularExpressionMatch m =
-            QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(geometry);
-        ASSERT_TRUE(m.hasMatch()) << "no main window: " << geometry.toStdString();
-        const QRect window(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-                           m.captured(2).toInt());
+        const QRect window = ScreenshotOf(card, png, width, height, 10);
+        ASSERT_TRUE(window.isValid()) << "no main window";
         const QImage screen(png);
         ASSERT_FALSE(screen.isNull());
         const QRect panel(window.left() + video.Left, window.top() + video.Top, video.Width,

@@ -7,13 +7,14 @@
 #include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 namespace {
 
@@ -42,25 +43,17 @@ TEST(GraphScreenshot, GraphPanelShowsTheOpenedRecordingsCurves) {
     const int height = r[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString card = MakeDemoCard(dir);
+    const QString artifacts = Artifacts();
     const QString png = artifacts + "/graph.png";
     QFile::remove(png);
-    const QString geometry =
-        QString::fromLatin1(
-            RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card, png,
-                             QString::number(width), QString::number(height), "10"}))
-            .trimmed();
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(geometry);
-    ASSERT_TRUE(m.hasMatch()) << "no main window: " << geometry.toStdString();
+    const QRect window = ScreenshotOf(card, png, width, height, 10);
+    ASSERT_TRUE(window.isValid()) << "no main window";
     const QImage screen = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(screen.isNull());
     const LayoutRect graph = LayoutRectAt(r, layout::PanelGraph);
-    const QRect panel(m.captured(3).toInt() + graph.Left, m.captured(4).toInt() + graph.Top,
-                      graph.Width, graph.Height);
+    const QRect panel(window.left() + graph.Left, window.top() + graph.Top, graph.Width,
+                      graph.Height);
     ASSERT_TRUE(screen.rect().contains(panel));
     const QImage shot = screen.copy(panel);
     shot.save(artifacts + "/graph-panel.png");

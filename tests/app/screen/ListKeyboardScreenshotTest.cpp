@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <optional>
@@ -81,10 +80,8 @@ TEST(ListKeyboardScreenshot, ClickAndArrowKeysWalkTheRowsAndALetterLeavesThePath
     const int height = layoutRecord[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString card = MakeDemoCard(dir);
+    const QString artifacts = Artifacts();
 
     const LayoutRect list = LayoutRectAt(layoutRecord, layout::PanelList);
     // A row in the date column, a sixth of the way down the list (the card has eight rows).
@@ -108,16 +105,8 @@ TEST(ListKeyboardScreenshot, ClickAndArrowKeysWalkTheRowsAndALetterLeavesThePath
         ASSERT_EQ(file.write(steps.toUtf8()), steps.toUtf8().size());
     }
 
-    const QString geometry =
-        QString::fromLatin1(
-            RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card, shots[0],
-                             QString::number(width), QString::number(height), "10", actions}))
-            .trimmed();
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(geometry);
-    ASSERT_TRUE(m.hasMatch()) << "no main window: " << geometry.toStdString();
-    const QRect window(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-                       m.captured(2).toInt());
+    const QRect window = ScreenshotOf(card, shots[0], width, height, 10, actions);
+    ASSERT_TRUE(window.isValid()) << "no main window";
 
     std::vector<QImage> screens;
     for (const QString& shot : shots) {

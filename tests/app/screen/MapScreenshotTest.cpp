@@ -8,15 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdlib>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 namespace {
 
@@ -54,10 +55,8 @@ TEST(MapScreenshot, PlayingMovesTheCarOnTheMapAndTheGraphCursor) {
     const LayoutRecord& r = LayoutTable[0];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString card = MakeDemoCard(dir);
+    const QString artifacts = Artifacts();
     const QString before = artifacts + "/map-before.png";
     const QString after = artifacts + "/map-after.png";
     QFile::remove(before);
@@ -74,16 +73,10 @@ TEST(MapScreenshot, PlayingMovesTheCarOnTheMapAndTheGraphCursor) {
             << "shot " << after << '\n';
     }
     // Six seconds for the page to load and pass its 2.5 s title test before the click.
-    const QString geometry =
-        QString::fromLatin1(
-            RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card, before,
-                             QString::number(r[layout::ClientWidth]),
-                             QString::number(r[layout::ClientHeight]), "6", actions}))
-            .trimmed();
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"((\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(geometry);
-    ASSERT_TRUE(m.hasMatch()) << "no main window: " << geometry.toStdString();
-    const QPoint origin(m.captured(3).toInt(), m.captured(4).toInt());
+    const QRect window =
+        ScreenshotOf(card, before, r[layout::ClientWidth], r[layout::ClientHeight], 6, actions);
+    ASSERT_TRUE(window.isValid()) << "no main window";
+    const QPoint origin = window.topLeft();
     const QImage first = QImage(before).convertToFormat(QImage::Format_RGB32);
     const QImage last = QImage(after).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(first.isNull());

@@ -1,15 +1,58 @@
-// What the screen tests read off their screenshots and the X server's window list.
+// The screen tests' side of the runner (tests/app/screen/viewer.sh and the scripts on it): a demo
+// card, the artifacts folder, the scripts run, and what the tests read off their screenshots and
+// the X server's window list.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRect>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <optional>
 
+#include "tests/support/ImageTools.h"
+
 namespace kestrova::tests::screen {
+
+// A demo card made by the recipe (tools/democard.sh) in DIR/card; its path.
+inline QString MakeDemoCard(const QTemporaryDir& dir) {
+    const QString card = dir.filePath("card");
+    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
+    return card;
+}
+
+// Replaces the card's first recording (07:30, the one opened at the start) with one of moving
+// patterns of MS milliseconds: every frame its own (plain key frames are read as they are).
+// False when the card has no such recording.
+inline bool ReplaceFirstWithMovingPatterns(const QString& card, int ms) {
+    const QString first = card + "/DATA/20230501_073000.asf";
+    if (!QFile::exists(first)) return false;
+    RunTool(KESTROVA_BINARY_DIR "/tools/asfbuild/kestrova-asfbuild",
+            {"--out", first, "--duration-ms", QString::number(ms), "--video", "patterns", "--width",
+             "320", "--height", "240", "--creation", "2023-05-01 07:30:00", "--gps-start",
+             "2023-04-30 22:30:00"});
+    return true;
+}
+
+// BUILD/artifacts, where the screenshots stay, made when missing (a failure when it cannot be).
+inline QString Artifacts() {
+    const QString artifacts = QStringLiteral(KESTROVA_BINARY_DIR "/artifacts");
+    if (!QDir().mkpath(artifacts)) ADD_FAILURE() << "cannot make " << artifacts.toStdString();
+    return artifacts;
+}
+
+// Runs one of this folder's screen scripts with the arguments; its standard output.
+inline QString RunScreenScript(const QString& script, const QStringList& arguments) {
+    return QString::fromLatin1(RunTool(
+        "bash", QStringList{KESTROVA_SOURCE_DIR "/tests/app/screen/" + script} + arguments));
+}
 
 // A window's geometry as xwininfo prints it, "WIDTHxHEIGHT+X+Y"; null for anything else.
 inline QRect Geometry(const QString& line) {
@@ -18,6 +61,17 @@ inline QRect Geometry(const QString& line) {
     if (!m.hasMatch()) return {};
     return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
             m.captured(2).toInt()};
+}
+
+// screenshot.sh: the program on the card, a screenshot PNG of the whole screen SETTLE seconds
+// after its main window of WIDTH x HEIGHT showed, then the steps of the file STEPS (when given).
+// The main window's geometry; null when none showed.
+inline QRect ScreenshotOf(const QString& card, const QString& png, int width, int height,
+                          int settle = 2, const QString& steps = {}) {
+    QStringList arguments = {card, png, QString::number(width), QString::number(height),
+                             QString::number(settle)};
+    if (!steps.isEmpty()) arguments << steps;
+    return Geometry(RunScreenScript(QStringLiteral("screenshot.sh"), arguments));
 }
 
 // Distinct colours in the region: a drawn dialog has text and frames, not one flat colour.

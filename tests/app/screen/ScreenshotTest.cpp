@@ -6,14 +6,15 @@
 #include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdlib>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 TEST(Screenshot, MainWindowShowsTheLayoutZeroArtwork) {
     const LayoutRecord& r = LayoutTable[0];
@@ -21,23 +22,12 @@ TEST(Screenshot, MainWindowShowsTheLayoutZeroArtwork) {
     const int height = r[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString card = MakeDemoCard(dir);
+    const QString artifacts = Artifacts();
     const QString png = artifacts + "/mainwindow.png";
     QFile::remove(png);
-    const QString geometry =
-        QString::fromLatin1(
-            RunTool("bash", {KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh", card, png,
-                             QString::number(width), QString::number(height)}))
-            .trimmed();
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(geometry);
-    ASSERT_TRUE(m.hasMatch()) << "no window of " << width << "x" << height << ": "
-                              << geometry.toStdString();
-    const QRect window(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-                       m.captured(2).toInt());
+    const QRect window = ScreenshotOf(card, png, width, height);
+    ASSERT_TRUE(window.isValid()) << "no window of " << width << "x" << height;
     EXPECT_EQ(window.size(), QSize(width, height));
 
     const QImage screen(png);

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <optional>
@@ -34,14 +33,10 @@ class SearchDeleteScreenshot : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        card_ = dir_.filePath("card");
-        RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card_, KESTROVA_BINARY_DIR});
-        ASSERT_TRUE(QDir().mkpath(artifacts_));
+        card_ = MakeDemoCard(dir_);
     }
-    QStringList run(const QStringList& arguments) {
-        QStringList all = {KESTROVA_SOURCE_DIR "/tests/app/screen/search_delete.sh"};
-        all << arguments;
-        return QString::fromLatin1(RunTool("bash", all)).split('\n');
+    static QStringList run(const QStringList& arguments) {
+        return RunScreenScript("search_delete.sh", arguments).split('\n');
     }
     QRect onScreen(const QRect& window, const LayoutRect& r) const {
         return {window.left() + r.Left, window.top() + r.Top, r.Width, r.Height};
@@ -51,7 +46,7 @@ protected:
     const int width_ = layout_[layout::ClientWidth];
     const int height_ = layout_[layout::ClientHeight];
     const LayoutRect list_ = LayoutRectAt(layout_, layout::PanelList);
-    const QString artifacts_ = KESTROVA_BINARY_DIR "/artifacts";
+    const QString artifacts_ = Artifacts();
     QTemporaryDir dir_;
     QString card_;
 };

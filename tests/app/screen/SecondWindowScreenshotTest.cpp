@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QMap>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -18,19 +17,13 @@
 #include <vector>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 namespace {
-
-QRect ParseGeometry(const QString& text) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"(^(\d+)x(\d+)\+(-?\d+)\+(-?\d+)$)").match(text);
-    if (!m.hasMatch()) return {};
-    return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-            m.captured(2).toInt()};
-}
 
 QImage Cut(const QString& png, const QRect& rect, const QSize& to) {
     const QImage screen(png);
@@ -67,13 +60,11 @@ void RunAndCheck(const QString& program, const QString& prefix) {
 
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
+    const QString card = MakeDemoCard(dir);
     const QString out = dir.filePath("out");
     ASSERT_TRUE(QDir().mkpath(out));
 
-    QStringList arguments = {KESTROVA_SOURCE_DIR "/tests/app/screen/second.sh",
-                             card,
+    QStringList arguments = {card,
                              out,
                              QString::number(width),
                              QString::number(height),
@@ -84,15 +75,14 @@ void RunAndCheck(const QString& program, const QString& prefix) {
                              QString::number(stop.Left + stop.Width / 2),
                              QString::number(stop.Top + stop.Height / 2)};
     if (!program.isEmpty()) arguments << program;
-    const QString report = QString::fromLatin1(RunTool("bash", arguments));
+    const QString report = RunScreenScript("second.sh", arguments);
     QMap<QString, QString> seen;
     for (const QString& line : report.split('\n', Qt::SkipEmptyParts)) {
         const qsizetype blank = line.indexOf(' ');
         if (blank > 0) seen[line.left(blank)] = line.mid(blank + 1).trimmed();
     }
     // Kept for a look whatever the outcome.
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString artifacts = Artifacts();
     for (const QString& name : QDir(out).entryList(QDir::Files)) {
         QFile::remove(artifacts + "/" + prefix + name);
         QFile::copy(out + "/" + name, artifacts + "/" + prefix + name);
@@ -101,16 +91,16 @@ void RunAndCheck(const QString& program, const QString& prefix) {
     ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
     const std::string stderrText = errors.readAll().toStdString();
 
-    const QRect main = ParseGeometry(seen.value("main"));
+    const QRect main = Geometry(seen.value("main"));
     ASSERT_TRUE(main.isValid()) << report.toStdString();
-    const QRect second = ParseGeometry(seen.value("second"));
+    const QRect second = Geometry(seen.value("second"));
     ASSERT_TRUE(second.isValid()) << "no second window: " << report.toStdString();
     // The demo card shows four cameras: a client of 640 x 480, centred on the 1920 x 1200
     // screen (no window manager draws a frame here; the sizing rules count one of 16 x 38).
     EXPECT_EQ(second.size(), QSize(640, 480));
     EXPECT_EQ(second.topLeft(), QPoint((1920 - 656) / 2, (1200 - 518) / 2));
 
-    const QRect moved = ParseGeometry(seen.value("second-moved"));
+    const QRect moved = Geometry(seen.value("second-moved"));
     ASSERT_TRUE(moved.isValid()) << report.toStdString();
     EXPECT_EQ(moved, QRect(1270, 0, 640, 480));
 

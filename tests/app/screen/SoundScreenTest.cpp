@@ -8,7 +8,6 @@
 // recordings, which stay in BUILD/artifacts/ with a screenshot.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,9 +15,11 @@
 #include <cstdlib>
 
 #include "mainwindow/Layouts.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::tests::screen;
 
 namespace {
 
@@ -50,17 +51,10 @@ TEST(SoundScreen, PlayingPausingAndTheVolumeKnobAreHeardOnTheSink) {
     const LayoutRecord& r = LayoutTable[0];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
-    const QString first = card + "/DATA/20230501_073000.asf";
-    ASSERT_TRUE(QFile::exists(first));
+    const QString card = MakeDemoCard(dir);
     // Long enough to be still playing when the program answers late on a busy machine.
-    RunTool(KESTROVA_BINARY_DIR "/tools/asfbuild/kestrova-asfbuild",
-            {"--out", first, "--duration-ms", "45000", "--video", "patterns", "--width", "320",
-             "--height", "240", "--creation", "2023-05-01 07:30:00", "--gps-start",
-             "2023-04-30 22:30:00"});
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    ASSERT_TRUE(ReplaceFirstWithMovingPatterns(card, 45000));
+    const QString artifacts = Artifacts();
     for (const char* name : {"sound-start.raw", "sound-playing.raw", "sound-paused.raw",
                              "sound-resume.raw", "sound-quieter.raw", "sound-playing.png"})
         QFile::remove(artifacts + "/" + name);
@@ -79,7 +73,7 @@ TEST(SoundScreen, PlayingPausingAndTheVolumeKnobAreHeardOnTheSink) {
          QString::number(r[layout::ClientHeight]), QString::number(play.Left + play.Width / 2),
          QString::number(play.Top + play.Height / 2), QString::number(volY),
          QString::number(volume.Left + 20), QString::number(half)}));
-    ASSERT_TRUE(QRegularExpression(R"(\d+x\d+\+-?\d+\+-?\d+)").match(output).hasMatch())
+    ASSERT_TRUE(Geometry(output.section('\n', 0, 0)).isValid())
         << "no main window: " << output.toStdString();
 
     // The tone at full volume: 440 Hz, root mean square 1200 / 32768 / sqrt(2) of full scale.

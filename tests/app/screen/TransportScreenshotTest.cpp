@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -22,6 +21,7 @@
 
 #include "mainwindow/Layouts.h"
 #include "tests/app/screen/DemoCardPictures.h"
+#include "tests/app/screen/ScreenTools.h"
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
@@ -71,14 +71,6 @@ QPoint Centre(const LayoutRecord& r, int entry) {
     return {c.Left + c.Width / 2, c.Top + c.Height / 2};
 }
 
-QRect WindowOf(const QString& geometry) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"((\d+)x(\d+)\+(-?\d+)\+(-?\d+))").match(geometry);
-    if (!m.hasMatch()) return {};
-    return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-            m.captured(2).toInt()};
-}
-
 }  // namespace
 
 TEST(TransportScreenshot, ButtonsAndIconsDriveThePictureAndKeepTheCameraChoice) {
@@ -88,8 +80,7 @@ TEST(TransportScreenshot, ButtonsAndIconsDriveThePictureAndKeepTheCameraChoice) 
     const int height = r[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString card = dir.filePath("card");
-    RunTool("bash", {KESTROVA_SOURCE_DIR "/tools/democard.sh", card, KESTROVA_BINARY_DIR});
+    const QString card = screen::MakeDemoCard(dir);
     const QString key = DemoKey(card);
     ASSERT_NE(key, "00000000");
     const auto build = [&](const QString& name, int ms, const Colours& colours,
@@ -106,8 +97,7 @@ TEST(TransportScreenshot, ButtonsAndIconsDriveThePictureAndKeepTheCameraChoice) 
     build("20230501_073000.asf", 4000, FirstColours, "2023-05-01 07:30:00");
     build("20230501_073100.asf", 60000, SecondColours, "2023-05-01 07:31:00");
 
-    const QString artifacts = KESTROVA_BINARY_DIR "/artifacts";
-    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QString artifacts = screen::Artifacts();
     const QString prefix = artifacts + "/transport-";
     const char* shots[] = {"cued",           "zoom1",       "zoom2",     "zoom3",    "zoom4",
                            "zoom0",          "stepped",     "rate-half", "rate-one", "rate-two",
@@ -147,10 +137,8 @@ TEST(TransportScreenshot, ButtonsAndIconsDriveThePictureAndKeepTheCameraChoice) 
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(steps.toUtf8());
     }
-    const QString script = KESTROVA_SOURCE_DIR "/tests/app/screen/screenshot.sh";
-    const QRect window = WindowOf(QString::fromLatin1(
-        RunTool("bash", {script, card, prefix + "cued.png", QString::number(width),
-                         QString::number(height), "10", actions})));
+    const QRect window =
+        screen::ScreenshotOf(card, prefix + "cued.png", width, height, 10, actions);
     ASSERT_FALSE(window.isNull()) << "no main window";
     // The two/four choice is in the settings file; a second start shows two cameras.
     QString stored;
@@ -160,9 +148,7 @@ TEST(TransportScreenshot, ButtonsAndIconsDriveThePictureAndKeepTheCameraChoice) 
         stored = QString::fromLatin1(file.readAll());
     }
     EXPECT_TRUE(stored.contains(QStringLiteral("screen=2"))) << stored.toStdString();
-    const QRect again = WindowOf(QString::fromLatin1(
-        RunTool("bash", {script, card, prefix + "restart.png", QString::number(width),
-                         QString::number(height), "10"})));
+    const QRect again = screen::ScreenshotOf(card, prefix + "restart.png", width, height, 10);
     ASSERT_FALSE(again.isNull()) << "no main window after the restart";
 
     const auto load = [&prefix](const char* name) { return QImage(prefix + name + ".png"); };
