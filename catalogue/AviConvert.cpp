@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <exception>
 
+namespace kestrova::catalogue {
+
 namespace avi {
 
 namespace {
@@ -339,3 +341,5 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
         return ConvertExit::Exception;
     }
 }
+
+}  // namespace kestrova::catalogue

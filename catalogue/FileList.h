@@ -105,7 +105,7 @@ public:
     // the picture is to be repainted (the player's WM_VIDEO_REPAINT, wParam 1).
     std::function<void()> OnStopped;
     // Classifies the event recordings; its cache lives as long as the list.
-    EventClassifier Classifier;
+    kestrova::catalogue::EventClassifier Classifier;
 
     // The header fields of a recording as the scan read them.
     struct HeaderFields {

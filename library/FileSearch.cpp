@@ -191,15 +191,15 @@ void TFormSearch::ScrollBarMinuteScroll(std::uint8_t code) { lastScrollCode = co
 
 void TFormSearch::ScrollBarHourChange() {
     Guarded("TFormSearch::ScrollBarHourChange", [this] {
-        EditHour->setText(
-            timesearch::StepText(EditHour->text(), lastScrollCode == SpinButtons::CodeUp, HourTop));
+        EditHour->setText(kestrova::catalogue::timesearch::StepText(
+            EditHour->text(), lastScrollCode == SpinButtons::CodeUp, HourTop));
     });
 }
 
 void TFormSearch::ScrollBarMinuteChange() {
     Guarded("TFormSearch::ScrollBarMinuteChange", [this] {
-        EditTime->setText(timesearch::StepText(EditTime->text(),
-                                               lastScrollCode == SpinButtons::CodeUp, MinuteTop));
+        EditTime->setText(kestrova::catalogue::timesearch::StepText(
+            EditTime->text(), lastScrollCode == SpinButtons::CodeUp, MinuteTop));
     });
 }
 
@@ -210,8 +210,9 @@ void TFormSearch::ButtonSearchClick() {
         if (EditHour->text().isEmpty()) EditHour->setText(QStringLiteral("00"));
         if (EditTime->text().isEmpty()) EditTime->setText(QStringLiteral("00"));
         // A date-time that does not exist shows the standard exception box; the dialog stays.
-        const timesearch::Target target = timesearch::ParseTarget(
-            PickerDateText(*DateTimePicker1), EditHour->text(), EditTime->text());
+        const kestrova::catalogue::timesearch::Target target =
+            kestrova::catalogue::timesearch::ParseTarget(PickerDateText(*DateTimePicker1),
+                                                         EditHour->text(), EditTime->text());
 
         TListControl* const list = searchList.data();
         std::vector<QString> dates;
@@ -221,7 +222,7 @@ void TFormSearch::ButtonSearchClick() {
                 dates.push_back(list->Model->DateText(i));
             }
         }
-        const int row = timesearch::NearestRow(dates, target);
+        const int row = kestrova::catalogue::timesearch::NearestRow(dates, target);
         hide();
         if (list == nullptr) return;
         if (row >= 0) {

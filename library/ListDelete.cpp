@@ -51,10 +51,11 @@ struct DeleteRun {
 bool WriteDeleteMarker(const QString& dataFolder) {
     const QString root = platform::volumes().driveRootOf(dataFolder);
     if (root.isEmpty()) return false;
-    const std::string folder = safefile::FolderAnyCase(safefile::ToNative(root), MarkerFolderName);
-    if (!safefile::MakeFolder(folder)) return false;
-    const std::string marker = safefile::Join(folder, MarkerFileName);
-    if (!safefile::CreateEmptyIfMissing(marker)) {
+    const std::string folder = kestrova::catalogue::safefile::FolderAnyCase(
+        kestrova::catalogue::safefile::ToNative(root), MarkerFolderName);
+    if (!kestrova::catalogue::safefile::MakeFolder(folder)) return false;
+    const std::string marker = kestrova::catalogue::safefile::Join(folder, MarkerFileName);
+    if (!kestrova::catalogue::safefile::CreateEmptyIfMissing(marker)) {
         LogErrorLine("delete marker not written: " + marker);
     }
     return true;
@@ -76,9 +77,11 @@ void ReportFailedDeletions(const std::vector<QString>& failed) {
     platform::messageBoxPresenter().show(QStringLiteral("Error"), text, platform::BoxIcon::Error);
 }
 
-safefile::RemoveResult RemoveRecording(const TFindData& record, std::string& error) {
+kestrova::catalogue::safefile::RemoveResult RemoveRecording(const TFindData& record,
+                                                            std::string& error) {
     if (FileRemoverSlot()) return FileRemoverSlot()(record, error);
-    return safefile::RemoveListedFile(record.NativePath, record.Device, record.Inode, error);
+    return kestrova::catalogue::safefile::RemoveListedFile(record.NativePath, record.Device,
+                                                           record.Inode, error);
 }
 
 }  // namespace
@@ -91,10 +94,10 @@ void TListControl::DeleteCheckedFiles() {
         const bool removable = platform::removableDrives().isRemovable(dataFolder);
         const int checked = GetCheckedCnt();
         if (checked == 0 || Model->RowCount() == 0) {
-            ShowJobMessage(18);
+            kestrova::catalogue::ShowJobMessage(18);
             return;
         }
-        if (ShowJobMessage(12) != 1) return;
+        if (kestrova::catalogue::ShowJobMessage(12) != 1) return;
 
         DeleteRun run;
         try {
@@ -115,7 +118,8 @@ void TListControl::DeleteCheckedFiles() {
                 const bool playing = i == SelectedRow();
                 if (playing) emit playerStopRequested();
                 std::string error;
-                if (RemoveRecording(*record, error) != safefile::RemoveResult::Removed) {
+                if (RemoveRecording(*record, error) !=
+                    kestrova::catalogue::safefile::RemoveResult::Removed) {
                     // The row and its record stay: the file is still there.
                     LogErrorLine("TListControl::DeleteCheckedFiles: not deleted: " + error);
                     run.failed.push_back(record->FullPath);
@@ -129,7 +133,7 @@ void TListControl::DeleteCheckedFiles() {
             RemoveRowsKeepingSelection(removed);
             job.Hide();
             if (removable && run.deleted > 0 && !WriteDeleteMarker(dataFolder)) {
-                ShowJobMessage(41);
+                kestrova::catalogue::ShowJobMessage(41);
             }
             ReportFailedDeletions(run.failed);
             if (run.playingRemoved) PlayFileDeleted();

@@ -169,7 +169,8 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
                 });
 
         recordingList.Progress = &scanProgress_;
-        recordingList.Classifier.KeepAcrossStarts(eventcache::DefaultFilePath());
+        recordingList.Classifier.KeepAcrossStarts(
+            kestrova::catalogue::eventcache::DefaultFilePath());
         recordingList.OnStopped = [this] { emit videoRepaintPosted(1); };
 
         TSDDlg::SetLastTargetSource([this] { return lastTarget; });
@@ -441,7 +442,7 @@ void TListControl::GetScreeshotFileName(QString& name) const {
     try {
         if (SelectedRow() < 0) return;
         const int row = currentRow;
-        name = StillImageFileName(Model->DateText(row), Model->FullPath(row));
+        name = kestrova::catalogue::StillImageFileName(Model->DateText(row), Model->FullPath(row));
     } catch (const std::exception& e) {
         LogMethodError("TListControl::GetScreeshotFileName", e);
     } catch (...) {

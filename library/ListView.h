@@ -93,7 +93,7 @@ public:
     // Copying and converting recordings (ListCopy.cpp): the checked rows into a chosen folder,
     // the event rows into the event-copy dialog's folder. Each does nothing while a job runs.
     void ImageDownLoadClick();
-    CopyExit ImageDownLoadClick2(const QString& destination);
+    kestrova::catalogue::CopyExit ImageDownLoadClick2(const QString& destination);
     void ConvertCheckedToAvi();
     void ConvertEventsToAvi(const QString& destination);
 
@@ -104,9 +104,9 @@ public:
     void DeleteCheckedFiles();
     void PlayFileDeleted();
     // Removes one listed recording's file; tests replace it (a file system that refuses).
-    // Empty function: safefile::RemoveListedFile.
-    using FileRemover =
-        std::function<safefile::RemoveResult(const TFindData& record, std::string& error)>;
+    // Empty function: kestrova::catalogue::safefile::RemoveListedFile.
+    using FileRemover = std::function<kestrova::catalogue::safefile::RemoveResult(
+        const TFindData& record, std::string& error)>;
     static void SetFileRemover(FileRemover remover);
 
     // The time search (ListSearch.cpp): presets the search dialog from the current recording and

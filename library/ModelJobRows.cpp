@@ -5,7 +5,7 @@
 
 int ModelJobRows::JobRowCount() const { return model_.RowCount(); }
 
-bool ModelJobRows::JobRowAt(int row, JobRow& out) const {
+bool ModelJobRows::JobRowAt(int row, kestrova::catalogue::JobRow& out) const {
     const int id = model_.FileId(row);
     if (id < 0 || id >= list_.Count()) return false;
     const TFindData* record = list_.Get(id);

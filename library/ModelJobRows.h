@@ -6,11 +6,11 @@ class RecordingModel;
 class TFileList;
 
 // The list form's rows over its model and file list.
-class ModelJobRows final : public IJobRows {
+class ModelJobRows final : public kestrova::catalogue::IJobRows {
 public:
     ModelJobRows(const RecordingModel& model, const TFileList& list) : model_(model), list_(list) {}
     [[nodiscard]] int JobRowCount() const override;
-    bool JobRowAt(int row, JobRow& out) const override;
+    bool JobRowAt(int row, kestrova::catalogue::JobRow& out) const override;
 
 private:
     const RecordingModel& model_;

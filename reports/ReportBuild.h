@@ -67,13 +67,13 @@ struct ReportBuildRequest {
     QString EndDateTime;
     QStringList Paths;  // full paths of the recordings, in list order
     QStringList Dates;  // their date texts "YYYY/MM/DD hh:mm:ss", same order
-    EventThresholds Thresholds;
+    kestrova::catalogue::EventThresholds Thresholds;
     std::array<int, ReportStripCount> StripWidths{};  // in pixels, indexed by ReportStrip
 };
 
 struct ReportBuildResult {
     // Totals over the recordings read.
-    ReportEventCounts Counts;
+    kestrova::catalogue::ReportEventCounts Counts;
     // Per strip (indexed by ReportStrip), the column of every event line in the order found,
     // StripLineX of the event's time; columns outside the strip are kept.
     std::array<std::vector<int>, ReportStripCount> Lines;

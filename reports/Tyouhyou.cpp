@@ -488,7 +488,7 @@ void TTyouhyouDlg::FormShow() {
 
 std::optional<std::string> TTyouhyouDlg::BuildReport(ReportProgress& progress) {
     ReportBuildRequest request;
-    request.Thresholds = ReadEventThresholds();
+    request.Thresholds = kestrova::catalogue::ReadEventThresholds();
 
     using T = rf::ReportText;
     const PeriodLabels labels = ReportPeriodLabels(startDateTime, endDateTime);

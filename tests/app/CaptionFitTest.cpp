@@ -300,8 +300,10 @@ TEST_F(CaptionFit, ListInEveryLayout) {
             record->FullPath = event ? QStringLiteral("/card/DATA/0001_SAVE.asf")
                                      : QStringLiteral("/card/DATA/0002.asf");
             if (event) {
-                record->EventText = ListEventText(
-                    {ListEventKind::Braking, ListEventKind::Acceleration, ListEventKind::Steering});
+                record->EventText = kestrova::catalogue::ListEventText(
+                    {kestrova::catalogue::ListEventKind::Braking,
+                     kestrova::catalogue::ListEventKind::Acceleration,
+                     kestrova::catalogue::ListEventKind::Steering});
             }
             list.recordingList.AddItem(std::move(record));
         }

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 using kestrova::test::run;
@@ -339,3 +341,5 @@ TEST(SafeFile, CopyNewRefusesAnExistingTarget) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::catalogue

@@ -115,7 +115,8 @@ protected:
     Scan() {
         ScanFileCount = 0;
         list_.ListedTypes = GetParam();
-        list_.Classifier = EventClassifier([] { return EventThresholds{}; });
+        list_.Classifier = kestrova::catalogue::EventClassifier(
+            [] { return kestrova::catalogue::EventThresholds{}; });
         list_.Progress = &progress_;
         list_.OnStopped = [this] { ++repaints_; };
     }

@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 using kestrova::platform::CivilDateTime;
@@ -347,3 +349,5 @@ TEST_F(SearchDialogTest, SpinnersStepTheFieldsByClicks) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::catalogue
