@@ -125,7 +125,8 @@ struct Start {
 
 // One start of the program on the card: a new list, the progress box, the cache file.
 Start startOnCard(const QString& root, const QString& cacheFile,
-                  const kestrova::catalogue::EventThresholds& thresholds, IScanProgress& progress) {
+                  const kestrova::catalogue::EventThresholds& thresholds,
+                  kestrova::catalogue::IScanProgress& progress) {
     TFileList list;
     list.Classifier = kestrova::catalogue::EventClassifier([&] { return thresholds; });
     list.Classifier.KeepAcrossStarts(cacheFile);
@@ -261,7 +262,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < list.Count(); ++i) {
             const TFindData& item = *list.Get(i);
             const QString expected =
-                IsEventRecordingName(item.FullPath.section('/', -1))
+                kestrova::catalogue::IsEventRecordingName(item.FullPath.section('/', -1))
                     ? kestrova::catalogue::EventClassifier::Classify(item.FullPath, thresholds)
                     : QString();
             if (i >= static_cast<int>(first.texts.size()) ||

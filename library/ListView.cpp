@@ -326,7 +326,9 @@ void TListControl::FillListView(int keepIndex) {
     for (int i = 0; i < recordingList.Count(); ++i) {
         const TFindData* record = recordingList.Get(i);
         if (record == nullptr || record->Deleted) continue;
-        if (eventOnlyNext && !IsEventRecordingName(FileNameOf(record->FullPath))) continue;
+        if (eventOnlyNext &&
+            !kestrova::catalogue::IsEventRecordingName(FileNameOf(record->FullPath)))
+            continue;
         if (i == keepIndex) keepRow = static_cast<int>(ids.size());
         ids.push_back(i);
     }

@@ -168,7 +168,8 @@ QVariant RecordingModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole:
             if (index.column() == ColumnMark) return Image(MarkImage(row));
             if (index.column() == ColumnEventMark) {
-                const bool event = eventOnly_ || IsEventRecordingName(FileNameOf(record->FullPath));
+                const bool event = eventOnly_ || kestrova::catalogue::IsEventRecordingName(
+                                                     FileNameOf(record->FullPath));
                 return event ? Image(ImageEvent) : QVariant();
             }
             return {};

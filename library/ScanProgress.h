@@ -4,7 +4,7 @@
 
 // The scan's view of the program's progress box, the global ProgForm (nothing happens while it
 // does not exist).
-class ProgFormScanProgress final : public IScanProgress {
+class ProgFormScanProgress final : public kestrova::catalogue::IScanProgress {
 public:
     void SetProgress(int position, int maximum, int kind) override;
     [[nodiscard]] bool StopRequested() const override;
