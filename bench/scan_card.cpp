@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
 
     TProgForm box;
     ProgForm = &box;
-    ProgFormScanProgress progress;
+    kestrova::library::ProgFormScanProgress progress;
     const kestrova::catalogue::EventThresholds
         thresholds;  // the defaults, as with no settings file
 

@@ -75,7 +75,7 @@ TCopyFileForm2::~TCopyFileForm2() = default;
 void TCopyFileForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    CentreOnMainWindow(*this);
+    kestrova::library::CentreOnMainWindow(*this);
     emit copyIconEnabledChanged(false);
 }
 
@@ -115,7 +115,7 @@ void TCopyFileForm2::Button2Click() {
         const bool convert = CopyFileForm1 != nullptr && CopyFileForm1->convertToAvi;
         kestrova::catalogue::CopyExit exit = kestrova::catalogue::CopyExit::Stopped;
         {
-            const ButtonsLock lock{Button1, Button2, Button3, Edit1};
+            const kestrova::library::ButtonsLock lock{Button1, Button2, Button3, Edit1};
             if (convert) {
                 ListControl->ConvertEventsToAvi(destination);
             } else {

@@ -19,7 +19,7 @@ const QString AviChooserTitle = QString::fromUtf8("AVI保存フォルダを選�
 void TListControl::ImageDownLoadClick() {
     Guarded("TListControl::ImageDownLoadClick", [this] {
         if (kestrova::frame::LongJobRunning()) return;
-        const ModelJobRows rows(*Model, recordingList);
+        const kestrova::library::ModelJobRows rows(*Model, recordingList);
         const int count =
             kestrova::catalogue::CountSelected(rows, kestrova::catalogue::RowSelection::Checked);
         if (count == 0 || Model->RowCount() == 0) {
@@ -40,7 +40,7 @@ kestrova::catalogue::CopyExit TListControl::ImageDownLoadClick2(const QString& d
     kestrova::catalogue::CopyExit exit = kestrova::catalogue::CopyExit::Stopped;
     Guarded("TListControl::ImageDownLoadClick2", [this, &destination, &exit] {
         if (kestrova::frame::LongJobRunning()) return;
-        const ModelJobRows rows(*Model, recordingList);
+        const kestrova::library::ModelJobRows rows(*Model, recordingList);
         const int count =
             kestrova::catalogue::CountSelected(rows, kestrova::catalogue::RowSelection::Events);
         if (count == 0 || Model->RowCount() == 0) {
@@ -59,7 +59,7 @@ kestrova::catalogue::CopyExit TListControl::ImageDownLoadClick2(const QString& d
 void TListControl::ConvertCheckedToAvi() {
     Guarded("TListControl::ConvertCheckedToAvi", [this] {
         if (kestrova::frame::LongJobRunning()) return;
-        const ModelJobRows rows(*Model, recordingList);
+        const kestrova::library::ModelJobRows rows(*Model, recordingList);
         const int count =
             kestrova::catalogue::CountSelected(rows, kestrova::catalogue::RowSelection::Checked);
         if (count == 0 || Model->RowCount() == 0) {
@@ -79,7 +79,7 @@ void TListControl::ConvertCheckedToAvi() {
 void TListControl::ConvertEventsToAvi(const QString& destination) {
     Guarded("TListControl::ConvertEventsToAvi", [this, &destination] {
         if (kestrova::frame::LongJobRunning()) return;
-        const ModelJobRows rows(*Model, recordingList);
+        const kestrova::library::ModelJobRows rows(*Model, recordingList);
         const int count =
             kestrova::catalogue::CountSelected(rows, kestrova::catalogue::RowSelection::Events);
         if (count == 0 || Model->RowCount() == 0) {

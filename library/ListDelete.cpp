@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-namespace platform = kestrova::platform;
-
 namespace {
 
 TListControl::FileRemover& FileRemoverSlot() {
@@ -30,7 +28,7 @@ TListControl::FileRemover& FileRemoverSlot() {
     return remover;
 }
 
-std::string ansi(const char* utf8) { return platform::toAnsi(QString::fromUtf8(utf8)); }
+std::string ansi(const char* utf8) { return kestrova::platform::toAnsi(QString::fromUtf8(utf8)); }
 
 const char* const DeleteTitle = "ファイル削除中....";
 const char* const MarkerFolderName = "Data";
@@ -49,7 +47,7 @@ struct DeleteRun {
 // of the card (an existing folder of that name in any letter case). False when the folder could
 // not be made; a marker that cannot be created is let go.
 bool WriteDeleteMarker(const QString& dataFolder) {
-    const QString root = platform::volumes().driveRootOf(dataFolder);
+    const QString root = kestrova::platform::volumes().driveRootOf(dataFolder);
     if (root.isEmpty()) return false;
     const std::string folder = kestrova::catalogue::safefile::FolderAnyCase(
         kestrova::catalogue::safefile::ToNative(root), MarkerFolderName);
@@ -71,10 +69,11 @@ void ReportFailedDeletions(const std::vector<QString>& failed) {
     if (failed.size() > FailedNamesShown) {
         text +=
             QLatin1Char('\n') + QString::fromUtf8("ほか%1件")
-                                    .arg(QString::fromStdString(platform::intToText(
+                                    .arg(QString::fromStdString(kestrova::platform::intToText(
                                         static_cast<long long>(failed.size() - FailedNamesShown))));
     }
-    platform::messageBoxPresenter().show(QStringLiteral("Error"), text, platform::BoxIcon::Error);
+    kestrova::platform::messageBoxPresenter().show(QStringLiteral("Error"), text,
+                                                   kestrova::platform::BoxIcon::Error);
 }
 
 kestrova::catalogue::safefile::RemoveResult RemoveRecording(const TFindData& record,
@@ -91,7 +90,7 @@ void TListControl::SetFileRemover(FileRemover remover) { FileRemoverSlot() = std
 void TListControl::DeleteCheckedFiles() {
     Guarded("TListControl::DeleteCheckedFiles", [this] {
         if (kestrova::frame::LongJobRunning()) return;
-        const bool removable = platform::removableDrives().isRemovable(dataFolder);
+        const bool removable = kestrova::platform::removableDrives().isRemovable(dataFolder);
         const int checked = GetCheckedCnt();
         if (checked == 0 || Model->RowCount() == 0) {
             kestrova::catalogue::ShowJobMessage(18);

@@ -63,7 +63,7 @@ public:
     TFileList recordingList;
 
     QTableView* ListView1 = nullptr;
-    RecordingModel* Model = nullptr;
+    kestrova::library::RecordingModel* Model = nullptr;
     kestrova::platform::Timer* TimerInit = nullptr;
 
     void FormCreate();
@@ -173,7 +173,7 @@ private:
     // Set while a selected row opens with the rows disabled: the focus stays in the list.
     bool keepFocusWhileOpening_ = false;
 
-    ProgFormScanProgress scanProgress_;
+    kestrova::library::ProgFormScanProgress scanProgress_;
 
 private:
     const kestrova::platform::FormReference<TListControl> reference_{ListControl, this};

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace kestrova::library {
+
 namespace {
 
 const QString EventCaption = QString::fromUtf8("イベント");
@@ -249,3 +251,5 @@ QIcon RecordingModel::Image(int image) {
     painter.end();
     return QIcon(pixmap);
 }
+
+}  // namespace kestrova::library
