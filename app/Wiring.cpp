@@ -24,8 +24,6 @@
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 
-namespace platform = kestrova::platform;
-
 namespace {
 
 // Starts the map page's browser once the picture surface has painted a frame: the browser's
@@ -117,7 +115,7 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
                          &TMainForm::ClearGraphView);
         QObject::connect(&list, &TListControl::snapshotLockPosted, main,
                          [main](std::uintptr_t wParam) {
-                             platform::PostMessage(main, WM_SNAPSHOT_LOCK, wParam, 0);
+                             kestrova::platform::PostMessage(main, WM_SNAPSHOT_LOCK, wParam, 0);
                          });
     }
     if (player != nullptr) {
@@ -133,7 +131,7 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
                          [player] { player->StoppedOnce = false; });
         QObject::connect(&list, &TListControl::videoRepaintPosted, player,
                          [player](std::uintptr_t wParam) {
-                             platform::PostMessage(player, WM_VIDEO_REPAINT, wParam, 0);
+                             kestrova::platform::PostMessage(player, WM_VIDEO_REPAINT, wParam, 0);
                          });
     }
 }

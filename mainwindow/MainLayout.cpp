@@ -29,6 +29,7 @@ void setRect(QWidget& widget, const LayoutRect& rect) {
 }  // namespace kestrova::mainwindow
 
 using kestrova::mainwindow::CurrentExceptionMessage;
+using kestrova::mainwindow::LoadSkinPicture;
 using kestrova::mainwindow::LogErrorWithBox;
 using kestrova::mainwindow::setRect;
 using kestrova::mainwindow::TerminateApplication;

@@ -28,6 +28,7 @@ QString SettingsPath() { return AppPath + QStringLiteral("/Icon/view"); }
 }  // namespace kestrova::mainwindow
 
 using kestrova::mainwindow::ButtonPictureName;
+using kestrova::mainwindow::LoadSkinPicture;
 using kestrova::mainwindow::SetTextColour;
 using kestrova::mainwindow::SettingsPath;
 using kestrova::mainwindow::SystemSection;

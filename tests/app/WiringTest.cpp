@@ -44,7 +44,7 @@ protected:
         second = data + QStringLiteral("/20230501_073100.asf");
         ASSERT_TRUE(QFile::copy(Path(TestRecordings().plain), first));
         ASSERT_TRUE(QFile::copy(Path(TestRecordings().shortA), second));
-        SetSkinPictureSource([](const QString&) {
+        kestrova::mainwindow::SetSkinPictureSource([](const QString&) {
             QImage picture(4, 4, QImage::Format_RGB32);
             picture.fill(Qt::darkGray);
             return picture;
@@ -78,7 +78,7 @@ protected:
         PasswordOK = false;
         TMainForm::SetWorkAreaSource(nullptr);
         TMainForm::SetPauser(nullptr);
-        SetSkinPictureSource(nullptr);
+        kestrova::mainwindow::SetSkinPictureSource(nullptr);
         App().DestroyForms();
     }
     // Waits for the list's scan and the opening of its first row.
