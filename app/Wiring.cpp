@@ -24,6 +24,8 @@
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 
+namespace kestrova::app {
+
 namespace {
 
 // Starts the map page's browser once the picture surface has painted a frame: the browser's
@@ -115,7 +117,7 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
                          &TMainForm::ClearGraphView);
         QObject::connect(&list, &TListControl::snapshotLockPosted, main,
                          [main](std::uintptr_t wParam) {
-                             kestrova::platform::PostMessage(main, WM_SNAPSHOT_LOCK, wParam, 0);
+                             platform::PostMessage(main, WM_SNAPSHOT_LOCK, wParam, 0);
                          });
     }
     if (player != nullptr) {
@@ -131,7 +133,7 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
                          [player] { player->StoppedOnce = false; });
         QObject::connect(&list, &TListControl::videoRepaintPosted, player,
                          [player](std::uintptr_t wParam) {
-                             kestrova::platform::PostMessage(player, WM_VIDEO_REPAINT, wParam, 0);
+                             platform::PostMessage(player, WM_VIDEO_REPAINT, wParam, 0);
                          });
     }
 }
@@ -195,3 +197,5 @@ void WireForms() {
         if (NitijiSiteiDlg != nullptr) NitijiSiteiDlg->SetRecordingRows(ListControl);
     }
 }
+
+}  // namespace kestrova::app

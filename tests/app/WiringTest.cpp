@@ -63,11 +63,11 @@ protected:
             map = std::make_unique<TMapControl>();
             MapControl = map.get();
         }
-        WireForms();
+        kestrova::app::WireForms();
     }
     void TearDown() override {
         map.reset();
-        SetStillImageFileChooser(nullptr);
+        kestrova::app::SetStillImageFileChooser(nullptr);
         graph.reset();
         listForm.reset();
         if (player) player->setParent(nullptr);
@@ -379,7 +379,7 @@ TEST_F(WiringTest, StillImageIsSavedInTheViewsSizeWhereTheUserChooses) {
     QString proposed;
     QString chosen;
     int asked = 0;
-    SetStillImageFileChooser([&](const QString& title, const QString& name) {
+    kestrova::app::SetStillImageFileChooser([&](const QString& title, const QString& name) {
         ++asked;
         EXPECT_EQ(title, QStringLiteral("静止画ファイル保存"));
         proposed = name;
