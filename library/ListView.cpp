@@ -11,8 +11,8 @@
 #include "frame/ProgBar.h"
 #include "platform/Codepage.h"
 
-#include <QApplication>
 #include <QBrush>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
-#include <QPixmap>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -28,7 +27,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
-#include <string>
 
 TListControl* ListControl = nullptr;
 

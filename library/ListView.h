@@ -9,8 +9,6 @@
 #include "platform/FormReference.h"
 #include "platform/Timer.h"
 
-#include <QAbstractTableModel>
-#include <QIcon>
 #include <QString>
 #include <QWidget>
 #include <cstdint>

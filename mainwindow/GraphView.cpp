@@ -9,6 +9,7 @@
 
 #include "frame/Guarded.h"
 #include "frame/Utils.h"
+#include "mainwindow/GraphLayout.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
 #include "mainwindow/SkinImage.h"

@@ -10,7 +10,6 @@
 
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
-#include "frame/DriveCheck.h"
 #include "frame/Mylog.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"

@@ -2,7 +2,6 @@
 // the user drags it to seek; the volume knob shows and sets the speaker volume.
 #include "mainwindow/PositionBar.h"
 
-#include <QEvent>
 #include <exception>
 #include <limits>
 #include <string>
