@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         app.CreateForm(CopyFileForm1);
         // The second video window, last.
         app.CreateForm(Form1);
-        WireForms();
+        kestrova::app::WireForms();
         // The list looks for the password's answer every 100 ms; the first look as soon as the
         // message loop runs, so that the first recording does not wait for a tick.
         QTimer::singleShot(0, ListControl, [] {

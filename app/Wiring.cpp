@@ -24,7 +24,7 @@
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 
-namespace platform = kestrova::platform;
+namespace kestrova::app {
 
 namespace {
 
@@ -197,3 +197,5 @@ void WireForms() {
         if (NitijiSiteiDlg != nullptr) NitijiSiteiDlg->SetRecordingRows(ListControl);
     }
 }
+
+}  // namespace kestrova::app

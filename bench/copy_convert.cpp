@@ -51,14 +51,14 @@ double best(int n, const std::function<void()>& prepare, const std::function<voi
     return result;
 }
 
-class Rows final : public IJobRows {
+class Rows final : public kestrova::catalogue::IJobRows {
 public:
     [[nodiscard]] int JobRowCount() const override { return static_cast<int>(rows.size()); }
-    bool JobRowAt(int row, JobRow& out) const override {
+    bool JobRowAt(int row, kestrova::catalogue::JobRow& out) const override {
         out = rows[static_cast<std::size_t>(row)];
         return true;
     }
-    std::vector<JobRow> rows;
+    std::vector<kestrova::catalogue::JobRow> rows;
 };
 
 int runTool(const QString& program, const QStringList& arguments) {
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         const QString path = data + QString::asprintf("/20230517_12%02d00.asf", i);
         if (!ab::writeFile(QFile::encodeName(path).toStdString(), bytes)) return 1;
         files << path;
-        JobRow row;
+        kestrova::catalogue::JobRow row;
         row.fileId = i;
         row.dateText = QString::asprintf("2023/05/17 12:%02d:00", i);
         row.checked = true;
@@ -122,8 +122,10 @@ int main(int argc, char** argv) {
     const double copyJob = best(
         5, [&] { clearFolder(ours); },
         [&] {
-            copiedAll &= RunCopyJob(rows, RowSelection::Checked, safefile::ToNative(ours), count,
-                                    lastTarget, [] {}) == CopyExit::Done;
+            copiedAll &= kestrova::catalogue::RunCopyJob(
+                             rows, kestrova::catalogue::RowSelection::Checked,
+                             kestrova::catalogue::safefile::ToNative(ours), count, lastTarget,
+                             [] {}) == kestrova::catalogue::CopyExit::Done;
         });
     const double cp = best(
         5, [&] { clearFolder(theirs + "/20230517"); },
@@ -131,20 +133,22 @@ int main(int argc, char** argv) {
 
     // 2. The unscrambled copy against a plain copy of one recording.
     const std::string source = rows.rows[0].nativePath;
-    const std::string plainCopy = safefile::ToNative(dir.path() + "/plain.asf");
-    const std::string unscrambled = safefile::ToNative(dir.path() + "/unscrambled.ASF");
+    const std::string plainCopy =
+        kestrova::catalogue::safefile::ToNative(dir.path() + "/plain.asf");
+    const std::string unscrambled =
+        kestrova::catalogue::safefile::ToNative(dir.path() + "/unscrambled.ASF");
     TAsfFileEncode encoder(Key);
     int encodeCode = 0;
     // Taken in turns, so that a busy spell of the machine falls on both alike.
     double plain = 1e300;
     double unscramble = 1e300;
     for (int i = 0; i < 15; ++i) {
-        safefile::RemoveFile(plainCopy);
+        kestrova::catalogue::safefile::RemoveFile(plainCopy);
         plain = std::min(plain, seconds([&] {
                              std::string error;
-                             safefile::CopyNew(source, plainCopy, error);
+                             kestrova::catalogue::safefile::CopyNew(source, plainCopy, error);
                          }));
-        safefile::RemoveFile(unscrambled);
+        kestrova::catalogue::safefile::RemoveFile(unscrambled);
         unscramble =
             std::min(unscramble,
                      seconds([&] { encodeCode |= encoder.CreateEncodeFile(source, unscrambled); }));
@@ -170,7 +174,7 @@ int main(int argc, char** argv) {
     settings.recordingKeyBase = Key;
     SetInstallSettings(settings);
     Rows one;
-    JobRow row;
+    kestrova::catalogue::JobRow row;
     row.dateText = QStringLiteral("2023/05/17 12:00:00");
     row.checked = true;
     row.nativePath = QFile::encodeName(scrambled).toStdString();
@@ -180,17 +184,21 @@ int main(int argc, char** argv) {
     const double convert = best(
         3, [&] { clearFolder(aviOut); },
         [&] {
-            convertedAll &= RunConvertJob(one, RowSelection::Checked, safefile::ToNative(aviOut), 1,
-                                          lastTarget, [] {}) == ConvertExit::Done;
+            convertedAll &= kestrova::catalogue::RunConvertJob(
+                                one, kestrova::catalogue::RowSelection::Checked,
+                                kestrova::catalogue::safefile::ToNative(aviOut), 1, lastTarget,
+                                [] {}) == kestrova::catalogue::ConvertExit::Done;
         });
-    avi::ExtStreamProp properties{};
-    avi::GetVideoExtStreamProp(QFile::encodeName(twin).toStdString(), properties);
+    kestrova::catalogue::avi::ExtStreamProp properties{};
+    kestrova::catalogue::avi::GetVideoExtStreamProp(QFile::encodeName(twin).toStdString(),
+                                                    properties);
     const QString direct = dir.path() + "/direct.AVI";
     const double ffmpeg = best(
         3, [&] { QFile::remove(direct); },
         [&] {
-            runTool(avi::FindEncoder(),
-                    avi::EncoderArguments(twin, direct, avi::RatesOf(properties)));
+            runTool(kestrova::catalogue::avi::FindEncoder(),
+                    kestrova::catalogue::avi::EncoderArguments(
+                        twin, direct, kestrova::catalogue::avi::RatesOf(properties)));
         });
     convertedAll &= QFile(aviOut + "/AVI_20230517/clip.AVI").size() > 0;
 

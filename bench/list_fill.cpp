@@ -91,12 +91,13 @@ int main(int argc, char** argv) {
         fills.push_back(milliseconds(std::chrono::steady_clock::now() - t0));
 
         t0 = std::chrono::steady_clock::now();
-        list.ListView1ColumnClick(RecordingModel::ColumnCheck);
+        list.ListView1ColumnClick(kestrova::library::RecordingModel::ColumnCheck);
         QCoreApplication::processEvents();
         checks.push_back(milliseconds(std::chrono::steady_clock::now() - t0));
         rowsFilled = list.Model->RowCount();
         checkedAll = list.GetCheckedCnt();
-        list.ListView1ColumnClick(RecordingModel::ColumnCheck);  // every row unchecked again
+        list.ListView1ColumnClick(
+            kestrova::library::RecordingModel::ColumnCheck);  // every row unchecked again
         QCoreApplication::processEvents();
     }
     const double scan = median(scans);

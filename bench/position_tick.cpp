@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     ab::writeFile(recording.toStdString(), ab::buildRecording(Plan(30000, false)).bytes);
     FilterRegistry::Instance().Register(kSoundRendererName,
                                         SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
-    SetSkinPictureSource([](const QString&) {
+    kestrova::mainwindow::SetSkinPictureSource([](const QString&) {
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::gray);
         return picture;

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     std::vector<double> plainRounds;
     std::vector<double> reportRounds;
     std::vector<unsigned char> megabyte(1 << 20);
-    ReportEventCounts counts;
+    kestrova::catalogue::ReportEventCounts counts;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = std::chrono::steady_clock::now();
         std::size_t total = 0;
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
 
         // The thresholds are read at every build, as the dialog does.
         t0 = std::chrono::steady_clock::now();
-        request.Thresholds = ReadEventThresholds();
+        request.Thresholds = kestrova::catalogue::ReadEventThresholds();
         std::unique_ptr<TAsfFileInfo> asfData;
         std::unique_ptr<TGetGPSFromASF> asfReader;
         const ReportBuildResult result = RunReportBuild(request, progress, asfData, asfReader);

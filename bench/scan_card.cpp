@@ -124,10 +124,11 @@ struct Start {
 };
 
 // One start of the program on the card: a new list, the progress box, the cache file.
-Start startOnCard(const QString& root, const QString& cacheFile, const EventThresholds& thresholds,
-                  IScanProgress& progress) {
+Start startOnCard(const QString& root, const QString& cacheFile,
+                  const kestrova::catalogue::EventThresholds& thresholds,
+                  kestrova::catalogue::IScanProgress& progress) {
     TFileList list;
-    list.Classifier = EventClassifier([&] { return thresholds; });
+    list.Classifier = kestrova::catalogue::EventClassifier([&] { return thresholds; });
     list.Classifier.KeepAcrossStarts(cacheFile);
     list.Progress = &progress;
     Start start;
@@ -185,8 +186,9 @@ int main(int argc, char** argv) {
 
     TProgForm box;
     ProgForm = &box;
-    ProgFormScanProgress progress;
-    const EventThresholds thresholds;  // the defaults, as with no settings file
+    kestrova::library::ProgFormScanProgress progress;
+    const kestrova::catalogue::EventThresholds
+        thresholds;  // the defaults, as with no settings file
 
     std::vector<double> headerBound;
     std::vector<double> fullBound;
@@ -218,7 +220,7 @@ int main(int argc, char** argv) {
 
         // The rescan of the same list (the header and event caches in memory).
         TFileList list;
-        list.Classifier = EventClassifier([&] { return thresholds; });
+        list.Classifier = kestrova::catalogue::EventClassifier([&] { return thresholds; });
         ScanFileCount = 0;
         list.CreateList(root, 2);
         list.ClearItems();
@@ -242,7 +244,7 @@ int main(int argc, char** argv) {
             auto s0 = Clock::now();
             plainRead(native.constData(), megabyte);
             auto s1 = Clock::now();
-            (void)EventClassifier::Classify(path, thresholds);
+            (void)kestrova::catalogue::EventClassifier::Classify(path, thresholds);
             auto s2 = Clock::now();
             p += s1 - s0;
             c += s2 - s1;
@@ -259,9 +261,10 @@ int main(int argc, char** argv) {
         list.Sort();
         for (int i = 0; i < list.Count(); ++i) {
             const TFindData& item = *list.Get(i);
-            const QString expected = IsEventRecordingName(item.FullPath.section('/', -1))
-                                         ? EventClassifier::Classify(item.FullPath, thresholds)
-                                         : QString();
+            const QString expected =
+                kestrova::catalogue::IsEventRecordingName(item.FullPath.section('/', -1))
+                    ? kestrova::catalogue::EventClassifier::Classify(item.FullPath, thresholds)
+                    : QString();
             if (i >= static_cast<int>(first.texts.size()) ||
                 first.texts[static_cast<std::size_t>(i)] != expected) {
                 identical = false;

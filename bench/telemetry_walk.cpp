@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     largeReads(path, megabyte);  // warm the page cache
 
     const QString qpath = QString::fromStdString(path);
-    const EventThresholds thresholds;
+    const kestrova::catalogue::EventThresholds thresholds;
     std::vector<double> reads;
     std::vector<double> maps;
     std::vector<double> walks;
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         }
 
         t0 = Clock::now();
-        text = EventClassifier::Classify(qpath, thresholds);
+        text = kestrova::catalogue::EventClassifier::Classify(qpath, thresholds);
         classifications.push_back(seconds(Clock::now() - t0));
     }
     const double read = median(reads);

@@ -25,6 +25,8 @@
 #include <cstring>
 #include <exception>
 
+namespace kestrova::catalogue {
+
 namespace avi {
 
 namespace {
@@ -369,3 +371,5 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
         return ConvertExit::Exception;
     }
 }
+
+}  // namespace kestrova::catalogue

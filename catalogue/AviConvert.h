@@ -15,6 +15,8 @@ namespace kestrova::frame {
 class JobRunner;
 }
 
+namespace kestrova::catalogue {
+
 namespace avi {
 
 // The fixed part of the video stream's Extended Stream Properties Object, which the recorder
@@ -95,3 +97,5 @@ enum class ConvertExit { Nothing, NoEncoder, Done, EncoderFailed, Stopped, Excep
 ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
                           const std::string& destination, int maximum, QString& lastTarget,
                           const std::function<void()>& repaint);
+
+}  // namespace kestrova::catalogue

@@ -7,6 +7,8 @@
 
 #include <exception>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 std::string ansi(const char* utf8) { return kestrova::platform::toAnsi(QString::fromUtf8(utf8)); }
@@ -89,3 +91,5 @@ CopyExit RunCopyJob(const IJobRows& rows, RowSelection selection, const std::str
         return CopyExit::Exception;
     }
 }
+
+}  // namespace kestrova::catalogue

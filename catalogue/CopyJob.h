@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace kestrova::catalogue {
+
 // How a copy of recordings ended.
 enum class CopyExit { Done, FolderFailed, CopyFailed, Stopped, Exception };
 
@@ -19,3 +21,5 @@ enum class CopyExit { Done, FolderFailed, CopyFailed, Stopped, Exception };
 // lastTarget is the target message 10 names.
 CopyExit RunCopyJob(const IJobRows& rows, RowSelection selection, const std::string& destination,
                     int maximum, QString& lastTarget, const std::function<void()>& repaint);
+
+}  // namespace kestrova::catalogue

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace kestrova::catalogue {
+
 namespace eventcache {
 namespace {
 
@@ -227,3 +229,5 @@ bool Save(const QString& path, const std::vector<EventCacheEntry>& entries) {
 }
 
 }  // namespace eventcache
+
+}  // namespace kestrova::catalogue

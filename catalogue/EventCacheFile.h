@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kestrova::catalogue {
+
 // The per-user file that keeps the event classifications of recordings across starts, so that a
 // second start on an unchanged card reads no event recording again. An entry is used only while
 // everything it was computed from is unchanged: the recording's path, size, modification time,
@@ -56,3 +58,5 @@ LoadResult Load(const QString& path, std::vector<EventCacheEntry>& entries);
 bool Save(const QString& path, const std::vector<EventCacheEntry>& entries);
 
 }  // namespace eventcache
+
+}  // namespace kestrova::catalogue

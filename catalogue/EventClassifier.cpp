@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 std::int64_t nanoseconds(const timespec& time) {
@@ -184,3 +186,5 @@ QString EventClassifier::GetEvent(const QString& path, const std::string& native
         return {};
     }
 }
+
+}  // namespace kestrova::catalogue

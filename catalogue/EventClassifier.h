@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kestrova::catalogue {
+
 // The classification of an event recording by the driving events in its G-sensor samples (the
 // operation behind TListControl::GetEvent), with a cache: a recording whose path, size,
 // modification time, inode number, change time and G thresholds are unchanged since it was last
@@ -80,3 +82,5 @@ private:
     std::uint64_t hits_ = 0;
     std::uint64_t misses_ = 0;
 };
+
+}  // namespace kestrova::catalogue

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace kestrova::catalogue {
+
 QString ListEventName(ListEventKind kind) {
     switch (kind) {
         case ListEventKind::Braking:
@@ -173,3 +175,5 @@ ReportDetection DetectReportEvents(const TAsfFileInfo& telemetry,
     return DetectReportEvents(telemetry.GSensorInfoList ? *telemetry.GSensorInfoList : noG,
                               telemetry.GpsInfoList ? *telemetry.GpsInfoList : noGps, thresholds);
 }
+
+}  // namespace kestrova::catalogue

@@ -12,6 +12,8 @@
 // longitudinal value GZ (acceleration and braking) and the lateral value GY (steering).
 // The list's classification and the report run the same core with their own policies.
 
+namespace kestrova::catalogue {
+
 inline constexpr int EventWindowSize = 100;
 
 // The core. For each sample index i = 0 .. n-1, in order:
@@ -152,3 +154,5 @@ ReportDetection DetectReportEvents(const TAsfFileInfo& telemetry,
 // compares as its record's text reads back.
 ReportDetection DetectReportEvents(const kestrova::recording::SpeedAndG& telemetry,
                                    const EventThresholds& thresholds);
+
+}  // namespace kestrova::catalogue

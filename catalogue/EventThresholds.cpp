@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace kestrova::catalogue {
+
 double ParseGThreshold(std::string_view text) {
     const std::optional<double> value = kestrova::platform::textToFloat(text);
     if (!value || !std::isfinite(*value)) {
@@ -39,3 +41,5 @@ EventThresholds ReadEventThresholds() {
     const kestrova::platform::IniFile ini(EventSettingsPath());
     return ReadEventThresholds(ini);
 }
+
+}  // namespace kestrova::catalogue

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kestrova::catalogue {
+
 // The four driving-event thresholds of the settings file AppPath + "/Icon/view", section
 // "SYSTEM". A value of 0 switches its check off. The list's classification, the report and the
 // threshold dialog read them through this one reader.
@@ -47,3 +49,5 @@ EventThresholds ReadEventThresholds(const kestrova::platform::IniFile& ini);
 QString EventSettingsPath();
 // Reads the settings file afresh (a missing file gives the defaults).
 EventThresholds ReadEventThresholds();
+
+}  // namespace kestrova::catalogue

@@ -185,25 +185,26 @@ std::int64_t readStart(int fd, std::uint8_t* out, std::size_t size) {
 // Reads the two header fields; a field the file is too short to hold stays 0. False when the
 // file cannot be read.
 bool readHeaderFields(int fd, HeaderFields& fields) {
-    std::array<std::uint8_t, ScanHeaderSize> header{};
+    std::array<std::uint8_t, kestrova::catalogue::ScanHeaderSize> header{};
     const std::int64_t got = readStart(fd, header.data(), header.size());
     if (got < 0) {
         return false;
     }
     const auto size = static_cast<std::uint64_t>(got);
-    if (size >= CreationDateOffset + 8) {
-        fields.creation = readLe(header.data() + CreationDateOffset, 8);
+    if (size >= kestrova::catalogue::CreationDateOffset + 8) {
+        fields.creation = readLe(header.data() + kestrova::catalogue::CreationDateOffset, 8);
         fields.hasCreation = true;
     }
-    if (size >= PlayDurationOffset + 4) {
-        fields.duration = static_cast<std::uint32_t>(readLe(header.data() + PlayDurationOffset, 4));
+    if (size >= kestrova::catalogue::PlayDurationOffset + 4) {
+        fields.duration = static_cast<std::uint32_t>(
+            readLe(header.data() + kestrova::catalogue::PlayDurationOffset, 4));
     }
     return true;
 }
 
 }  // namespace
 
-TFindData::TFindData(const ScanEntry& entry, const QString& prefix) {
+TFindData::TFindData(const kestrova::catalogue::ScanEntry& entry, const QString& prefix) {
     try {
         Attr = entry.Attr;
         Size = entry.Size;
@@ -212,6 +213,8 @@ TFindData::TFindData(const ScanEntry& entry, const QString& prefix) {
         LogErrorLine(std::string("TFindData::TFindData ERROR:") + e.what());
     }
 }
+
+namespace kestrova::catalogue {
 
 QString DateTextOfFileTime(std::uint64_t fileTime) {
     const auto civil = kestrova::platform::civilFromFileTime(fileTime);
@@ -242,6 +245,8 @@ bool IsRecordingName(const QString& name) {
 bool IsEventRecordingName(const QString& name) {
     return name.contains(QStringLiteral("SAVE"), Qt::CaseSensitive);
 }
+
+}  // namespace kestrova::catalogue
 
 int CompareFindData(const TFindData& a, const TFindData& b) {
     const int byDate = QString::compare(a.DateText, b.DateText, Qt::CaseSensitive);
@@ -398,15 +403,15 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
                 }
             }
             const QString name = QFile::decodeName(rawName.c_str());
-            auto record =
-                std::make_unique<TFindData>(ScanEntry{name, attributesOf(rawName, info),
-                                                      static_cast<std::int64_t>(info.st_size)},
-                                            prefix);
+            auto record = std::make_unique<TFindData>(
+                kestrova::catalogue::ScanEntry{name, attributesOf(rawName, info),
+                                               static_cast<std::int64_t>(info.st_size)},
+                prefix);
             record->NativePath = std::move(nativePath);
             record->DateText = header.hasCreation
-                                   ? DateTextOfFileTime(header.creation)
+                                   ? kestrova::catalogue::DateTextOfFileTime(header.creation)
                                    : QString::fromLatin1(kestrova::platform::zeroDateTimeText());
-            record->LengthText = LengthTextOfDuration(header.duration);
+            record->LengthText = kestrova::catalogue::LengthTextOfDuration(header.duration);
             if (rawName.find("SAVE") != std::string::npos) {
                 record->EventText = Classifier.GetEvent(record->FullPath, record->NativePath);
             }

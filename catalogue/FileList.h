@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+namespace kestrova::catalogue {
+
 // A directory entry as the scan passes it to TFindData.
 struct ScanEntry {
     QString Name;           // the entry's name (no folder)
@@ -19,11 +21,13 @@ struct ScanEntry {
     std::int64_t Size = 0;  // from stat, 64-bit
 };
 
+}  // namespace kestrova::catalogue
+
 // One recording of the list.
 struct TFindData {
     TFindData() = default;
     // Attr and Size from the entry, FullPath = prefix + entry name, the other texts empty.
-    TFindData(const ScanEntry& entry, const QString& prefix);
+    TFindData(const kestrova::catalogue::ScanEntry& entry, const QString& prefix);
 
     std::int32_t Attr = 0;
     std::int64_t Size = 0;
@@ -43,6 +47,8 @@ struct TFindData {
     std::uint64_t Inode = 0;
 };
 
+namespace kestrova::catalogue {
+
 // What the scan needs of the progress box.
 class IScanProgress {
 public:
@@ -52,10 +58,14 @@ public:
     virtual void Hide() = 0;
 };
 
+}  // namespace kestrova::catalogue
+
 // Recording names counted in the current scan over all folder levels; the caller resets it to 0
 // before a scan and reads it afterwards.
 extern unsigned int ScanFileCount;
 inline constexpr unsigned int MaxScanFiles = 10000;
+
+namespace kestrova::catalogue {
 
 // Header fields at fixed offsets: the first object of the Header Object is the File Properties
 // Object.
@@ -71,6 +81,8 @@ QString LengthTextOfDuration(std::uint32_t duration100ns);
 bool IsRecordingName(const QString& name);
 // True when the name marks an event recording ("SAVE", case-sensitive, anywhere).
 bool IsEventRecordingName(const QString& name);
+
+}  // namespace kestrova::catalogue
 
 // 1 when a sorts after b, -1 before, 0 equal: by DateText, then by FullPath (UTF-16 code units).
 int CompareFindData(const TFindData& a, const TFindData& b);
@@ -100,12 +112,12 @@ public:
     EntryTypes ListedTypes = EntryTypes::AsListed;
 
     // The progress box (not owned; null: no progress and no stop).
-    IScanProgress* Progress = nullptr;
+    kestrova::catalogue::IScanProgress* Progress = nullptr;
     // Called once when a scan ends on the stop flag, after the progress box was hidden:
     // the picture is to be repainted (the player's WM_VIDEO_REPAINT, wParam 1).
     std::function<void()> OnStopped;
     // Classifies the event recordings; its cache lives as long as the list.
-    EventClassifier Classifier;
+    kestrova::catalogue::EventClassifier Classifier;
 
     // The header fields of a recording as the scan read them.
     struct HeaderFields {

@@ -2,6 +2,8 @@
 
 #include "frame/Dlg.h"
 
+namespace kestrova::catalogue {
+
 bool Selected(const JobRow& row, RowSelection selection) {
     return selection == RowSelection::Checked ? row.checked : !row.eventText.isEmpty();
 }
@@ -25,3 +27,5 @@ std::string DayDigits(const QString& dateText) {
 }
 
 int ShowJobMessage(int number) { return SDDlg != nullptr ? SDDlg->ShowMsg(number) : 2; }
+
+}  // namespace kestrova::catalogue

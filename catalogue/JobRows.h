@@ -3,6 +3,8 @@
 #include <QString>
 #include <string>
 
+namespace kestrova::catalogue {
+
 // One row of the recording list as a job sees it, looked up afresh at every step of the job.
 struct JobRow {
     int fileId = -1;
@@ -31,3 +33,5 @@ std::string DayDigits(const QString& dateText);
 
 // The numbered message n through the message dialog; 2 while it does not exist.
 int ShowJobMessage(int number);
+
+}  // namespace kestrova::catalogue

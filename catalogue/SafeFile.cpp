@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kestrova::catalogue {
+
 namespace safefile {
 
 namespace {
@@ -317,3 +319,5 @@ QString ChooserStartFolder() {
 }
 
 }  // namespace safefile
+
+}  // namespace kestrova::catalogue

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kestrova::catalogue {
+
 // The file operations of the library's jobs (copy, conversion, deletion), in one place. Paths
 // are the file system's own bytes: a recording's name from a card need not be valid text.
 namespace safefile {
@@ -79,3 +81,5 @@ bool RenameOver(const std::string& from, const std::string& to, std::string& err
 QString ChooserStartFolder();
 
 }  // namespace safefile
+
+}  // namespace kestrova::catalogue

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kestrova::catalogue {
+
 QString StillImageFileName(const QString& dateText, const QString& fullPath) {
     QString name;
     for (const int position : {3, 6, 9, 12, 15, 18}) {  // 1-based two-digit fields
@@ -13,3 +15,5 @@ QString StillImageFileName(const QString& dateText, const QString& fullPath) {
     name += QStringLiteral(".jpg");
     return name;
 }
+
+}  // namespace kestrova::catalogue

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace platform = kestrova::platform;
+namespace kestrova::catalogue {
 
 namespace timesearch {
 
@@ -86,3 +86,5 @@ int NearestRow(const std::vector<QString>& dateTexts, const Target& target) {
 }
 
 }  // namespace timesearch
+
+}  // namespace kestrova::catalogue

@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+namespace kestrova::catalogue {
+
 // The time search's rules, free of widgets: the spinners' steps, the target date-time and the
 // row nearest it. Times are naive civil date-times in whole seconds (no time zone, no locale),
 // so a change of daylight-saving time moves no result.
@@ -38,3 +40,5 @@ Target ParseTarget(const QString& dateText, const QString& hour, const QString& 
 int NearestRow(const std::vector<QString>& dateTexts, const Target& target);
 
 }  // namespace timesearch
+
+}  // namespace kestrova::catalogue

@@ -1,5 +1,7 @@
 #include "frame/JobRunner.h"
 
+#include <QCoreApplication>
+
 #include "frame/ProgBar.h"
 
 namespace kestrova::frame {

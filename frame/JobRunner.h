@@ -2,7 +2,6 @@
 
 #include "frame/LongJob.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <exception>

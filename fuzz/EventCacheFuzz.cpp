@@ -44,28 +44,30 @@ bool sameBits(double a, double b) {
 }
 
 // What a successful read must hold, and that it is written back as it was.
-void checkRead(const std::optional<std::vector<EventCacheEntry>>& entries) {
+void checkRead(const std::optional<std::vector<kestrova::catalogue::EventCacheEntry>>& entries) {
     if (!entries) {
         return;
     }
     // Never more entries than a file holds, each a path and at most the three kinds, once each.
-    if (entries->size() > eventcache::FileCapacity) {
+    if (entries->size() > kestrova::catalogue::eventcache::FileCapacity) {
         __builtin_trap();
     }
-    for (const EventCacheEntry& entry : *entries) {
-        const std::set<ListEventKind> kinds(entry.kinds.begin(), entry.kinds.end());
+    for (const kestrova::catalogue::EventCacheEntry& entry : *entries) {
+        const std::set<kestrova::catalogue::ListEventKind> kinds(entry.kinds.begin(),
+                                                                 entry.kinds.end());
         if (entry.path.isEmpty() || entry.kinds.size() > 3 || kinds.size() != entry.kinds.size() ||
             entry.size < 0) {
             __builtin_trap();
         }
     }
-    const auto again = eventcache::Decode(eventcache::Encode(*entries));
+    const auto again =
+        kestrova::catalogue::eventcache::Decode(kestrova::catalogue::eventcache::Encode(*entries));
     if (!again || again->size() != entries->size()) {
         __builtin_trap();
     }
     for (std::size_t i = 0; i < entries->size(); ++i) {
-        const EventCacheEntry& a = (*entries)[i];
-        const EventCacheEntry& b = (*again)[i];
+        const kestrova::catalogue::EventCacheEntry& a = (*entries)[i];
+        const kestrova::catalogue::EventCacheEntry& b = (*again)[i];
         // Thresholds compared by their bits: a NaN read from a file stays that NaN.
         if (a.path != b.path || a.size != b.size || a.mtimeNs != b.mtimeNs || a.inode != b.inode ||
             a.changeNs != b.changeNs || a.kinds != b.kinds || !sameBits(a.kasoku, b.kasoku) ||
@@ -80,7 +82,7 @@ void checkRead(const std::optional<std::vector<EventCacheEntry>>& entries) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     // As it came (the check itself is read too), then with the check made right.
-    checkRead(eventcache::Decode(bytes));
-    checkRead(eventcache::Decode(withRightCheck(bytes)));
+    checkRead(kestrova::catalogue::eventcache::Decode(bytes));
+    checkRead(kestrova::catalogue::eventcache::Decode(withRightCheck(bytes)));
     return 0;
 }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IniFile settings(view);
     (void)settings.readInteger("SYSTEM", "screen", 4);
     (void)settings.readFloat("SYSTEM", "KASOKU", 0.5);
-    (void)ReadEventThresholds(settings);
+    (void)kestrova::catalogue::ReadEventThresholds(settings);
     (void)settings.sectionExists("VIEWER_VER");
     std::vector<std::uint8_t> bytes;
     if (settings.readBinary("SYSTEM", "p_m", bytes)) {

@@ -77,14 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(list.Count() == 1, "the recording is listed");
     const TFindData& found = *list.Get(0);
     check(found.FullPath == card + '/' + name, "the full path is the folder and the name");
-    const QString date = size >= CreationDateOffset + 8
-                             ? expectedDateText(littleEndian(data + CreationDateOffset, 8))
-                             : QStringLiteral("0000/00/00 00:00:00");
+    const QString date =
+        size >= kestrova::catalogue::CreationDateOffset + 8
+            ? expectedDateText(littleEndian(data + kestrova::catalogue::CreationDateOffset, 8))
+            : QStringLiteral("0000/00/00 00:00:00");
     check(found.DateText == date, "the date text is the creation date's calendar time");
-    const auto duration =
-        size >= PlayDurationOffset + 4
-            ? static_cast<std::uint32_t>(littleEndian(data + PlayDurationOffset, 4))
-            : 0U;
+    const auto duration = size >= kestrova::catalogue::PlayDurationOffset + 4
+                              ? static_cast<std::uint32_t>(
+                                    littleEndian(data + kestrova::catalogue::PlayDurationOffset, 4))
+                              : 0U;
     check(found.PlayDuration == duration, "the play duration is the header's low 32 bits");
     check(found.LengthText == QString::asprintf("00:%02u:%02u", duration / 600'000'000U,
                                                 duration / 10'000'000U % 60U),

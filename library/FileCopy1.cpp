@@ -20,6 +20,8 @@ const QString DialogFontFamily = QString::fromUtf8("ＭＳ ゴシック");
 
 }  // namespace
 
+namespace kestrova::library {
+
 // Disables a dialog's buttons while one of its jobs runs.
 ButtonsLock::ButtonsLock(std::initializer_list<QWidget*> controls) : controls_(controls) {
     for (QWidget* control : controls_) control->setEnabled(false);
@@ -33,6 +35,8 @@ void CentreOnMainWindow(QWidget& dialog) {
     const QRect main = MainFormWindow->frameGeometry();
     dialog.move(main.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
 }
+
+}  // namespace kestrova::library
 
 TCopyFileForm1::TCopyFileForm1(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
@@ -79,7 +83,7 @@ TCopyFileForm1::~TCopyFileForm1() { delete CopyFileForm2; }
 void TCopyFileForm1::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    CentreOnMainWindow(*this);
+    kestrova::library::CentreOnMainWindow(*this);
     emit copyIconEnabledChanged(false);
 }
 
@@ -93,7 +97,8 @@ void TCopyFileForm1::Button1Click() {
         if (kestrova::frame::LongJobRunning() || ListControl == nullptr) return;
         if (RadioButton1->isChecked()) {
             // The dialog stays open while and after the job runs.
-            const ButtonsLock lock{Button1, Button2, RadioButton1, RadioButton2, CheckBox1};
+            const kestrova::library::ButtonsLock lock{Button1, Button2, RadioButton1, RadioButton2,
+                                                      CheckBox1};
             if (CheckBox1->isChecked()) {
                 ListControl->ConvertCheckedToAvi();
             } else {

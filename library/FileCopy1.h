@@ -55,6 +55,8 @@ private:
     const kestrova::platform::FormReference<TCopyFileForm1> reference_{CopyFileForm1, this};
 };
 
+namespace kestrova::library {
+
 // Disables a dialog's controls for as long as it lives (while one of its jobs runs).
 class ButtonsLock {
 public:
@@ -69,3 +71,5 @@ private:
 
 // Places a dialog at the centre of the main window (when there is one).
 void CentreOnMainWindow(QWidget& dialog);
+
+}  // namespace kestrova::library

@@ -29,8 +29,6 @@
 
 TFormSearch* FormSearch = nullptr;
 
-namespace platform = kestrova::platform;
-
 namespace {
 
 constexpr int HourTop = 23;
@@ -62,6 +60,8 @@ QString PickerDateText(const QDateEdit& picker) {
 
 // ---------------------------------------------------------------------------------------------
 // SpinButtons
+
+namespace kestrova::library {
 
 SpinButtons::SpinButtons(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
@@ -97,6 +97,8 @@ void SpinButtons::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+}  // namespace kestrova::library
+
 // ---------------------------------------------------------------------------------------------
 // TFormSearch
 
@@ -106,7 +108,7 @@ TFormSearch::TFormSearch(QWidget* owner)
     try {
         setObjectName(QStringLiteral("FormSearch"));
         setWindowTitle(QStringLiteral("検索"));
-        setFont(platform::FormFont(platform::GothicFace, 16));
+        setFont(kestrova::platform::FormFont(kestrova::platform::GothicFace, 16));
         setFixedSize(DesignClientWidth, DesignClientHeight);
 
         LabelHeader = makeLabel(QStringLiteral("ファイルの日時を入力"), this, 48, 24);
@@ -121,15 +123,15 @@ TFormSearch::TFormSearch(QWidget* owner)
         LabelTime = makeLabel(QStringLiteral("時刻"), this, 88, 107);
         EditHour = makeTwoDigitEdit(this, 152, 104);
         EditHour->setObjectName(QStringLiteral("EditHour"));
-        ScrollBarHour = new SpinButtons(this);
+        ScrollBarHour = new kestrova::library::SpinButtons(this);
         ScrollBarHour->setGeometry(192, 105, 17, 24);
         LabelHH = makeLabel(QStringLiteral("時"), this, 219, 107);
         EditTime = makeTwoDigitEdit(this, 245, 104);
         EditTime->setObjectName(QStringLiteral("EditTime"));
-        ScrollBarMinute = new SpinButtons(this);
+        ScrollBarMinute = new kestrova::library::SpinButtons(this);
         ScrollBarMinute->setGeometry(287, 105, 17, 24);
         LabelMM = makeLabel(QStringLiteral("分"), this, 311, 107);
-        LabelMM->setFont(platform::FormFont(platform::MinchoFace, 16));
+        LabelMM->setFont(kestrova::platform::FormFont(kestrova::platform::MinchoFace, 16));
         LabelMM->adjustSize();
 
         ButtonSearch = new QPushButton(QStringLiteral("検索"), this);
@@ -139,14 +141,16 @@ TFormSearch::TFormSearch(QWidget* owner)
         ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
         ButtonCancel->setGeometry(214, 168, 113, 33);
 
-        connect(ScrollBarHour, &SpinButtons::scrolled, this, [this](std::uint8_t code) {
-            ScrollBarHourScroll(code);
-            ScrollBarHourChange();
-        });
-        connect(ScrollBarMinute, &SpinButtons::scrolled, this, [this](std::uint8_t code) {
-            ScrollBarMinuteScroll(code);
-            ScrollBarMinuteChange();
-        });
+        connect(ScrollBarHour, &kestrova::library::SpinButtons::scrolled, this,
+                [this](std::uint8_t code) {
+                    ScrollBarHourScroll(code);
+                    ScrollBarHourChange();
+                });
+        connect(ScrollBarMinute, &kestrova::library::SpinButtons::scrolled, this,
+                [this](std::uint8_t code) {
+                    ScrollBarMinuteScroll(code);
+                    ScrollBarMinuteChange();
+                });
         connect(ButtonSearch, &QPushButton::clicked, this, [this] { ButtonSearchClick(); });
         connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
         FormSearch = this;
@@ -159,7 +163,8 @@ TFormSearch::~TFormSearch() = default;
 
 void TFormSearch::Preset(const QString& dateText) {
     // A recording too short for its header has no date: the picker keeps the one it shows.
-    if (const std::optional<platform::CivilDateTime> time = platform::parseDateTime(dateText)) {
+    if (const std::optional<kestrova::platform::CivilDateTime> time =
+            kestrova::platform::parseDateTime(dateText)) {
         DateTimePicker1->setDate(QDate(time->year, time->month, time->day));
     }
     EditHour->setText(dateText.mid(11, 2));
@@ -168,7 +173,8 @@ void TFormSearch::Preset(const QString& dateText) {
 
 void TFormSearch::ShowOverMainForm() {
     QRect over;
-    const platform::Application* const application = platform::Application::instance();
+    const kestrova::platform::Application* const application =
+        kestrova::platform::Application::instance();
     QWidget* const mainForm = application != nullptr && application->MainForm() != nullptr
                                   ? application->MainForm()
                                   : MainFormWindow;
@@ -191,15 +197,15 @@ void TFormSearch::ScrollBarMinuteScroll(std::uint8_t code) { lastScrollCode = co
 
 void TFormSearch::ScrollBarHourChange() {
     Guarded("TFormSearch::ScrollBarHourChange", [this] {
-        EditHour->setText(
-            timesearch::StepText(EditHour->text(), lastScrollCode == SpinButtons::CodeUp, HourTop));
+        EditHour->setText(kestrova::catalogue::timesearch::StepText(
+            EditHour->text(), lastScrollCode == kestrova::library::SpinButtons::CodeUp, HourTop));
     });
 }
 
 void TFormSearch::ScrollBarMinuteChange() {
     Guarded("TFormSearch::ScrollBarMinuteChange", [this] {
-        EditTime->setText(timesearch::StepText(EditTime->text(),
-                                               lastScrollCode == SpinButtons::CodeUp, MinuteTop));
+        EditTime->setText(kestrova::catalogue::timesearch::StepText(
+            EditTime->text(), lastScrollCode == kestrova::library::SpinButtons::CodeUp, MinuteTop));
     });
 }
 
@@ -210,8 +216,9 @@ void TFormSearch::ButtonSearchClick() {
         if (EditHour->text().isEmpty()) EditHour->setText(QStringLiteral("00"));
         if (EditTime->text().isEmpty()) EditTime->setText(QStringLiteral("00"));
         // A date-time that does not exist shows the standard exception box; the dialog stays.
-        const timesearch::Target target = timesearch::ParseTarget(
-            PickerDateText(*DateTimePicker1), EditHour->text(), EditTime->text());
+        const kestrova::catalogue::timesearch::Target target =
+            kestrova::catalogue::timesearch::ParseTarget(PickerDateText(*DateTimePicker1),
+                                                         EditHour->text(), EditTime->text());
 
         TListControl* const list = searchList.data();
         std::vector<QString> dates;
@@ -221,7 +228,7 @@ void TFormSearch::ButtonSearchClick() {
                 dates.push_back(list->Model->DateText(i));
             }
         }
-        const int row = timesearch::NearestRow(dates, target);
+        const int row = kestrova::catalogue::timesearch::NearestRow(dates, target);
         hide();
         if (list == nullptr) return;
         if (row >= 0) {
@@ -234,7 +241,7 @@ void TFormSearch::ButtonSearchClick() {
         list->window()->activateWindow();
         list->ListView1->setFocus();
     } catch (const kestrova::platform::EConvertError&) {
-        platform::HandleCurrentException();
+        kestrova::platform::HandleCurrentException();
     } catch (const std::exception& e) {
         LogMethodError("TFormSearch::ButtonSearchClick", e);
     } catch (...) {

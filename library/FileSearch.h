@@ -12,6 +12,8 @@ class QLineEdit;
 class QPushButton;
 class TListControl;
 
+namespace kestrova::library {
+
 // A small up/down spinner beside a two-digit field: it holds no value of its own, it only
 // tells which way it was stepped (the scroll code: 0 up, 1 down). Arrow keys and the wheel over
 // it step as well. Never takes the keyboard focus.
@@ -31,6 +33,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 };
+
+}  // namespace kestrova::library
 
 // The time search dialog: the date, hour and minute of a recording to find; its search button
 // selects the list row that starts nearest them. Modeless, stays on top, hidden between uses.
@@ -59,10 +63,10 @@ public:
     QDateEdit* DateTimePicker1 = nullptr;
     QLabel* LabelTime = nullptr;
     QLineEdit* EditHour = nullptr;
-    SpinButtons* ScrollBarHour = nullptr;
+    kestrova::library::SpinButtons* ScrollBarHour = nullptr;
     QLabel* LabelHH = nullptr;
     QLineEdit* EditTime = nullptr;
-    SpinButtons* ScrollBarMinute = nullptr;
+    kestrova::library::SpinButtons* ScrollBarMinute = nullptr;
     QLabel* LabelMM = nullptr;
     QPushButton* ButtonSearch = nullptr;
     QPushButton* ButtonCancel = nullptr;

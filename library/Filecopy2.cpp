@@ -75,7 +75,7 @@ TCopyFileForm2::~TCopyFileForm2() = default;
 void TCopyFileForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    CentreOnMainWindow(*this);
+    kestrova::library::CentreOnMainWindow(*this);
     emit copyIconEnabledChanged(false);
 }
 
@@ -105,23 +105,26 @@ void TCopyFileForm2::Button2Click() {
         }
         // The driver's name becomes one folder below the chosen one, never a path of its own.
         const QString driver = Edit1->text();
-        if (!safefile::ValidComponent(driver, safefile::OnFatVolume(folder))) {
+        if (!kestrova::catalogue::safefile::ValidComponent(
+                driver, kestrova::catalogue::safefile::OnFatVolume(folder))) {
             ErrorBox(BadDriverText);
             Edit1->setFocus();
             return;
         }
         const QString destination = driver.isEmpty() ? folder : folder + QLatin1Char('/') + driver;
         const bool convert = CopyFileForm1 != nullptr && CopyFileForm1->convertToAvi;
-        CopyExit exit = CopyExit::Stopped;
+        kestrova::catalogue::CopyExit exit = kestrova::catalogue::CopyExit::Stopped;
         {
-            const ButtonsLock lock{Button1, Button2, Button3, Edit1};
+            const kestrova::library::ButtonsLock lock{Button1, Button2, Button3, Edit1};
             if (convert) {
                 ListControl->ConvertEventsToAvi(destination);
             } else {
                 exit = ListControl->ImageDownLoadClick2(destination);
             }
         }
-        if (exit == CopyExit::Done || exit == CopyExit::FolderFailed) close();
+        if (exit == kestrova::catalogue::CopyExit::Done ||
+            exit == kestrova::catalogue::CopyExit::FolderFailed)
+            close();
     });
 }
 

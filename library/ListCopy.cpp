@@ -19,34 +19,39 @@ const QString AviChooserTitle = QString::fromUtf8("AVI保存フォルダを選�
 void TListControl::ImageDownLoadClick() {
     Guarded("TListControl::ImageDownLoadClick", [this] {
         if (kestrova::frame::LongJobRunning()) return;
-        const ModelJobRows rows(*Model, recordingList);
-        const int count = CountSelected(rows, RowSelection::Checked);
+        const kestrova::library::ModelJobRows rows(*Model, recordingList);
+        const int count =
+            kestrova::catalogue::CountSelected(rows, kestrova::catalogue::RowSelection::Checked);
         if (count == 0 || Model->RowCount() == 0) {
-            ShowJobMessage(19);
+            kestrova::catalogue::ShowJobMessage(19);
             return;
         }
-        const QString chosen = ChooseFolder(CopyChooserTitle, safefile::ChooserStartFolder());
+        const QString chosen =
+            ChooseFolder(CopyChooserTitle, kestrova::catalogue::safefile::ChooserStartFolder());
         if (chosen.isEmpty()) return;
-        RunCopyJob(rows, RowSelection::Checked,
-                   safefile::ToNative(QDir::fromNativeSeparators(chosen)), count, lastTarget,
-                   [this] { emit videoRepaintPosted(1); });
+        kestrova::catalogue::RunCopyJob(
+            rows, kestrova::catalogue::RowSelection::Checked,
+            kestrova::catalogue::safefile::ToNative(QDir::fromNativeSeparators(chosen)), count,
+            lastTarget, [this] { emit videoRepaintPosted(1); });
     });
 }
 
-CopyExit TListControl::ImageDownLoadClick2(const QString& destination) {
-    CopyExit exit = CopyExit::Stopped;
+kestrova::catalogue::CopyExit TListControl::ImageDownLoadClick2(const QString& destination) {
+    kestrova::catalogue::CopyExit exit = kestrova::catalogue::CopyExit::Stopped;
     Guarded("TListControl::ImageDownLoadClick2", [this, &destination, &exit] {
         if (kestrova::frame::LongJobRunning()) return;
-        const ModelJobRows rows(*Model, recordingList);
-        const int count = CountSelected(rows, RowSelection::Events);
+        const kestrova::library::ModelJobRows rows(*Model, recordingList);
+        const int count =
+            kestrova::catalogue::CountSelected(rows, kestrova::catalogue::RowSelection::Events);
         if (count == 0 || Model->RowCount() == 0) {
-            ShowJobMessage(20);
+            kestrova::catalogue::ShowJobMessage(20);
             return;
         }
-        const std::string folder = safefile::ToNative(destination);
-        safefile::MakeFolder(folder);
-        exit = RunCopyJob(rows, RowSelection::Events, folder, count, lastTarget,
-                          [this] { emit videoRepaintPosted(1); });
+        const std::string folder = kestrova::catalogue::safefile::ToNative(destination);
+        kestrova::catalogue::safefile::MakeFolder(folder);
+        exit = kestrova::catalogue::RunCopyJob(rows, kestrova::catalogue::RowSelection::Events,
+                                               folder, count, lastTarget,
+                                               [this] { emit videoRepaintPosted(1); });
     });
     return exit;
 }
@@ -54,32 +59,37 @@ CopyExit TListControl::ImageDownLoadClick2(const QString& destination) {
 void TListControl::ConvertCheckedToAvi() {
     Guarded("TListControl::ConvertCheckedToAvi", [this] {
         if (kestrova::frame::LongJobRunning()) return;
-        const ModelJobRows rows(*Model, recordingList);
-        const int count = CountSelected(rows, RowSelection::Checked);
+        const kestrova::library::ModelJobRows rows(*Model, recordingList);
+        const int count =
+            kestrova::catalogue::CountSelected(rows, kestrova::catalogue::RowSelection::Checked);
         if (count == 0 || Model->RowCount() == 0) {
-            ShowJobMessage(43);
+            kestrova::catalogue::ShowJobMessage(43);
             return;
         }
-        const QString chosen = ChooseFolder(AviChooserTitle, safefile::ChooserStartFolder());
+        const QString chosen =
+            ChooseFolder(AviChooserTitle, kestrova::catalogue::safefile::ChooserStartFolder());
         if (chosen.isEmpty()) return;
-        RunConvertJob(rows, RowSelection::Checked,
-                      safefile::ToNative(QDir::fromNativeSeparators(chosen)), count, lastTarget,
-                      [this] { emit videoRepaintPosted(1); });
+        kestrova::catalogue::RunConvertJob(
+            rows, kestrova::catalogue::RowSelection::Checked,
+            kestrova::catalogue::safefile::ToNative(QDir::fromNativeSeparators(chosen)), count,
+            lastTarget, [this] { emit videoRepaintPosted(1); });
     });
 }
 
 void TListControl::ConvertEventsToAvi(const QString& destination) {
     Guarded("TListControl::ConvertEventsToAvi", [this, &destination] {
         if (kestrova::frame::LongJobRunning()) return;
-        const ModelJobRows rows(*Model, recordingList);
-        const int count = CountSelected(rows, RowSelection::Events);
+        const kestrova::library::ModelJobRows rows(*Model, recordingList);
+        const int count =
+            kestrova::catalogue::CountSelected(rows, kestrova::catalogue::RowSelection::Events);
         if (count == 0 || Model->RowCount() == 0) {
-            ShowJobMessage(43);
+            kestrova::catalogue::ShowJobMessage(43);
             return;
         }
-        const std::string folder = safefile::ToNative(destination);
-        safefile::MakeFolder(folder);
-        RunConvertJob(rows, RowSelection::Events, folder, count, lastTarget,
-                      [this] { emit videoRepaintPosted(1); });
+        const std::string folder = kestrova::catalogue::safefile::ToNative(destination);
+        kestrova::catalogue::safefile::MakeFolder(folder);
+        kestrova::catalogue::RunConvertJob(rows, kestrova::catalogue::RowSelection::Events, folder,
+                                           count, lastTarget,
+                                           [this] { emit videoRepaintPosted(1); });
     });
 }

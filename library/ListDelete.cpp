@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-namespace platform = kestrova::platform;
-
 namespace {
 
 TListControl::FileRemover& FileRemoverSlot() {
@@ -30,7 +28,7 @@ TListControl::FileRemover& FileRemoverSlot() {
     return remover;
 }
 
-std::string ansi(const char* utf8) { return platform::toAnsi(QString::fromUtf8(utf8)); }
+std::string ansi(const char* utf8) { return kestrova::platform::toAnsi(QString::fromUtf8(utf8)); }
 
 const char* const DeleteTitle = "ファイル削除中....";
 const char* const MarkerFolderName = "Data";
@@ -49,12 +47,13 @@ struct DeleteRun {
 // of the card (an existing folder of that name in any letter case). False when the folder could
 // not be made; a marker that cannot be created is let go.
 bool WriteDeleteMarker(const QString& dataFolder) {
-    const QString root = platform::volumes().driveRootOf(dataFolder);
+    const QString root = kestrova::platform::volumes().driveRootOf(dataFolder);
     if (root.isEmpty()) return false;
-    const std::string folder = safefile::FolderAnyCase(safefile::ToNative(root), MarkerFolderName);
-    if (!safefile::MakeFolder(folder)) return false;
-    const std::string marker = safefile::Join(folder, MarkerFileName);
-    if (!safefile::CreateEmptyIfMissing(marker)) {
+    const std::string folder = kestrova::catalogue::safefile::FolderAnyCase(
+        kestrova::catalogue::safefile::ToNative(root), MarkerFolderName);
+    if (!kestrova::catalogue::safefile::MakeFolder(folder)) return false;
+    const std::string marker = kestrova::catalogue::safefile::Join(folder, MarkerFileName);
+    if (!kestrova::catalogue::safefile::CreateEmptyIfMissing(marker)) {
         LogErrorLine("delete marker not written: " + marker);
     }
     return true;
@@ -70,15 +69,18 @@ void ReportFailedDeletions(const std::vector<QString>& failed) {
     if (failed.size() > FailedNamesShown) {
         text +=
             QLatin1Char('\n') + QString::fromUtf8("ほか%1件")
-                                    .arg(QString::fromStdString(platform::intToText(
+                                    .arg(QString::fromStdString(kestrova::platform::intToText(
                                         static_cast<long long>(failed.size() - FailedNamesShown))));
     }
-    platform::messageBoxPresenter().show(QStringLiteral("Error"), text, platform::BoxIcon::Error);
+    kestrova::platform::messageBoxPresenter().show(QStringLiteral("Error"), text,
+                                                   kestrova::platform::BoxIcon::Error);
 }
 
-safefile::RemoveResult RemoveRecording(const TFindData& record, std::string& error) {
+kestrova::catalogue::safefile::RemoveResult RemoveRecording(const TFindData& record,
+                                                            std::string& error) {
     if (FileRemoverSlot()) return FileRemoverSlot()(record, error);
-    return safefile::RemoveListedFile(record.NativePath, record.Device, record.Inode, error);
+    return kestrova::catalogue::safefile::RemoveListedFile(record.NativePath, record.Device,
+                                                           record.Inode, error);
 }
 
 }  // namespace
@@ -88,13 +90,13 @@ void TListControl::SetFileRemover(FileRemover remover) { FileRemoverSlot() = std
 void TListControl::DeleteCheckedFiles() {
     Guarded("TListControl::DeleteCheckedFiles", [this] {
         if (kestrova::frame::LongJobRunning()) return;
-        const bool removable = platform::removableDrives().isRemovable(dataFolder);
+        const bool removable = kestrova::platform::removableDrives().isRemovable(dataFolder);
         const int checked = GetCheckedCnt();
         if (checked == 0 || Model->RowCount() == 0) {
-            ShowJobMessage(18);
+            kestrova::catalogue::ShowJobMessage(18);
             return;
         }
-        if (ShowJobMessage(12) != 1) return;
+        if (kestrova::catalogue::ShowJobMessage(12) != 1) return;
 
         DeleteRun run;
         try {
@@ -115,7 +117,8 @@ void TListControl::DeleteCheckedFiles() {
                 const bool playing = i == SelectedRow();
                 if (playing) emit playerStopRequested();
                 std::string error;
-                if (RemoveRecording(*record, error) != safefile::RemoveResult::Removed) {
+                if (RemoveRecording(*record, error) !=
+                    kestrova::catalogue::safefile::RemoveResult::Removed) {
                     // The row and its record stay: the file is still there.
                     LogErrorLine("TListControl::DeleteCheckedFiles: not deleted: " + error);
                     run.failed.push_back(record->FullPath);
@@ -129,7 +132,7 @@ void TListControl::DeleteCheckedFiles() {
             RemoveRowsKeepingSelection(removed);
             job.Hide();
             if (removable && run.deleted > 0 && !WriteDeleteMarker(dataFolder)) {
-                ShowJobMessage(41);
+                kestrova::catalogue::ShowJobMessage(41);
             }
             ReportFailedDeletions(run.failed);
             if (run.playingRemoved) PlayFileDeleted();

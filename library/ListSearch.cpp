@@ -9,7 +9,7 @@
 void TListControl::ImageFindClick() {
     Guarded("TListControl::ImageFindClick", [this] {
         if (SelectedRow() < 0) {
-            ShowJobMessage(17);
+            kestrova::catalogue::ShowJobMessage(17);
             return;
         }
         if (FormSearch == nullptr) return;

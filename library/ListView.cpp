@@ -11,8 +11,8 @@
 #include "frame/ProgBar.h"
 #include "platform/Codepage.h"
 
-#include <QApplication>
 #include <QBrush>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
-#include <QPixmap>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -28,7 +27,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
-#include <string>
 
 TListControl* ListControl = nullptr;
 
@@ -118,7 +116,7 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
         checkAll = false;
         eventOnlyNext = false;
 
-        Model = new RecordingModel(recordingList, this);
+        Model = new kestrova::library::RecordingModel(recordingList, this);
         ListView1 = new RecordingTableView(this);
         ListView1->setObjectName(QStringLiteral("ListView1"));
         ListView1->setModel(Model);
@@ -148,13 +146,14 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
         ListView1->setStyle(checkBoxStyle);
         ListView1->setGeometry(rect());
 
-        ListView1->setColumnWidth(RecordingModel::ColumnCheck, 26);
-        ListView1->setColumnWidth(RecordingModel::ColumnMark, 18);
-        ListView1->setColumnWidth(RecordingModel::ColumnEventMark, 18);
-        ListView1->setColumnWidth(RecordingModel::ColumnEvent, 80);
-        ListView1->setColumnWidth(RecordingModel::ColumnDate, 78);
-        for (const int hidden : {RecordingModel::ColumnLength, RecordingModel::ColumnFrameLength,
-                                 RecordingModel::ColumnFileId}) {
+        ListView1->setColumnWidth(kestrova::library::RecordingModel::ColumnCheck, 26);
+        ListView1->setColumnWidth(kestrova::library::RecordingModel::ColumnMark, 18);
+        ListView1->setColumnWidth(kestrova::library::RecordingModel::ColumnEventMark, 18);
+        ListView1->setColumnWidth(kestrova::library::RecordingModel::ColumnEvent, 80);
+        ListView1->setColumnWidth(kestrova::library::RecordingModel::ColumnDate, 78);
+        for (const int hidden : {kestrova::library::RecordingModel::ColumnLength,
+                                 kestrova::library::RecordingModel::ColumnFrameLength,
+                                 kestrova::library::RecordingModel::ColumnFileId}) {
             ListView1->setColumnHidden(hidden, true);
         }
 
@@ -169,7 +168,8 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
                 });
 
         recordingList.Progress = &scanProgress_;
-        recordingList.Classifier.KeepAcrossStarts(eventcache::DefaultFilePath());
+        recordingList.Classifier.KeepAcrossStarts(
+            kestrova::catalogue::eventcache::DefaultFilePath());
         recordingList.OnStopped = [this] { emit videoRepaintPosted(1); };
 
         TSDDlg::SetLastTargetSource([this] { return lastTarget; });
@@ -249,8 +249,8 @@ void TListControl::AdjustLayout() {
     ListView1->setGeometry(rect());
     // The main window's client width, once the list is docked into it.
     const int clientWidth = window() != this ? window()->width() : 0;
-    ListView1->setColumnWidth(RecordingModel::ColumnEvent, 80);
-    ListView1->setColumnWidth(RecordingModel::ColumnDate,
+    ListView1->setColumnWidth(kestrova::library::RecordingModel::ColumnEvent, 80);
+    ListView1->setColumnWidth(kestrova::library::RecordingModel::ColumnDate,
                               std::max(0, width() - (clientWidth <= 800 ? 42 : 62)));
 }
 
@@ -325,7 +325,9 @@ void TListControl::FillListView(int keepIndex) {
     for (int i = 0; i < recordingList.Count(); ++i) {
         const TFindData* record = recordingList.Get(i);
         if (record == nullptr || record->Deleted) continue;
-        if (eventOnlyNext && !IsEventRecordingName(FileNameOf(record->FullPath))) continue;
+        if (eventOnlyNext &&
+            !kestrova::catalogue::IsEventRecordingName(FileNameOf(record->FullPath)))
+            continue;
         if (i == keepIndex) keepRow = static_cast<int>(ids.size());
         ids.push_back(i);
     }
@@ -401,7 +403,7 @@ bool TListControl::PlaySelListFiles() {
         if (id < 0 || id >= recordingList.Count()) return;
         TFindData* record = recordingList.Get(id);
         currentPath = record->FullPath;
-        record->MarkImage = RecordingModel::ImagePlayed;
+        record->MarkImage = kestrova::library::RecordingModel::ImagePlayed;
         emit playFileRequested(currentPath, record->NativePath);
     });
     return result;
@@ -410,7 +412,7 @@ bool TListControl::PlaySelListFiles() {
 void TListControl::PlayNextFile() {
     Guarded("TListControl::PlayNextFile", [this] {
         if (SelectedRow() < 0) return;
-        Model->SetMarkImage(currentRow, RecordingModel::ImagePlayed);
+        Model->SetMarkImage(currentRow, kestrova::library::RecordingModel::ImagePlayed);
         int next = currentRow + 1;
         if (next >= Model->RowCount()) next = 0;
         SelectFromCode(next);
@@ -423,7 +425,7 @@ void TListControl::PlayNextFile() {
 void TListControl::PlayPrevFile() {
     Guarded("TListControl::PlayPrevFile", [this] {
         if (SelectedRow() < 0) return;
-        Model->SetMarkImage(currentRow, RecordingModel::ImagePlayed);
+        Model->SetMarkImage(currentRow, kestrova::library::RecordingModel::ImagePlayed);
         int previous = currentRow <= 0 ? Model->RowCount() : currentRow;
         --previous;
         SelectFromCode(previous);
@@ -441,7 +443,7 @@ void TListControl::GetScreeshotFileName(QString& name) const {
     try {
         if (SelectedRow() < 0) return;
         const int row = currentRow;
-        name = StillImageFileName(Model->DateText(row), Model->FullPath(row));
+        name = kestrova::catalogue::StillImageFileName(Model->DateText(row), Model->FullPath(row));
     } catch (const std::exception& e) {
         LogMethodError("TListControl::GetScreeshotFileName", e);
     } catch (...) {
@@ -517,7 +519,8 @@ void TListControl::ListView1SelectItem(int row, bool selected) {
             KeepFocus& operator=(const KeepFocus&) = delete;
         } keepFocus(keepFocusWhileOpening_);
         if (!secondWindow) ListView1->setEnabled(false);
-        if (currentRow != -1) Model->SetMarkImage(currentRow, RecordingModel::ImagePlayed);
+        if (currentRow != -1)
+            Model->SetMarkImage(currentRow, kestrova::library::RecordingModel::ImagePlayed);
         currentRow = row;
         Model->SetMarkImage(row, -1);
         PlaySelListFiles();
@@ -528,11 +531,11 @@ void TListControl::ListView1SelectItem(int row, bool selected) {
 void TListControl::ListView1ColumnClick(int column) {
     Guarded("TListControl::ListView1ColumnClick", [this, column] {
         if (kestrova::frame::LongJobRunning()) return;
-        if (column == RecordingModel::ColumnCheck) {
+        if (column == kestrova::library::RecordingModel::ColumnCheck) {
             checkAll = !checkAll;
             Model->SetAllChecked(checkAll);
             if (Model->RowCount() > 0) ListView1->scrollToBottom();
-        } else if (column == RecordingModel::ColumnEventMark) {
+        } else if (column == kestrova::library::RecordingModel::ColumnEventMark) {
             const int keepIndex =
                 (currentRow >= 0 && Model->RowCount() > 0) ? Model->FileId(currentRow) : 0;
             FillListView(keepIndex);

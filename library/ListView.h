@@ -9,8 +9,6 @@
 #include "platform/FormReference.h"
 #include "platform/Timer.h"
 
-#include <QAbstractTableModel>
-#include <QIcon>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -63,7 +61,7 @@ public:
     TFileList recordingList;
 
     QTableView* ListView1 = nullptr;
-    RecordingModel* Model = nullptr;
+    kestrova::library::RecordingModel* Model = nullptr;
     kestrova::platform::Timer* TimerInit = nullptr;
 
     void FormCreate();
@@ -93,7 +91,7 @@ public:
     // Copying and converting recordings (ListCopy.cpp): the checked rows into a chosen folder,
     // the event rows into the event-copy dialog's folder. Each does nothing while a job runs.
     void ImageDownLoadClick();
-    CopyExit ImageDownLoadClick2(const QString& destination);
+    kestrova::catalogue::CopyExit ImageDownLoadClick2(const QString& destination);
     void ConvertCheckedToAvi();
     void ConvertEventsToAvi(const QString& destination);
 
@@ -104,9 +102,9 @@ public:
     void DeleteCheckedFiles();
     void PlayFileDeleted();
     // Removes one listed recording's file; tests replace it (a file system that refuses).
-    // Empty function: safefile::RemoveListedFile.
-    using FileRemover =
-        std::function<safefile::RemoveResult(const TFindData& record, std::string& error)>;
+    // Empty function: kestrova::catalogue::safefile::RemoveListedFile.
+    using FileRemover = std::function<kestrova::catalogue::safefile::RemoveResult(
+        const TFindData& record, std::string& error)>;
     static void SetFileRemover(FileRemover remover);
 
     // The time search (ListSearch.cpp): presets the search dialog from the current recording and
@@ -174,7 +172,7 @@ private:
     // Set while a selected row opens with the rows disabled: the focus stays in the list.
     bool keepFocusWhileOpening_ = false;
 
-    ProgFormScanProgress scanProgress_;
+    kestrova::library::ProgFormScanProgress scanProgress_;
 
 private:
     const kestrova::platform::FormReference<TListControl> reference_{ListControl, this};

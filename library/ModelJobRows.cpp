@@ -3,9 +3,11 @@
 #include "catalogue/FileList.h"
 #include "library/ListView.h"
 
+namespace kestrova::library {
+
 int ModelJobRows::JobRowCount() const { return model_.RowCount(); }
 
-bool ModelJobRows::JobRowAt(int row, JobRow& out) const {
+bool ModelJobRows::JobRowAt(int row, catalogue::JobRow& out) const {
     const int id = model_.FileId(row);
     if (id < 0 || id >= list_.Count()) return false;
     const TFindData* record = list_.Get(id);
@@ -17,3 +19,5 @@ bool ModelJobRows::JobRowAt(int row, JobRow& out) const {
     out.nativePath = record->NativePath;
     return true;
 }
+
+}  // namespace kestrova::library

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace kestrova::library {
+
 namespace {
 
 const QString EventCaption = QString::fromUtf8("イベント");
@@ -168,7 +170,8 @@ QVariant RecordingModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole:
             if (index.column() == ColumnMark) return Image(MarkImage(row));
             if (index.column() == ColumnEventMark) {
-                const bool event = eventOnly_ || IsEventRecordingName(FileNameOf(record->FullPath));
+                const bool event = eventOnly_ || kestrova::catalogue::IsEventRecordingName(
+                                                     FileNameOf(record->FullPath));
                 return event ? Image(ImageEvent) : QVariant();
             }
             return {};
@@ -248,3 +251,5 @@ QIcon RecordingModel::Image(int image) {
     painter.end();
     return QIcon(pixmap);
 }
+
+}  // namespace kestrova::library

@@ -9,6 +9,8 @@
 
 class QObject;
 
+namespace kestrova::library {
+
 // The rows of the recording list over the list form's TFileList: one row per shown record, in
 // list order. Columns: 0 check box, 1 mark image, 2 event image, 3 event text, 4 date text,
 // 5 length text, 6 frame length ("0"), 7 file id (the record's index in the file list); 5 to 7
@@ -82,3 +84,5 @@ private:
     std::vector<Row> rows_;
     bool eventOnly_ = false;
 };
+
+}  // namespace kestrova::library

@@ -2,6 +2,8 @@
 
 #include "frame/ProgBar.h"
 
+namespace kestrova::library {
+
 void ProgFormScanProgress::SetProgress(int position, int maximum, int kind) {
     if (ProgForm != nullptr) {
         ProgForm->SetProgress(position, maximum, kind);
@@ -17,3 +19,5 @@ void ProgFormScanProgress::Hide() {
         ProgForm->hide();
     }
 }
+
+}  // namespace kestrova::library

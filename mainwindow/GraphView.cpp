@@ -9,14 +9,13 @@
 
 #include "frame/Guarded.h"
 #include "frame/Utils.h"
+#include "mainwindow/GraphLayout.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
 #include "mainwindow/SkinImage.h"
 #include "platform/Codepage.h"
 #include "platform/LineChartView.h"
 #include "recording/GpsInfo.h"
-
-namespace platform = kestrova::platform;
 
 TGraphControl* GraphControl = nullptr;
 
@@ -128,7 +127,7 @@ void TGraphControl::BuildControls() {
     ImageXNone = ImageButton(PanelForm, 2, &TGraphControl::ImageXNoneClick);
     ImageXBig = ImageButton(PanelForm, 3, &TGraphControl::BitBtnXBigClick);
 
-    ChartSD = new platform::LineChartView(PanelForm);
+    ChartSD = new kestrova::platform::LineChartView(PanelForm);
     BuildChart();
 
     PanelRight = new QFrame(PanelForm);
@@ -181,27 +180,29 @@ SkinImage* TGraphControl::ImageButton(QWidget* parent, int tag, void (TGraphCont
 }
 
 void TGraphControl::BuildChart() {
-    platform::LineChart& chart = ChartSD->Model();
+    kestrova::platform::LineChart& chart = ChartSD->Model();
     chart.SetBackground(clBlack);
-    platform::ChartAxis& bottom = chart.BottomAxis();
+    kestrova::platform::ChartAxis& bottom = chart.BottomAxis();
     bottom.SetDateTimeLabels(QStringLiteral("   hm:ss"), DayPerSecond);
     bottom.SetGrid(false);
     bottom.SetLabelColour(clSilver);
     bottom.SetMinimum(0);
     bottom.SetMaximum(MSecToDateTime(60000));
-    platform::ChartAxis& left = chart.LeftAxis();
+    kestrova::platform::ChartAxis& left = chart.LeftAxis();
     left.SetTitle(QStringLiteral("速度[km/h]"), 270);
     left.SetLabelColour(clSilver);
     left.SetLabelFamily(QStringLiteral("MS UI Gothic"));
     left.SetGrid(true);
-    platform::ChartAxis& right = chart.RightAxis();
+    kestrova::platform::ChartAxis& right = chart.RightAxis();
     right.SetMinimum(-GRangeDefault);
     right.SetMaximum(GRangeDefault);
     right.SetTitle(QStringLiteral("加速度[G]"), 270);
     right.SetLabelColour(clSilver);
-    platform::ChartSeries& seriesTime = chart.AddSeries(clWhite, 3, platform::ChartAxisSide::Left);
+    kestrova::platform::ChartSeries& seriesTime =
+        chart.AddSeries(clWhite, 3, kestrova::platform::ChartAxisSide::Left);
     seriesTime.SetTitle(QStringLiteral("白線（速度）"));
-    platform::ChartSeries& series1 = chart.AddSeries(clWhite, 3, platform::ChartAxisSide::Right);
+    kestrova::platform::ChartSeries& series1 =
+        chart.AddSeries(clWhite, 3, kestrova::platform::ChartAxisSide::Right);
     series1.SetTitle(QStringLiteral("白線（加速度）"));
 }
 
@@ -209,7 +210,8 @@ void TGraphControl::FormCreate() {
     Guarded("TGraphControl::FormCreate", [this] {
         for (SkinImage* button :
              {ImageXSmall, ImageXNone, ImageXBig, ImageYSmall, ImageYNone, ImageYBig}) {
-            button->SetPicture(LoadSkinPicture(PictureName(false, button->Tag())));
+            button->SetPicture(
+                kestrova::mainwindow::LoadSkinPicture(PictureName(false, button->Tag())));
         }
         ResizeControls();
         m_fMaxSpeed = SpeedAxisDefault;
@@ -255,7 +257,7 @@ void TGraphControl::ResizeControls() {
     ImageYNone->setGeometry(left, ImageYBig->y() + Truncated(0.26, h), yw, Truncated(0.45, h));
     ImageYSmall->setGeometry(left, ImageYNone->y() + Truncated(0.45, h), yw, Truncated(0.26, h));
     // 9.
-    platform::LineChart& chart = ChartSD->Model();
+    kestrova::platform::LineChart& chart = ChartSD->Model();
     chart.LeftAxis().SetLabelFontSize(r(1));
     chart.RightAxis().SetLabelFontSize(r(1));
     chart.BottomAxis().SetLabelFontSize(r(1));
@@ -266,7 +268,7 @@ void TGraphControl::ResizeControls() {
 
 void TGraphControl::InitGraph() {
     Guarded("TGraphControl::InitGraph", [this] {
-        platform::LineChart& chart = ChartSD->Model();
+        kestrova::platform::LineChart& chart = ChartSD->Model();
         chart.LeftAxis().SetMaximum(SpeedAxisDefault);
         chart.LeftAxis().SetMinimum(-2);
         chart.RightAxis().SetMaximum(GRangeDefault);
@@ -283,14 +285,15 @@ void TGraphControl::InitGraph() {
 }
 
 void TGraphControl::AddLineSeries(QRgb colour, int penWidth, bool rightAxis) {
-    platform::ChartSeries& series = ChartSD->Model().AddSeries(
-        colour, penWidth,
-        rightAxis ? platform::ChartAxisSide::Right : platform::ChartAxisSide::Left);
+    kestrova::platform::ChartSeries& series =
+        ChartSD->Model().AddSeries(colour, penWidth,
+                                   rightAxis ? kestrova::platform::ChartAxisSide::Right
+                                             : kestrova::platform::ChartAxisSide::Left);
     series.SetXDateTime(true);
 }
 
 void TGraphControl::ClearGraph() {
-    platform::LineChart& chart = ChartSD->Model();
+    kestrova::platform::LineChart& chart = ChartSD->Model();
     for (int position = SeriesSpeed; position <= SeriesCursor; ++position) {
         chart.Series(position).Clear();
     }
@@ -303,11 +306,11 @@ void TGraphControl::ClearGraph() {
 void TGraphControl::SetGraphData(TAsfFileInfo* info) {
     if (info == nullptr) return;
     Guarded("TGraphControl::SetGraphData", [this, info] {
-        platform::LineChart& chart = ChartSD->Model();
+        kestrova::platform::LineChart& chart = ChartSD->Model();
         for (int position = SeriesSpeed; position <= SeriesCursor; ++position) {
             chart.Series(position).Clear();
         }
-        platform::ChartSeries& speed = chart.Series(SeriesSpeed);
+        kestrova::platform::ChartSeries& speed = chart.Series(SeriesSpeed);
         std::uint32_t prev = 0;
         if (info->GpsInfoList) {
             for (const auto& gps : *info->GpsInfoList) {
@@ -322,9 +325,9 @@ void TGraphControl::SetGraphData(TAsfFileInfo* info) {
             }
         }
         if (info->GSensorInfoList) {
-            platform::ChartSeries& gx = chart.Series(SeriesGX);
-            platform::ChartSeries& gy = chart.Series(SeriesGY);
-            platform::ChartSeries& gz = chart.Series(SeriesGZ);
+            kestrova::platform::ChartSeries& gx = chart.Series(SeriesGX);
+            kestrova::platform::ChartSeries& gy = chart.Series(SeriesGY);
+            kestrova::platform::ChartSeries& gz = chart.Series(SeriesGZ);
             for (const auto& g : *info->GSensorInfoList) {
                 if (g == nullptr) continue;
                 const double x = MSecToDateTime(g->Time);
@@ -342,7 +345,7 @@ void TGraphControl::SetGraphData(TAsfFileInfo* info) {
 
 void TGraphControl::SetTimeWindow(std::int32_t startMs) {
     // The minimum goes to 0 first, so that it lies below the maximum at every step.
-    platform::ChartAxis& bottom = ChartSD->Model().BottomAxis();
+    kestrova::platform::ChartAxis& bottom = ChartSD->Model().BottomAxis();
     bottom.SetMinimum(0);
     const auto window =
         static_cast<std::uint32_t>(XWindowMs.at(static_cast<std::size_t>(m_nXLevel)));
@@ -352,12 +355,12 @@ void TGraphControl::SetTimeWindow(std::int32_t startMs) {
 
 void TGraphControl::SetPos(std::int32_t ms) {
     Guarded("TGraphControl::SetPos", [this, ms] {
-        platform::LineChart& chart = ChartSD->Model();
-        platform::ChartSeries& cursor = chart.Series(SeriesCursor);
+        kestrova::platform::LineChart& chart = ChartSD->Model();
+        kestrova::platform::ChartSeries& cursor = chart.Series(SeriesCursor);
         cursor.Clear();
         m_nPosMs = ms;
         const double t = MSecToDateTime(static_cast<std::uint32_t>(ms));
-        const platform::ChartAxis& bottom = chart.BottomAxis();
+        const kestrova::platform::ChartAxis& bottom = chart.BottomAxis();
         if (t > bottom.Maximum() || t < bottom.Minimum()) {
             // The first 100 ms after the minute keep the window that ends at the minute.
             const std::int32_t p = static_cast<std::uint32_t>(ms) - 60000U < 100U ? 59999 : ms;
@@ -371,7 +374,7 @@ void TGraphControl::SetPos(std::int32_t ms) {
 }
 
 void TGraphControl::SetSpeed(const std::string& text) {
-    const QString caption = platform::fromAnsi(text);
+    const QString caption = kestrova::platform::fromAnsi(text);
     if (IdxSpeedVal->text() != caption) IdxSpeedVal->setText(caption);
 }
 
@@ -431,7 +434,7 @@ void TGraphControl::ImageXNoneClick() {
 
 void TGraphControl::BitBtnYBigClick() {
     Guarded("TGraphControl::BitBtnYBigClick", [this] {
-        platform::ChartAxis& right = ChartSD->Model().RightAxis();
+        kestrova::platform::ChartAxis& right = ChartSD->Model().RightAxis();
         if (right.Maximum() > GRangeLeast) {
             right.SetMaximum(right.Maximum() - GRangeStep);
             right.SetMinimum(right.Minimum() + GRangeStep);
@@ -444,7 +447,7 @@ void TGraphControl::BitBtnYBigClick() {
 
 void TGraphControl::BitBtnYSmallClick() {
     Guarded("TGraphControl::BitBtnYSmallClick", [this] {
-        platform::ChartAxis& right = ChartSD->Model().RightAxis();
+        kestrova::platform::ChartAxis& right = ChartSD->Model().RightAxis();
         if (right.Maximum() < GRangeMost) {
             right.SetMaximum(right.Maximum() + GRangeStep);
             right.SetMinimum(right.Minimum() - GRangeStep);
@@ -459,7 +462,7 @@ void TGraphControl::ImageYNoneClick() {
     Guarded("TGraphControl::ImageYNoneClick", [this] {
         ImageYBig->setEnabled(true);
         ImageYSmall->setEnabled(true);
-        platform::ChartAxis& right = ChartSD->Model().RightAxis();
+        kestrova::platform::ChartAxis& right = ChartSD->Model().RightAxis();
         right.SetMaximum(GRangeDefault);
         right.SetMinimum(-GRangeDefault);
         ChartSD->Repaint();
@@ -468,9 +471,9 @@ void TGraphControl::ImageYNoneClick() {
 
 void TGraphControl::ImageBtnMouseDown(SkinImage& sender) {
     if (!sender.isEnabled()) return;
-    sender.SetPicture(LoadSkinPicture(PictureName(true, sender.Tag())));
+    sender.SetPicture(kestrova::mainwindow::LoadSkinPicture(PictureName(true, sender.Tag())));
 }
 
 void TGraphControl::ImageBtnMouseUp(SkinImage& sender) {
-    sender.SetPicture(LoadSkinPicture(PictureName(false, sender.Tag())));
+    sender.SetPicture(kestrova::mainwindow::LoadSkinPicture(PictureName(false, sender.Tag())));
 }

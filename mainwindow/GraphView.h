@@ -2,11 +2,9 @@
 
 #include <QColor>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "mainwindow/GraphLayout.h"
 #include "platform/FormReference.h"
 
 class QCheckBox;

@@ -28,8 +28,6 @@
 #include "reports/NitijiSitei.h"
 #include "reports/TimerSet.h"
 
-namespace platform = kestrova::platform;
-
 namespace {
 
 // A handler's failure: its message alone at error level; nothing is shown.
@@ -72,7 +70,7 @@ QString StillImageName() {
 // "screen" of the settings file: 2 two cameras shown, anything else four (default 4).
 std::int32_t StoredScreen() {
     try {
-        const platform::IniFile settings(AppPath + QStringLiteral("/Icon/view"));
+        const kestrova::platform::IniFile settings(AppPath + QStringLiteral("/Icon/view"));
         return settings.readInteger("SYSTEM", "screen", 4);
     } catch (const std::exception& error) {
         LogErrorLine(error.what());
@@ -281,7 +279,7 @@ void TMainForm::ImagePlayClick() {
                                                       : QStringLiteral("一時停止"));
         // Posted: the second window follows once the player has changed its state.
         if (QObject* second = ShowingSecondWindow())
-            platform::PostMessage(second, WM_ENLARGED_PLAY, 1, 0);
+            kestrova::platform::PostMessage(second, WM_ENLARGED_PLAY, 1, 0);
     });
 }
 
@@ -299,7 +297,7 @@ void TMainForm::ImageStopClick() {
     Handled([this] {
         if (PlayControl != nullptr) PlayControl->ImageStopClick();
         if (QObject* second = ShowingSecondWindow())
-            platform::PostMessage(second, WM_ENLARGED_STOP, 1, 0);
+            kestrova::platform::PostMessage(second, WM_ENLARGED_STOP, 1, 0);
     });
 }
 

@@ -10,7 +10,6 @@
 
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
-#include "frame/DriveCheck.h"
 #include "frame/Mylog.h"
 #include "frame/Passinput.h"
 #include "frame/ProgBar.h"
@@ -27,8 +26,6 @@
 #include "reports/TimerSet.h"
 #include "reports/Tyouhyou.h"
 
-namespace platform = kestrova::platform;
-
 namespace {
 
 void LogFailure(const std::exception& error) { LogErrorLine(error.what()); }
@@ -41,7 +38,7 @@ bool TMainForm::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::WindowActivate: {
             // How the window was activated is known now; what follows runs after the activation.
-            const bool clicked = platform::ClickActivation::instance().ActivatedByClick();
+            const bool clicked = kestrova::platform::ClickActivation::instance().ActivatedByClick();
             QMetaObject::invokeMethod(
                 this, [this, clicked] { OnActivate(clicked); }, Qt::QueuedConnection);
             break;
@@ -51,8 +48,8 @@ bool TMainForm::event(QEvent* event) {
             if (QApplication::activeWindow() == nullptr) HadKillFocus = true;
             break;
         default:
-            if (event->type() == platform::WindowMessage::Type()) {
-                Dispatch(static_cast<platform::WindowMessage&>(*event));
+            if (event->type() == kestrova::platform::WindowMessage::Type()) {
+                Dispatch(static_cast<kestrova::platform::WindowMessage&>(*event));
                 return true;
             }
             break;
@@ -72,11 +69,11 @@ void TMainForm::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
-void TMainForm::Dispatch(platform::WindowMessage& message) {
+void TMainForm::Dispatch(kestrova::platform::WindowMessage& message) {
     if (message.Msg == WM_SNAPSHOT_LOCK) OnSnapshotLock(message);
 }
 
-void TMainForm::OnSnapshotLock(const platform::WindowMessage& message) {
+void TMainForm::OnSnapshotLock(const kestrova::platform::WindowMessage& message) {
     try {
         if (message.WParam != 0) {
             ImageScreenShot->setEnabled(false);
@@ -124,7 +121,7 @@ void TMainForm::Timer1Timer() {
     try {
         Timer1->SetEnabled(false);
         if (PlayControl != nullptr && PlayControl->MediaPrepared)
-            platform::PostMessage(PlayControl, WM_VIDEO_REPAINT, 0, 0);
+            kestrova::platform::PostMessage(PlayControl, WM_VIDEO_REPAINT, 0, 0);
     } catch (const std::exception& error) {
         LogFailure(error);
     }

@@ -15,8 +15,6 @@
 #include "platform/Timer.h"
 #include "platform/web/MapBrowser.h"
 
-namespace platform = kestrova::platform;
-
 TMapControl* MapControl = nullptr;
 
 namespace {
@@ -30,16 +28,18 @@ QString MapConfigPath() { return MapFolder() + QStringLiteral("/googleMap.config
 
 // The page reaches its own files (itself, its configuration, Leaflet's script, style and images)
 // and the tile server its configuration names; nothing else of the folder or the disk.
-std::unique_ptr<platform::MapBrowser> RealBrowser(QWidget* parent) {
-    platform::PageReach reach;
+std::unique_ptr<kestrova::platform::MapBrowser> RealBrowser(QWidget* parent) {
+    kestrova::platform::PageReach reach;
     reach.files = {MapPagePath(), MapConfigPath(),
                    MapFolder() + QStringLiteral("/leaflet/leaflet.js"),
                    MapFolder() + QStringLiteral("/leaflet/leaflet.css")};
     reach.imageFolder = MapFolder() + QStringLiteral("/leaflet/images");
     QFile config(MapConfigPath());
     if (config.open(QIODevice::ReadOnly))
-        reach.tileServer = platform::TileServerOfConfig(QString::fromUtf8(config.readAll()));
-    return platform::CreateWebEngineBrowser(parent, platform::BrowserStorageFolder(), reach);
+        reach.tileServer =
+            kestrova::platform::TileServerOfConfig(QString::fromUtf8(config.readAll()));
+    return kestrova::platform::CreateWebEngineBrowser(
+        parent, kestrova::platform::BrowserStorageFolder(), reach);
 }
 
 TMapControl::BrowserFactory& FactorySlot() {
@@ -62,7 +62,7 @@ void TMapControl::SetBrowserFactory(BrowserFactory factory) { FactorySlot() = st
 
 TMapControl::TMapControl(QWidget* owner) : QWidget(owner, Qt::FramelessWindowHint) {
     resize(DesignWidth, DesignHeight);
-    Timer1 = new platform::Timer(this);
+    Timer1 = new kestrova::platform::Timer(this);
     Timer1->SetInterval(2500);
     Timer1->SetEnabled(false);
     Timer1->SetOnTimer([this] { Timer1Timer(); });
@@ -75,7 +75,7 @@ TMapControl::TMapControl(QWidget* owner) : QWidget(owner, Qt::FramelessWindowHin
         }
     });
     IsMapLoadEnd = false;
-    startTimer_ = new platform::Timer(this);
+    startTimer_ = new kestrova::platform::Timer(this);
     startTimer_->SetInterval(StartDelayMs);
     startTimer_->SetOnTimer([this] { StartBrowser(); });
     startTimer_->SetEnabled(true);
@@ -92,7 +92,7 @@ void TMapControl::StartBrowser() {
                 view->setGeometry(rect());
                 view->show();
             }
-            connect(EdgeBrowser1.get(), &platform::MapBrowser::navigationCompleted, this,
+            connect(EdgeBrowser1.get(), &kestrova::platform::MapBrowser::navigationCompleted, this,
                     [this](bool success) { EdgeBrowser1NavigationCompleted(success); });
         }
     });
@@ -128,7 +128,7 @@ std::string TMapControl::CarMarkerScript(const std::string& latitude, const std:
                                          float direction) {
     if (!NumberOrEmpty(latitude) || !NumberOrEmpty(longitude)) return {};
     return "CarMarker(" + latitude + ", " + longitude + "," +
-           platform::floatToText(static_cast<double>(direction)) + ", '" + "Y" + "')";
+           kestrova::platform::floatToText(static_cast<double>(direction)) + ", '" + "Y" + "')";
 }
 
 bool TMapControl::SetCarPos(const std::string& latitude, const std::string& longitude,
@@ -136,7 +136,7 @@ bool TMapControl::SetCarPos(const std::string& latitude, const std::string& long
     Guarded("TMapControl::SetCarPos", [&] {
         const std::string script = CarMarkerScript(latitude, longitude, direction);
         if (script.empty()) return;
-        const QString text = platform::fromAnsi(script);
+        const QString text = kestrova::platform::fromAnsi(script);
         if (pageLoaded_ && EdgeBrowser1 != nullptr) {
             EdgeBrowser1->ExecuteScript(text);
             return;
@@ -181,12 +181,12 @@ void TMapControl::EdgeBrowser1NavigationCompleted(bool success) {
         const QString title = EdgeBrowser1 != nullptr ? EdgeBrowser1->DocumentTitle() : QString();
         if (!UpperTitle(title).contains(QStringLiteral("ERRPAGE"))) {
             Timer1->SetEnabled(true);
-            LogInfoLine(platform::toAnsi(
+            LogInfoLine(kestrova::platform::toAnsi(
                 QStringLiteral(
                     "EdgeBrowser1NavigationCompleted: IsMapLoadEnd = true DocumentTitle:") +
                 title));
         } else {
-            LogInfoLine(platform::toAnsi(
+            LogInfoLine(kestrova::platform::toAnsi(
                 QStringLiteral(
                     "EdgeBrowser1NavigationCompleted: IsMapLoadEnd = false DocumentTitle:") +
                 title));
@@ -198,11 +198,11 @@ void TMapControl::Timer1Timer() {
     const QString title = EdgeBrowser1 != nullptr ? EdgeBrowser1->DocumentTitle() : QString();
     if (UpperTitle(title).contains(QStringLiteral("GOOGLEMAP"))) {
         IsMapLoadEnd = true;
-        LogInfoLine(platform::toAnsi(
+        LogInfoLine(kestrova::platform::toAnsi(
             QStringLiteral("Timer1Timer: IsMapLoadEnd = true DocumentTitle:") + title));
     } else {
         IsMapLoadEnd = false;
-        LogInfoLine(platform::toAnsi(
+        LogInfoLine(kestrova::platform::toAnsi(
             QStringLiteral("Timer1Timer: IsMapLoadEnd = false DocumentTitle:") + title));
     }
     Timer1->SetEnabled(false);

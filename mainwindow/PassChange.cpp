@@ -121,9 +121,8 @@ void TPWChange::FocusAndSelect(QLineEdit& edit) {
 }
 
 void TPWChange::ButtonOKClick() {
-    namespace platform = kestrova::platform;
     // Byte-wise and case-sensitive, as the start-up prompt compares.
-    if (platform::toAnsi(EditOld->text()) != CurrentPassword()) {
+    if (kestrova::platform::toAnsi(EditOld->text()) != CurrentPassword()) {
         FocusAndSelect(*EditOld);
         ShowNumbered(16);
         return;
@@ -141,7 +140,7 @@ void TPWChange::ButtonOKClick() {
         return;
     }
     const std::string previous = CurrentPassword();
-    SetCurrentPassword(platform::toAnsi(EditNew->text()));
+    SetCurrentPassword(kestrova::platform::toAnsi(EditNew->text()));
     if (!SavePassword()) {
         // The file still holds the old password, and so does the main window again: the next
         // start asks for what the file says.

@@ -2,7 +2,6 @@
 // the user drags it to seek; the volume knob shows and sets the speaker volume.
 #include "mainwindow/PositionBar.h"
 
-#include <QEvent>
 #include <exception>
 #include <limits>
 #include <string>
@@ -61,7 +60,12 @@ std::int32_t VolumeOfKnob(std::int32_t minX, std::int32_t maxX, std::int32_t kno
 
 }  // namespace kestrova::mainwindow
 
-namespace mw = kestrova::mainwindow;
+using kestrova::mainwindow::ClampKnob;
+using kestrova::mainwindow::ClampVolumeKnob;
+using kestrova::mainwindow::KnobLeftOfFraction;
+using kestrova::mainwindow::PositionOfKnob;
+using kestrova::mainwindow::VolumeKnobLeft;
+using kestrova::mainwindow::VolumeOfKnob;
 
 namespace {
 
@@ -108,14 +112,14 @@ void TMainForm::SetTrackScale(std::int32_t length) {
 
 void TMainForm::SetTrackPos(double position) {
     try {
-        ImageTrack->move(mw::KnobLeftOfFraction(TrackMinX, TrackMaxX, position), ImageTrack->y());
+        ImageTrack->move(KnobLeftOfFraction(TrackMinX, TrackMaxX, position), ImageTrack->y());
     } catch (const std::exception& error) {
         LogMessage(error);
     }
 }
 
 std::int32_t TMainForm::GetTrackPos() const {
-    return mw::PositionOfKnob(TrackMinX, TrackPxPerUnit, ImageTrack->x());
+    return PositionOfKnob(TrackMinX, TrackPxPerUnit, ImageTrack->x());
 }
 
 void TMainForm::ImageTrackRectMouseDown(const QPoint& at) {
@@ -134,7 +138,7 @@ void TMainForm::ImageTrackRectMouseDown(const QPoint& at) {
 void TMainForm::ImageTrackRectMouseMove(const QPoint& at) {
     try {
         if (!TrackDragging) return;
-        ImageTrack->move(mw::ClampKnob(TrackMinX, TrackMaxX, at.x() + ImageTrackRect->x()),
+        ImageTrack->move(ClampKnob(TrackMinX, TrackMaxX, at.x() + ImageTrackRect->x()),
                          ImageTrack->y());
     } catch (const std::exception& error) {
         LogMessage(error);
@@ -156,9 +160,9 @@ void TMainForm::ImageTrackRectMouseUp(const QPoint& at) {
         }
     } endDrag{*this};
     try {
-        const std::int32_t left = mw::ClampKnob(TrackMinX, TrackMaxX, at.x() + ImageTrackRect->x());
+        const std::int32_t left = ClampKnob(TrackMinX, TrackMaxX, at.x() + ImageTrackRect->x());
         ImageTrack->move(left, ImageTrack->y());
-        std::int32_t position = mw::PositionOfKnob(TrackMinX, TrackPxPerUnit, left);
+        std::int32_t position = PositionOfKnob(TrackMinX, TrackPxPerUnit, left);
         // At the right end the seek lands one unit before the end.
         if (left == TrackMaxX && position > std::numeric_limits<std::int32_t>::min()) --position;
         if (PlayControl != nullptr && !PlayControl->HandleTrackbar(position))
@@ -173,7 +177,7 @@ void TMainForm::ImageTrackRectMouseUp(const QPoint& at) {
 
 void TMainForm::SetVolumePos(std::int32_t volume) {
     try {
-        ImageVolume->move(mw::VolumeKnobLeft(VolumeMinX, VolumeMaxX, ImageVolume->width(), volume),
+        ImageVolume->move(VolumeKnobLeft(VolumeMinX, VolumeMaxX, ImageVolume->width(), volume),
                           ImageVolume->y());
     } catch (const std::exception& error) {
         LogMessage(error);
@@ -188,8 +192,8 @@ void TMainForm::ImageVolumeRectMouseDown(const QPoint& at) {
 void TMainForm::ImageVolumeRectMouseMove(const QPoint& at) {
     try {
         if (!VolumeDragging) return;
-        ImageVolume->move(mw::ClampVolumeKnob(VolumeMinX, VolumeMaxX, ImageVolume->width(),
-                                              at.x() + ImageVolumeRect->x()),
+        ImageVolume->move(ClampVolumeKnob(VolumeMinX, VolumeMaxX, ImageVolume->width(),
+                                          at.x() + ImageVolumeRect->x()),
                           ImageVolume->y());
     } catch (const std::exception& error) {
         LogMessage(error);
@@ -199,11 +203,11 @@ void TMainForm::ImageVolumeRectMouseMove(const QPoint& at) {
 void TMainForm::ImageVolumeRectMouseUp(const QPoint& at) {
     if (!VolumeDragging) return;
     try {
-        const std::int32_t left = mw::ClampVolumeKnob(VolumeMinX, VolumeMaxX, ImageVolume->width(),
-                                                      at.x() + ImageVolumeRect->x());
+        const std::int32_t left = ClampVolumeKnob(VolumeMinX, VolumeMaxX, ImageVolume->width(),
+                                                  at.x() + ImageVolumeRect->x());
         ImageVolume->move(left, ImageVolume->y());
         const std::int32_t volume =
-            mw::VolumeOfKnob(VolumeMinX, VolumeMaxX, ImageVolume->width(), left);
+            VolumeOfKnob(VolumeMinX, VolumeMaxX, ImageVolume->width(), left);
         if (PlayControl != nullptr) PlayControl->SetVolume(volume);
     } catch (const std::exception& error) {
         LogMessage(error);

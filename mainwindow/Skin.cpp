@@ -7,6 +7,8 @@
 #include "platform/Exception.h"
 #include "platform/Jpeg.h"
 
+namespace kestrova::mainwindow {
+
 namespace {
 
 QImage EmbeddedPicture(const QString& name) {
@@ -26,10 +28,11 @@ SkinPictureSource& Source() {
 QImage LoadSkinPicture(const QString& name) {
     QImage picture = Source() ? Source()(name) : EmbeddedPicture(name);
     if (picture.isNull()) {
-        throw kestrova::platform::Exception("Resource " + kestrova::platform::toAnsi(name) +
-                                            " not found");
+        throw platform::Exception("Resource " + platform::toAnsi(name) + " not found");
     }
     return picture;
 }
 
 void SetSkinPictureSource(SkinPictureSource source) { Source() = std::move(source); }
+
+}  // namespace kestrova::mainwindow

@@ -10,6 +10,8 @@
 // "GF_BTN_B_6" (the graph view's buttons), and the pictures of the title, the position bar and
 // the two knobs. They are embedded in the program as JPEG resources ":/skin/" + name + ".jpg".
 
+namespace kestrova::mainwindow {
+
 // The names of the pictures the window's design carries besides the Tag-numbered ones.
 inline constexpr const char* SkinTitleName = "JPG_TITLE";
 inline constexpr const char* SkinTrackBarName = "JPG_TRACKBAR";
@@ -24,3 +26,5 @@ QImage LoadSkinPicture(const QString& name);
 // Null restores the embedded resources (tests replace them).
 using SkinPictureSource = std::function<QImage(const QString& name)>;
 void SetSkinPictureSource(SkinPictureSource source);
+
+}  // namespace kestrova::mainwindow

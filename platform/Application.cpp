@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 
 #include "platform/Codepage.h"
 #include "platform/MessageBox.h"

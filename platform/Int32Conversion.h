@@ -3,7 +3,6 @@
 // a number). A direct conversion of such a double is undefined in C++.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 

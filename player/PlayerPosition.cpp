@@ -67,9 +67,9 @@ void TPlayControl::ConfigureSeekbar() {
             const TFileList& list = ListControl->recordingList;
             const TFindData* record = id >= 0 && id < list.Count() ? list.Get(id) : nullptr;
             // A row that names no entry shows the length of the media itself.
-            TotalText = record != nullptr
-                            ? record->LengthText
-                            : LengthTextOfDuration(static_cast<std::uint32_t>(MediaDuration));
+            TotalText = record != nullptr ? record->LengthText
+                                          : kestrova::catalogue::LengthTextOfDuration(
+                                                static_cast<std::uint32_t>(MediaDuration));
         }
         if (OpenAtEnd) {
             emit trackPositionChanged(1.0);

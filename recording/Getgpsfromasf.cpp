@@ -16,7 +16,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
 using kestrova::platform::Exception;
 using kestrova::platform::FileStream;

@@ -68,16 +68,16 @@ ReportProgress* installedProgress = nullptr;
 
 // ---- build ----
 
-ReportStrip stripOf(ReportEventKind kind) {
+ReportStrip stripOf(kestrova::catalogue::ReportEventKind kind) {
     switch (kind) {
-        case ReportEventKind::Acceleration:
+        case kestrova::catalogue::ReportEventKind::Acceleration:
             return ReportStrip::Acceleration;
-        case ReportEventKind::Braking:
+        case kestrova::catalogue::ReportEventKind::Braking:
             return ReportStrip::Braking;
-        case ReportEventKind::SteeringPositive:
-        case ReportEventKind::SteeringNegative:
+        case kestrova::catalogue::ReportEventKind::SteeringPositive:
+        case kestrova::catalogue::ReportEventKind::SteeringNegative:
             return ReportStrip::Steering;
-        case ReportEventKind::Speeding:
+        case kestrova::catalogue::ReportEventKind::Speeding:
             return ReportStrip::Speeding;
     }
     return ReportStrip::Speeding;
@@ -157,9 +157,10 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
             } else if (request.Thresholds.anyCheckOn() && !values.G.empty()) {
                 const double offsetMs =
                     static_cast<double>(platform::civilToMs(*recordingStart) - periodStart);
-                const ReportDetection found = DetectReportEvents(values, request.Thresholds);
+                const kestrova::catalogue::ReportDetection found =
+                    kestrova::catalogue::DetectReportEvents(values, request.Thresholds);
                 result.Counts += found.Counts;
-                for (const ReportEvent& event : found.Events) {
+                for (const kestrova::catalogue::ReportEvent& event : found.Events) {
                     const auto strip = static_cast<std::size_t>(stripOf(event.Kind));
                     result.Lines[strip].push_back(StripLineX(static_cast<double>(event.TimeMs),
                                                              offsetMs, request.StripWidths[strip],

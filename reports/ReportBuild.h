@@ -76,13 +76,13 @@ struct ReportBuildRequest {
     // Their paths in the file system's bytes, which open them, same order; a recording beyond
     // the end of this list is opened by its text path.
     std::vector<std::string> NativePaths;
-    EventThresholds Thresholds;
+    catalogue::EventThresholds Thresholds;
     std::array<int, ReportStripCount> StripWidths{};  // in pixels, indexed by ReportStrip
 };
 
 struct ReportBuildResult {
     // Totals over the recordings read.
-    ReportEventCounts Counts;
+    kestrova::catalogue::ReportEventCounts Counts;
     // Per strip (indexed by ReportStrip), the column of every event line in the order found,
     // StripLineX of the event's time; columns outside the strip are kept.
     std::array<std::vector<int>, ReportStripCount> Lines;

@@ -94,10 +94,14 @@ void saveThresholds(const QString& path, double kasoku, double brake, double han
         throw platform::Exception("cannot copy " + platform::toAnsi(path));
     }
     platform::IniFile settings(copy);
-    const bool written = settings.writeFloat(EventSettingsSection, KeyKasoku, kasoku) &&
-                         settings.writeFloat(EventSettingsSection, KeyBreak, brake) &&
-                         settings.writeFloat(EventSettingsSection, KeyHandle, handle) &&
-                         settings.writeInteger(EventSettingsSection, KeySpeedBeyond, speed);
+    const bool written = settings.writeFloat(kestrova::catalogue::EventSettingsSection,
+                                             kestrova::catalogue::KeyKasoku, kasoku) &&
+                         settings.writeFloat(kestrova::catalogue::EventSettingsSection,
+                                             kestrova::catalogue::KeyBreak, brake) &&
+                         settings.writeFloat(kestrova::catalogue::EventSettingsSection,
+                                             kestrova::catalogue::KeyHandle, handle) &&
+                         settings.writeInteger(kestrova::catalogue::EventSettingsSection,
+                                               kestrova::catalogue::KeySpeedBeyond, speed);
     if (!written || !platform::readWholeFile(copy, bytes)) {
         throw platform::Exception("cannot prepare the new settings of " + platform::toAnsi(path));
     }
@@ -233,7 +237,8 @@ void TTimeSet::ChkBoxSpeedBeyondClick() {
 
 void TTimeSet::FormShow() {
     Guarded("TTimeSet FormShow", [this] {
-        const EventThresholds thresholds = ReadEventThresholds();
+        const kestrova::catalogue::EventThresholds thresholds =
+            kestrova::catalogue::ReadEventThresholds();
         const auto loadGRow = [](double value, QCheckBox* box, QLineEdit* edit) {
             if (value != 0) {
                 box->setChecked(true);
@@ -292,8 +297,8 @@ void TTimeSet::BtnOkClick() {
             row.value = check.value;
         }
         try {
-            saveThresholds(EventSettingsPath(), rows[0].value, rows[1].value, rows[2].value,
-                           static_cast<std::int32_t>(rows[3].value));
+            saveThresholds(kestrova::catalogue::EventSettingsPath(), rows[0].value, rows[1].value,
+                           rows[2].value, static_cast<std::int32_t>(rows[3].value));
         } catch (const std::exception& error) {
             // The file is as it was; say so and keep the dialog open for another try.
             LogMethodError("TTimeSet BtnOkClick", error);

@@ -501,7 +501,7 @@ void TTyouhyouDlg::FormShow() {
 
 std::optional<std::string> TTyouhyouDlg::BuildReport(kestrova::reports::ReportProgress& progress) {
     kestrova::reports::ReportBuildRequest request;
-    request.Thresholds = ReadEventThresholds();
+    request.Thresholds = kestrova::catalogue::ReadEventThresholds();
 
     using T = kestrova::reports::ReportText;
     if (!startDateTime || !endDateTime)

@@ -303,8 +303,10 @@ TEST_F(CaptionFit, ListInEveryLayout) {
             record->FullPath = event ? QStringLiteral("/card/DATA/0001_SAVE.asf")
                                      : QStringLiteral("/card/DATA/0002.asf");
             if (event) {
-                record->EventText = ListEventText(
-                    {ListEventKind::Braking, ListEventKind::Acceleration, ListEventKind::Steering});
+                record->EventText = kestrova::catalogue::ListEventText(
+                    {kestrova::catalogue::ListEventKind::Braking,
+                     kestrova::catalogue::ListEventKind::Acceleration,
+                     kestrova::catalogue::ListEventKind::Steering});
             }
             list.recordingList.AddItem(std::move(record));
         }
@@ -336,9 +338,10 @@ TEST_F(CaptionFit, ListInEveryLayout) {
         // with an ellipsis, as the view is meant to, so only its caption is measured.
         for (int row = 0; row < list.Model->RowCount(); ++row) {
             check(QStringLiteral("date cell"), list.Model->DateText(row), view.font(),
-                  view.columnWidth(RecordingModel::ColumnDate));
+                  view.columnWidth(kestrova::library::RecordingModel::ColumnDate));
         }
-        for (const int column : {RecordingModel::ColumnEvent, RecordingModel::ColumnDate}) {
+        for (const int column : {kestrova::library::RecordingModel::ColumnEvent,
+                                 kestrova::library::RecordingModel::ColumnDate}) {
             check(QStringLiteral("caption"),
                   list.Model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
                   view.horizontalHeader()->font(), view.columnWidth(column));

@@ -44,7 +44,7 @@ protected:
         second = data + QStringLiteral("/20230501_073100.asf");
         ASSERT_TRUE(QFile::copy(Path(TestRecordings().plain), first));
         ASSERT_TRUE(QFile::copy(Path(TestRecordings().shortA), second));
-        SetSkinPictureSource([](const QString&) {
+        kestrova::mainwindow::SetSkinPictureSource([](const QString&) {
             QImage picture(4, 4, QImage::Format_RGB32);
             picture.fill(Qt::darkGray);
             return picture;
@@ -63,11 +63,11 @@ protected:
             map = std::make_unique<TMapControl>();
             MapControl = map.get();
         }
-        WireForms();
+        kestrova::app::WireForms();
     }
     void TearDown() override {
         map.reset();
-        SetStillImageFileChooser(nullptr);
+        kestrova::app::SetStillImageFileChooser(nullptr);
         graph.reset();
         listForm.reset();
         if (player) player->setParent(nullptr);
@@ -78,7 +78,7 @@ protected:
         PasswordOK = false;
         TMainForm::SetWorkAreaSource(nullptr);
         TMainForm::SetPauser(nullptr);
-        SetSkinPictureSource(nullptr);
+        kestrova::mainwindow::SetSkinPictureSource(nullptr);
         App().DestroyForms();
     }
     // Waits for the list's scan and the opening of its first row.
@@ -379,7 +379,7 @@ TEST_F(WiringTest, StillImageIsSavedInTheViewsSizeWhereTheUserChooses) {
     QString proposed;
     QString chosen;
     int asked = 0;
-    SetStillImageFileChooser([&](const QString& title, const QString& name) {
+    kestrova::app::SetStillImageFileChooser([&](const QString& title, const QString& name) {
         ++asked;
         EXPECT_EQ(title, QStringLiteral("静止画ファイル保存"));
         proposed = name;

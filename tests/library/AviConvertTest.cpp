@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 namespace ab = kestrova::asfbuild;
@@ -578,3 +580,5 @@ TEST_F(ConvertJobTest, RealEncoderOnAScrambledRecording) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::catalogue

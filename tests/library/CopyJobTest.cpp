@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 using kestrova::test::run;
@@ -359,3 +361,5 @@ TEST(SafeFile, CopyNewRefusesAnExistingTarget) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::catalogue

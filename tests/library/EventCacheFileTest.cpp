@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 using libtest::recording;
@@ -520,3 +522,5 @@ TEST(ScanAcrossStarts, SecondScanReadsNoEventRecording) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::catalogue

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 void le(std::string& out, std::uint64_t value, int bytes) {
@@ -122,3 +124,5 @@ TEST(EventCacheLimits, FileOf16MiBIsReadAndOneByteMoreIsNot) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::catalogue

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 using libtest::CountRun;
@@ -121,3 +123,5 @@ TEST(ClassifierSettings, ThresholdsAreReadAfreshAtEveryCall) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::catalogue

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 using libtest::GRun;
@@ -435,7 +437,7 @@ TEST(EventDetectors, LeanWalkFindsWhatTheRecordsGive) {
 
         TAsfFileInfo records;
         ASSERT_EQ(TGetGPSFromASF().GetGpsInfo(path, records), 0);
-        kestrova::recording::SpeedAndG values;
+        recording::SpeedAndG values;
         ASSERT_EQ(TGetGPSFromASF().GetSpeedAndG(path, values), 0);
         for (const EventThresholds& t : settings) {
             const std::vector<ListEventKind> listKinds =
@@ -450,3 +452,5 @@ TEST(EventDetectors, LeanWalkFindsWhatTheRecordsGive) {
     }
     EXPECT_GT(found, 20);
 }
+
+}  // namespace kestrova::catalogue

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <cmath>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 TEST(EventThresholds, TextRules) {
@@ -63,3 +65,5 @@ TEST_F(ThresholdFile, ReadsAllFourKeysOfSectionSystemOnly) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::catalogue

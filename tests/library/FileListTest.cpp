@@ -40,12 +40,13 @@ TEST(ScanTexts, NameFilter) {
         {"a.as", false}, {"a_asf", false},     {"a.asfx", false},    {"x.ASF.asf", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsRecordingName(QString::fromLatin1(c.name)), c.taken) << c.name;
+        EXPECT_EQ(kestrova::catalogue::IsRecordingName(QString::fromLatin1(c.name)), c.taken)
+            << c.name;
     }
-    EXPECT_TRUE(IsEventRecordingName(QStringLiteral("20230102_SAVE.asf")));
-    EXPECT_TRUE(IsEventRecordingName(QStringLiteral("xSAVEy.asf")));
-    EXPECT_FALSE(IsEventRecordingName(QStringLiteral("20230102_save.asf")));
-    EXPECT_FALSE(IsEventRecordingName(QStringLiteral("20230102_Save.asf")));
+    EXPECT_TRUE(kestrova::catalogue::IsEventRecordingName(QStringLiteral("20230102_SAVE.asf")));
+    EXPECT_TRUE(kestrova::catalogue::IsEventRecordingName(QStringLiteral("xSAVEy.asf")));
+    EXPECT_FALSE(kestrova::catalogue::IsEventRecordingName(QStringLiteral("20230102_save.asf")));
+    EXPECT_FALSE(kestrova::catalogue::IsEventRecordingName(QStringLiteral("20230102_Save.asf")));
 }
 
 TEST(ScanTexts, LengthAndDate) {
@@ -59,12 +60,17 @@ TEST(ScanTexts, LengthAndDate) {
         {600000000U, "00:01:00"}, {4294967295U, "00:07:09"},  // 429 s: 7 min, 9 s
     };
     for (const Length& l : lengths) {
-        EXPECT_EQ(LengthTextOfDuration(l.duration), QString::fromLatin1(l.text)) << l.duration;
+        EXPECT_EQ(kestrova::catalogue::LengthTextOfDuration(l.duration),
+                  QString::fromLatin1(l.text))
+            << l.duration;
     }
     // FILETIME values from Python's datetime (see CivilTimeTest).
-    EXPECT_EQ(DateTextOfFileTime(133171022450000000ULL), QStringLiteral("2023/01/02 03:04:05"));
-    EXPECT_EQ(DateTextOfFileTime(133274223070000000ULL), QStringLiteral("2023/05/01 13:45:07"));
-    EXPECT_EQ(DateTextOfFileTime(0x8000000000000000ULL), QStringLiteral("0000/00/00 00:00:00"));
+    EXPECT_EQ(kestrova::catalogue::DateTextOfFileTime(133171022450000000ULL),
+              QStringLiteral("2023/01/02 03:04:05"));
+    EXPECT_EQ(kestrova::catalogue::DateTextOfFileTime(133274223070000000ULL),
+              QStringLiteral("2023/05/01 13:45:07"));
+    EXPECT_EQ(kestrova::catalogue::DateTextOfFileTime(0x8000000000000000ULL),
+              QStringLiteral("0000/00/00 00:00:00"));
 }
 
 TEST(ScanTexts, SortByDateThenPath) {
@@ -91,7 +97,7 @@ TEST(ScanTexts, SortByDateThenPath) {
 }
 
 // A progress box that records what the scan did and can raise the stop flag.
-class FakeProgress final : public IScanProgress {
+class FakeProgress final : public kestrova::catalogue::IScanProgress {
 public:
     void SetProgress(int position, int maximum, int kind) override {
         positions.push_back(position);
@@ -115,7 +121,8 @@ protected:
     Scan() {
         ScanFileCount = 0;
         list_.ListedTypes = GetParam();
-        list_.Classifier = EventClassifier([] { return EventThresholds{}; });
+        list_.Classifier = kestrova::catalogue::EventClassifier(
+            [] { return kestrova::catalogue::EventThresholds{}; });
         list_.Progress = &progress_;
         list_.OnStopped = [this] { ++repaints_; };
     }

@@ -17,17 +17,17 @@
 
 namespace libtest {
 
-class FakeRows final : public IJobRows {
+class FakeRows final : public kestrova::catalogue::IJobRows {
 public:
     [[nodiscard]] int JobRowCount() const override { return static_cast<int>(rows.size()); }
-    bool JobRowAt(int row, JobRow& out) const override {
+    bool JobRowAt(int row, kestrova::catalogue::JobRow& out) const override {
         if (row < 0 || row >= JobRowCount() || rows[static_cast<std::size_t>(row)].fileId < 0)
             return false;
         out = rows[static_cast<std::size_t>(row)];
         return true;
     }
     void add(const QString& path, const QString& date, bool checked, const QString& event = {}) {
-        JobRow row;
+        kestrova::catalogue::JobRow row;
         row.fileId = static_cast<int>(rows.size());
         row.dateText = date;
         row.eventText = event;
@@ -35,7 +35,7 @@ public:
         row.nativePath = QFile::encodeName(path).toStdString();
         rows.push_back(row);
     }
-    std::vector<JobRow> rows;
+    std::vector<kestrova::catalogue::JobRow> rows;
 };
 
 // Counts the steps; presses stop after stopAfter steps (never when negative), or when stopNow.

@@ -364,11 +364,11 @@ TEST_F(ListDeleteTest, FilesThatCannotBeDeletedKeepTheirRowsAndAreReported) {
         } else {
             TListControl::SetFileRemover([](const TFindData& record, std::string& error) {
                 if (record.FullPath.endsWith("r4.asf")) {
-                    return safefile::RemoveListedFile(record.NativePath, record.Device,
-                                                      record.Inode, error);
+                    return kestrova::catalogue::safefile::RemoveListedFile(
+                        record.NativePath, record.Device, record.Inode, error);
                 }
                 error = record.NativePath + ": Read-only file system";
-                return safefile::RemoveResult::Failed;
+                return kestrova::catalogue::safefile::RemoveResult::Failed;
             });
         }
         prepare(2, {1, 2, 4});
@@ -421,23 +421,27 @@ TEST(SafeFileRemove, ListedFileOnly) {
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = QFile::encodeName(dir.filePath("a.asf")).toStdString();
-    ASSERT_TRUE(safefile::CreateEmptyIfMissing(path));
+    ASSERT_TRUE(kestrova::catalogue::safefile::CreateEmptyIfMissing(path));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     std::string error;
-    EXPECT_EQ(safefile::RemoveListedFile(path, info.st_dev, info.st_ino + 1, error),
-              safefile::RemoveResult::NotTheListedFile);
-    EXPECT_TRUE(safefile::Exists(path));
-    EXPECT_EQ(safefile::RemoveListedFile(path, info.st_dev, info.st_ino, error),
-              safefile::RemoveResult::Removed);
-    EXPECT_FALSE(safefile::Exists(path));
-    EXPECT_EQ(safefile::RemoveListedFile(path, info.st_dev, info.st_ino, error),
-              safefile::RemoveResult::NotTheListedFile);
+    EXPECT_EQ(
+        kestrova::catalogue::safefile::RemoveListedFile(path, info.st_dev, info.st_ino + 1, error),
+        kestrova::catalogue::safefile::RemoveResult::NotTheListedFile);
+    EXPECT_TRUE(kestrova::catalogue::safefile::Exists(path));
+    EXPECT_EQ(
+        kestrova::catalogue::safefile::RemoveListedFile(path, info.st_dev, info.st_ino, error),
+        kestrova::catalogue::safefile::RemoveResult::Removed);
+    EXPECT_FALSE(kestrova::catalogue::safefile::Exists(path));
+    EXPECT_EQ(
+        kestrova::catalogue::safefile::RemoveListedFile(path, info.st_dev, info.st_ino, error),
+        kestrova::catalogue::safefile::RemoveResult::NotTheListedFile);
     // A folder is never removed.
     const std::string folder = QFile::encodeName(dir.filePath("sub")).toStdString();
-    ASSERT_TRUE(safefile::MakeFolder(folder));
-    EXPECT_NE(safefile::RemoveListedFile(folder, 0, 0, error), safefile::RemoveResult::Removed);
-    EXPECT_TRUE(safefile::IsFolder(folder));
+    ASSERT_TRUE(kestrova::catalogue::safefile::MakeFolder(folder));
+    EXPECT_NE(kestrova::catalogue::safefile::RemoveListedFile(folder, 0, 0, error),
+              kestrova::catalogue::safefile::RemoveResult::Removed);
+    EXPECT_TRUE(kestrova::catalogue::safefile::IsFolder(folder));
 }
 
 }  // namespace

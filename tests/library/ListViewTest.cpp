@@ -185,7 +185,7 @@ TEST_F(ListControlTest, AFolderChangeDuringAScanWaitsForItsEnd) {
         [&] {
             ranDuringScan = box.isVisible();
             list->Edit2Change(other);
-            list->ListView1ColumnClick(RecordingModel::ColumnEventMark);
+            list->ListView1ColumnClick(kestrova::library::RecordingModel::ColumnEventMark);
         },
         Qt::QueuedConnection);
     list->TimerInitTimer();
@@ -261,7 +261,8 @@ TEST_F(ListControlTest, StartupWaitsForThePasswordThenCuesTheFirstRecording) {
     EXPECT_EQ(list->Model->DateText(1), "2023/01/02 03:05:05");
     EXPECT_EQ(list->Model->FileId(3), 3);
     EXPECT_EQ(
-        list->Model->data(list->Model->index(3, RecordingModel::ColumnFileId), Qt::DisplayRole),
+        list->Model->data(list->Model->index(3, kestrova::library::RecordingModel::ColumnFileId),
+                          Qt::DisplayRole),
         "3");
     EXPECT_EQ(list->RecordCount(), 4);
     EXPECT_EQ(name(list->RecordFullPath(2)), "c_0003.asf");
@@ -286,8 +287,8 @@ TEST_F(ListControlTest, PlayOrderWrapsRoundAndMarksPlayedRows) {
     EXPECT_EQ(names, (std::vector<QString>{"d_0004_SAVE.asf", "a_0001.asf", "b_0002_SAVE.asf"}));
 
     // Left rows show the played mark, the current one none.
-    EXPECT_EQ(list->Model->MarkImage(0), RecordingModel::ImagePlayed);
-    EXPECT_EQ(list->Model->MarkImage(3), RecordingModel::ImagePlayed);
+    EXPECT_EQ(list->Model->MarkImage(0), kestrova::library::RecordingModel::ImagePlayed);
+    EXPECT_EQ(list->Model->MarkImage(3), kestrova::library::RecordingModel::ImagePlayed);
     EXPECT_EQ(list->Model->MarkImage(1), -1);
     EXPECT_EQ(list->Model->MarkImage(2), -1);
 
@@ -295,7 +296,7 @@ TEST_F(ListControlTest, PlayOrderWrapsRoundAndMarksPlayedRows) {
     list->SelectRow(2);
     EXPECT_EQ(list->currentRow, 2);
     EXPECT_EQ(name(opened.back()), "c_0003.asf");
-    EXPECT_EQ(list->Model->MarkImage(1), RecordingModel::ImagePlayed);
+    EXPECT_EQ(list->Model->MarkImage(1), kestrova::library::RecordingModel::ImagePlayed);
     const std::size_t count = opened.size();
     list->SelectRow(2);
     EXPECT_EQ(opened.size(), count);
@@ -313,13 +314,13 @@ TEST_F(ListControlTest, EventOnlyViewKeepsTheCurrentRecording) {
     list->TimerInitTimer();
     list->SelectRow(3);  // d_0004_SAVE
 
-    list->ListView1ColumnClick(RecordingModel::ColumnEventMark);
+    list->ListView1ColumnClick(kestrova::library::RecordingModel::ColumnEventMark);
     EXPECT_EQ(rowNames(*list), QStringList({"b_0002_SAVE.asf", "d_0004_SAVE.asf"}));
     EXPECT_TRUE(list->Model->EventOnly());
     EXPECT_EQ(name(list->currentPath), "d_0004_SAVE.asf");
     EXPECT_EQ(list->SelectedRow(), 1);
 
-    list->ListView1ColumnClick(RecordingModel::ColumnEventMark);
+    list->ListView1ColumnClick(kestrova::library::RecordingModel::ColumnEventMark);
     EXPECT_EQ(rowNames(*list).size(), 4);
     EXPECT_FALSE(list->Model->EventOnly());
     EXPECT_EQ(name(list->currentPath), "d_0004_SAVE.asf");
@@ -327,7 +328,7 @@ TEST_F(ListControlTest, EventOnlyViewKeepsTheCurrentRecording) {
 
     // A non-event recording current: the event-only view starts at its first row.
     list->SelectRow(2);
-    list->ListView1ColumnClick(RecordingModel::ColumnEventMark);
+    list->ListView1ColumnClick(kestrova::library::RecordingModel::ColumnEventMark);
     EXPECT_EQ(name(list->currentPath), "b_0002_SAVE.asf");
     EXPECT_EQ(list->currentRow, 0);
 
@@ -339,24 +340,29 @@ TEST_F(ListControlTest, RowImagesAndRedRows) {
     PasswordOK = true;
     auto list = makeList();
     list->TimerInitTimer();
-    const RecordingModel& m = *list->Model;
+    const kestrova::library::RecordingModel& m = *list->Model;
     auto foreground = [&](int row) {
-        return m.data(m.index(row, RecordingModel::ColumnDate), Qt::ForegroundRole)
+        return m
+            .data(m.index(row, kestrova::library::RecordingModel::ColumnDate), Qt::ForegroundRole)
             .value<QBrush>()
             .color();
     };
     EXPECT_EQ(foreground(2), QColor(Qt::red)) << "no play duration";
     EXPECT_NE(foreground(1), QColor(Qt::red));
     auto hasEventImage = [&](int row) {
-        return !m.data(m.index(row, RecordingModel::ColumnEventMark), Qt::DecorationRole).isNull();
+        return !m.data(m.index(row, kestrova::library::RecordingModel::ColumnEventMark),
+                       Qt::DecorationRole)
+                    .isNull();
     };
     EXPECT_FALSE(hasEventImage(0));
     EXPECT_TRUE(hasEventImage(1));
     EXPECT_FALSE(hasEventImage(2));
     EXPECT_TRUE(hasEventImage(3));
-    EXPECT_EQ(m.headerData(RecordingModel::ColumnDate, Qt::Horizontal, Qt::DisplayRole),
+    EXPECT_EQ(m.headerData(kestrova::library::RecordingModel::ColumnDate, Qt::Horizontal,
+                           Qt::DisplayRole),
               QString::fromUtf8("録画日時"));
-    EXPECT_EQ(m.headerData(RecordingModel::ColumnEventMark, Qt::Horizontal, Qt::DisplayRole),
+    EXPECT_EQ(m.headerData(kestrova::library::RecordingModel::ColumnEventMark, Qt::Horizontal,
+                           Qt::DisplayRole),
               QString::fromUtf8("イベント"));
     for (const int hidden : {5, 6, 7}) EXPECT_TRUE(list->ListView1->isColumnHidden(hidden));
 }
@@ -370,11 +376,11 @@ TEST_F(ListControlTest, CheckAllIsOneChangeAndFlips) {
         int count() const { return n; }
     } changes;
     QObject::connect(list->Model, &QAbstractItemModel::dataChanged, [&changes] { ++changes.n; });
-    list->ListView1ColumnClick(RecordingModel::ColumnCheck);
+    list->ListView1ColumnClick(kestrova::library::RecordingModel::ColumnCheck);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(list->GetCheckedCnt(), 4);
     for (int row = 0; row < 4; ++row) EXPECT_TRUE(list->Model->Checked(row));
-    list->ListView1ColumnClick(RecordingModel::ColumnCheck);
+    list->ListView1ColumnClick(kestrova::library::RecordingModel::ColumnCheck);
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(list->GetCheckedCnt(), 0);
     list->Model->SetChecked(2, true);
@@ -408,7 +414,7 @@ TEST_F(ListControlTest, ViewsWithoutRowsLoadTheDummyClip) {
     EXPECT_EQ(rowNames(*list), QStringList({"x.asf"}));
     const int dummiesBefore = dummies;
     mainWindow.messages.clear();
-    list->ListView1ColumnClick(RecordingModel::ColumnEventMark);
+    list->ListView1ColumnClick(kestrova::library::RecordingModel::ColumnEventMark);
     EXPECT_EQ(list->Model->RowCount(), 0);
     EXPECT_EQ(dummies, dummiesBefore + 1);
     QCoreApplication::processEvents();
@@ -473,7 +479,7 @@ TEST_F(ListControlTest, SelectingARowKeepsTheKeyboardFocusInTheList) {
     ASSERT_EQ(list->SelectedRow(), 0);
     ASSERT_EQ(QApplication::focusWidget(), list->ListView1);
 
-    click(*list->ListView1, visibleCentre(*list, 1, RecordingModel::ColumnDate));
+    click(*list->ListView1, visibleCentre(*list, 1, kestrova::library::RecordingModel::ColumnDate));
     EXPECT_EQ(list->SelectedRow(), 1);
     EXPECT_EQ(QApplication::focusWidget(), list->ListView1) << "the click moved the focus away";
     EXPECT_FALSE(path->hasSelectedText());
@@ -515,7 +521,8 @@ TEST_F(ListControlTest, RowsComeIntoViewWithoutScrollingSideways) {
     const std::vector<Case> cases = {
         {"click in the date column", 0,
          [](TListControl& l) {
-             click(*l.ListView1, visibleCentre(l, 1, RecordingModel::ColumnDate));
+             click(*l.ListView1,
+                   visibleCentre(l, 1, kestrova::library::RecordingModel::ColumnDate));
          },
          1},
         {"arrow keys down", 1,
@@ -527,7 +534,8 @@ TEST_F(ListControlTest, RowsComeIntoViewWithoutScrollingSideways) {
         {"next recording", 1, [](TListControl& l) { l.PlayNextFile(); }, 0},
         {"click scrolled a step right", 1,
          [](TListControl& l) {
-             click(*l.ListView1, visibleCentre(l, 1, RecordingModel::ColumnDate));
+             click(*l.ListView1,
+                   visibleCentre(l, 1, kestrova::library::RecordingModel::ColumnDate));
          },
          1},
     };

@@ -19,7 +19,8 @@ TEST(StillImageName, StillImageFileNames) {
          QString::fromUtf8("240607080910_録画%1.jpg")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StillImageFileName(c.date, c.path), c.name) << c.path.toStdString();
+        EXPECT_EQ(kestrova::catalogue::StillImageFileName(c.date, c.path), c.name)
+            << c.path.toStdString();
     }
 }
 

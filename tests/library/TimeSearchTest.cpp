@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+namespace kestrova::catalogue {
+
 namespace {
 
 using kestrova::platform::CivilDateTime;
@@ -320,7 +322,7 @@ TEST_F(SearchDialogTest, CancelHidesAndRepaints) {
 
 TEST_F(SearchDialogTest, SpinnersStepTheFieldsByClicks) {
     list_->ImageFindClick();
-    const auto press = [](SpinButtons& spinner, bool upper) {
+    const auto press = [](kestrova::library::SpinButtons& spinner, bool upper) {
         const QPointF at(spinner.width() / 2.0, upper ? 3.0 : spinner.height() - 3.0);
         QMouseEvent event(QEvent::MouseButtonPress, at, spinner.mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -347,3 +349,5 @@ TEST_F(SearchDialogTest, SpinnersStepTheFieldsByClicks) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::catalogue

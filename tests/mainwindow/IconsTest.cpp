@@ -95,7 +95,7 @@ class IconsTest : public PlayerTest {
 protected:
     void SetUp() override {
         PlayerTest::SetUp();
-        SetSkinPictureSource([](const QString&) {
+        kestrova::mainwindow::SetSkinPictureSource([](const QString&) {
             QImage picture(4, 4, QImage::Format_RGB32);
             picture.fill(Qt::gray);
             return picture;
@@ -148,7 +148,7 @@ protected:
         MainFormWindow = nullptr;
         TMainForm::SetWorkAreaSource(nullptr);
         TMainForm::SetPauser(nullptr);
-        SetSkinPictureSource(nullptr);
+        kestrova::mainwindow::SetSkinPictureSource(nullptr);
         LayoutIndex = -1;
         PlayerTest::TearDown();
     }

@@ -105,9 +105,11 @@ public:
     }
     // A date column width that no layout gives.
     static constexpr int Unlaid = 33;
-    void markUnlaid() { list.ListView1->setColumnWidth(RecordingModel::ColumnDate, Unlaid); }
+    void markUnlaid() {
+        list.ListView1->setColumnWidth(kestrova::library::RecordingModel::ColumnDate, Unlaid);
+    }
     [[nodiscard]] bool laidOut() const {
-        return list.ListView1->columnWidth(RecordingModel::ColumnDate) != Unlaid;
+        return list.ListView1->columnWidth(kestrova::library::RecordingModel::ColumnDate) != Unlaid;
     }
     TListControl list;
 };

@@ -46,7 +46,7 @@ protected:
         install.defaultPassword = "4321";
         install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
         SetInstallSettings(install);
-        SetSkinPictureSource([this](const QString& name) {
+        kestrova::mainwindow::SetSkinPictureSource([this](const QString& name) {
             loaded.push_back(name);
             if (missing.count(name) != 0) return QImage();
             QImage picture(4, 4, QImage::Format_RGB32);
@@ -62,7 +62,7 @@ protected:
         MainForm = nullptr;
         TMainForm::SetWorkAreaSource(nullptr);
         TMainForm::SetPauser(nullptr);
-        SetSkinPictureSource(nullptr);
+        kestrova::mainwindow::SetSkinPictureSource(nullptr);
         platform::setMessageBoxPresenter(nullptr);
         mainWindowApp().DestroyForms();  // also clears a terminate request
         LayoutIndex = -1;

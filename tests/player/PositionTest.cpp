@@ -129,7 +129,7 @@ protected:
     void SetUp() override {
         PlayerTest::SetUp();
         platform::setVolumeMixer(&mixer);
-        SetSkinPictureSource([](const QString&) {
+        kestrova::mainwindow::SetSkinPictureSource([](const QString&) {
             QImage picture(4, 4, QImage::Format_RGB32);
             picture.fill(Qt::gray);
             return picture;
@@ -141,7 +141,7 @@ protected:
         main.reset();
         PlayControl = nullptr;
         MainForm = nullptr;
-        SetSkinPictureSource(nullptr);
+        kestrova::mainwindow::SetSkinPictureSource(nullptr);
         TMainForm::SetWorkAreaSource(nullptr);
         platform::setVolumeMixer(nullptr);
         LayoutIndex = -1;

@@ -158,7 +158,7 @@ TEST(ReportBuildRun, CountsColumnsPerStripStopAndFailure) {
         int throwAt;
         std::array<int, ReportStripCount> widths;
         int steps;
-        ReportEventCounts counts;
+        kestrova::catalogue::ReportEventCounts counts;
         std::array<Columns, ReportStripCount> lines;  // acceleration, braking, steering, speeding
         bool stopped;
         std::optional<std::string> failure;
@@ -206,7 +206,7 @@ TEST(ReportBuildRun, CountsColumnsPerStripStopAndFailure) {
                      reports_test::writeBytes(dir.path(), "c.asf", reports_test::recordingC())};
     request.Dates = {QStringLiteral("2012/06/29 13:30:00"), QStringLiteral("2012/06/29 15:00:00"),
                      QStringLiteral("2012/06/29 16:59:00")};
-    request.Thresholds = EventThresholds{0.45, 0.45, 0.45, 60};
+    request.Thresholds = kestrova::catalogue::EventThresholds{0.45, 0.45, 0.45, 60};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         request.StripWidths = c.widths;
@@ -239,11 +239,11 @@ TEST(ReportBuildRun, RecordingsBeyondTheDateTextsContributeNothing) {
     request.Paths = {reports_test::writeBytes(dir.path(), "a.asf", reports_test::recordingA()),
                      reports_test::writeBytes(dir.path(), "b.asf", reports_test::recordingB()),
                      reports_test::writeBytes(dir.path(), "c.asf", reports_test::recordingC())};
-    request.Thresholds = EventThresholds{0.45, 0.45, 0.45, 60};
+    request.Thresholds = kestrova::catalogue::EventThresholds{0.45, 0.45, 0.45, 60};
     request.StripWidths = {400, 400, 400, 400};
     struct Case {
         int dates;
-        ReportEventCounts counts;
+        kestrova::catalogue::ReportEventCounts counts;
         std::array<Columns, ReportStripCount> lines;
     };
     // B's acceleration at 15:00:05: 7'205'000 x 400 / 14'400'000 = 200.14; its speeding at
