@@ -18,7 +18,6 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/MapView.h"
 #include "platform/WindowMessage.h"
-#include "platform/media/Filters.h"
 #include "platform/media/VideoSurface.h"
 #include "player/CameraViews.h"
 #include "player/VideoView.h"

@@ -29,7 +29,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/media/FilterGraph.h"
 #include "platform/media/FilterRegistry.h"
+#include "platform/media/VideoRenderer.h"
 #include "platform/media/VideoSurface.h"
 #include "tools/asfbuild/AsfBuilder.h"
 

@@ -14,6 +14,7 @@
 #include "library/ListView.h"
 #include "platform/Application.h"
 #include "platform/media/FilterRegistry.h"
+#include "platform/media/VideoRenderer.h"
 #include "player/SecondWindowSizing.h"
 
 using namespace kestrova::media;

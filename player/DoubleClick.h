@@ -12,7 +12,7 @@
 #include "platform/FormReference.h"
 #include "platform/WindowMessage.h"
 #include "platform/media/FilterGraph.h"
-#include "platform/media/Filters.h"
+#include "platform/media/WindowlessVideoControl.h"
 #include "player/CameraViews.h"
 #include "player/VideoView.h"
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/media/FilterGraph.h"
-#include "platform/media/Filters.h"
 #include "recording/DataLoad.h"
 
 namespace kestrova::player {

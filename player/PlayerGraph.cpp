@@ -23,6 +23,8 @@
 #include "platform/Process.h"
 #include "platform/media/FilterRegistry.h"
 #include "platform/media/GraphNotify.h"
+#include "platform/media/VideoDecoderFilter.h"
+#include "platform/media/VideoRenderer.h"
 #include "player/CameraViews.h"
 #include "player/PlayerTexts.h"
 #include "recording/Keyframes.h"

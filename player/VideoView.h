@@ -13,7 +13,7 @@
 #include "platform/Timer.h"
 #include "platform/WindowMessage.h"
 #include "platform/media/FilterGraph.h"
-#include "platform/media/Filters.h"
+#include "platform/media/WindowlessVideoControl.h"
 #include "recording/DataLoad.h"
 #include "recording/GpsInfo.h"
 

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/media/Filters.h"
+#include "platform/media/AsfReader.h"
+#include "platform/media/SoundRendererFilter.h"
+#include "platform/media/VideoRenderer.h"
 #include "platform/media/VideoSurface.h"
 
 namespace kestrova::media {

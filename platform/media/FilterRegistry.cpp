@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/media/AudioDecoderFilter.h"
+#include "platform/media/ChainFilter.h"
+#include "platform/media/FilterGraph.h"
+#include "platform/media/InfiniteTeeFilter.h"
+#include "platform/media/SoundRendererFilter.h"
+#include "platform/media/VideoDecoderFilter.h"
+#include "platform/media/VideoRenderer.h"
+
 namespace kestrova::media {
 
 FilterRegistry& FilterRegistry::Instance() {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/media/FilterGraph.h"
-#include "platform/media/Filters.h"
+#include "platform/media/ElementSpec.h"
+#include "platform/media/MediaFilter.h"
 
 // The filters the player can find by friendly name, in place of the system's filter category:
 // our stand-ins, registered in a fixed order. Tests may remove or replace entries.

@@ -51,6 +51,11 @@ GstRef<T> Share(T* object) {
 
 inline CapsRef AdoptCaps(GstCaps* caps) { return CapsRef(caps); }
 
+// Caps from their text; null for an empty text.
+inline CapsRef CapsFromText(const std::string& text) {
+    return text.empty() ? CapsRef() : AdoptCaps(gst_caps_from_string(text.c_str()));
+}
+
 // Caps as text ("video/x-h264, stream-format=(string)byte-stream, ...").
 inline std::string CapsText(const GstCaps* caps) {
     if (caps == nullptr) return {};

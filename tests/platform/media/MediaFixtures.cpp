@@ -5,7 +5,8 @@
 #include <sstream>
 
 #include "frame/InstallSettings.h"
-#include "platform/media/Filters.h"
+#include "platform/media/VideoDecoderFilter.h"
+#include "platform/media/VideoRenderer.h"
 #include "platform/media/VideoSurface.h"
 #include "tools/asfbuild/AsfBuilder.h"
 

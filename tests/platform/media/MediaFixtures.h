@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/FilterGraph.h"
 #include "platform/media/FilterRegistry.h"
+#include "platform/media/VideoRenderer.h"
 #include "recording/Keyframes.h"
 #include "tests/support/ExternalTools.h"
 

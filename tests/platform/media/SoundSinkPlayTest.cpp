@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "MediaFixtures.h"
-#include "platform/media/Filters.h"
+#include "platform/media/ElementSpec.h"
 #include "platform/media/VideoSurface.h"
 #include "tests/support/SoundServer.h"
 #include "tools/asfbuild/AsfBuilder.h"
