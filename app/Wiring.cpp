@@ -20,7 +20,6 @@
 #include "platform/WindowMessage.h"
 #include "platform/media/Filters.h"
 #include "platform/media/VideoSurface.h"
-#include "player/CameraViews.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 

@@ -186,7 +186,8 @@ void TMainForm::Image4ScreenClick() {
         const bool twoShown = StoredScreen() == 2;
         LabelIcon[1]->setText(twoShown ? QStringLiteral("２画面表示")
                                        : QStringLiteral("４画面表示"));
-        ShowChannel(twoShown ? ScreenModeFourCameras : ScreenModeTwoCameras);
+        ShowChannel(twoShown ? kestrova::player::ScreenModeFourCameras
+                             : kestrova::player::ScreenModeTwoCameras);
         CameraLayout = twoShown ? 2 : 1;
         ImageZoom3->setEnabled(twoShown);
         ImageZoom4->setEnabled(twoShown);
@@ -334,15 +335,16 @@ void TMainForm::ZoomClick(std::int32_t mode, bool bottom) {
     });
 }
 
-void TMainForm::ImageZoom1Click() { ZoomClick(ScreenModeTopLeft, false); }
-void TMainForm::ImageZoom2Click() { ZoomClick(ScreenModeTopRight, false); }
-void TMainForm::ImageZoom3Click() { ZoomClick(ScreenModeBottomLeft, true); }
-void TMainForm::ImageZoom4Click() { ZoomClick(ScreenModeBottomRight, true); }
+void TMainForm::ImageZoom1Click() { ZoomClick(kestrova::player::ScreenModeTopLeft, false); }
+void TMainForm::ImageZoom2Click() { ZoomClick(kestrova::player::ScreenModeTopRight, false); }
+void TMainForm::ImageZoom3Click() { ZoomClick(kestrova::player::ScreenModeBottomLeft, true); }
+void TMainForm::ImageZoom4Click() { ZoomClick(kestrova::player::ScreenModeBottomRight, true); }
 
 void TMainForm::ImageZoom0Click() {
     Handled([] {
         if (!RowSelected()) return;
-        ShowChannel(StoredScreen() == 2 ? ScreenModeTwoCameras : ScreenModeFourCameras);
+        ShowChannel(StoredScreen() == 2 ? kestrova::player::ScreenModeTwoCameras
+                                        : kestrova::player::ScreenModeFourCameras);
     });
 }
 

@@ -71,7 +71,7 @@ public:
                                                  const QString& name,
                                                  kestrova::media::PIN_DIRECTION direction,
                                                  kestrova::media::MediaPin*& pin);
-    // printf-style text to the debugger output (at most 1023 bytes).
+    // printf-style text (at most 1023 bytes) as a debug line of the log.
     static void RetailOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // ---- Graph construction ----
@@ -223,7 +223,7 @@ public:
     void EnableViewButtons(bool enable);
 
     // ---- Seams for tests ----
-    // Where RetailOutput's text goes (stderr when empty).
+    // Where RetailOutput's text goes (the log when empty).
     static void SetDebugOutput(std::function<void(const std::string&)> output);
     // Makes the graph (FilterGraph::Create when empty).
     static void SetGraphFactory(
