@@ -1,61 +1,46 @@
+// The main window's construction: its controls, the handlers of its own buttons, icons and title,
+// and its closing.
 #include "mainwindow/Main.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
 #include <thread>
 #include <utility>
 
-#include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/Guarded.h"
 #include "frame/Mylog.h"
-#include "frame/Password.h"
 #include "frame/ProgBar.h"
-#include "frame/Version.h"
 #include "library/ListView.h"
 #include "mainwindow/GraphView.h"
-#include "mainwindow/MapView.h"
+#include "mainwindow/MainHelpers.h"
 #include "mainwindow/Skin.h"
 #include "platform/Application.h"
 #include "platform/ClickActivation.h"
 #include "platform/Codepage.h"
-#include "platform/Exception.h"
 #include "platform/Fonts.h"
-#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
 #include "player/DoubleClick.h"
 #include "player/VideoView.h"
 
-namespace platform = kestrova::platform;
-
 TMainForm* MainForm = nullptr;
-std::int32_t LayoutIndex = -1;
 
-namespace {
-
-constexpr const char* SystemSection = "SYSTEM";
-constexpr const char* VersionSection = "VIEWER_VER";
-
-QString SettingsPath() { return AppPath + QStringLiteral("/Icon/view"); }
+namespace kestrova::mainwindow {
 
 void TerminateApplication() {
     if (auto* application = platform::Application::instance()) application->Terminate();
 }
 
-// An error line that is also shown in an "Error" box.
 void LogErrorWithBox(const std::string& text) {
     if (MyLogModule != nullptr) {
         MyLogModule->LogWithBox(text, 3);
@@ -75,11 +60,6 @@ QString CurrentExceptionMessage() {
     }
 }
 
-void setRect(QWidget& widget, const LayoutRect& rect) {
-    widget.setGeometry(rect.Left, rect.Top, rect.Width, rect.Height);
-}
-
-// The class library's font height: a positive value is the cell height in pixels.
 QFont WindowFace(int height, bool bold) {
     QFont font = platform::FormFont(platform::ProportionalGothicFace, std::max(1, height));
     font.setBold(bold);
@@ -92,6 +72,12 @@ void SetTextColour(QWidget& widget, QRgb colour) {
     palette.setColor(QPalette::Text, QColor::fromRgb(colour));
     widget.setPalette(palette);
 }
+
+QString ButtonPictureName(bool pressed, int tag) {
+    return (pressed ? QStringLiteral("BTN_B_") : QStringLiteral("BTN_A_")) + QString::number(tag);
+}
+
+namespace {
 
 TMainForm::WorkAreaSource& WorkAreaSourceSlot() {
     static TMainForm::WorkAreaSource source;
@@ -111,13 +97,29 @@ void Pause(int milliseconds) {
     }
 }
 
-QString ButtonPictureName(bool pressed, int tag) {
-    return (pressed ? QStringLiteral("BTN_B_") : QStringLiteral("BTN_A_")) + QString::number(tag);
+QLabel& CaptionOf(const std::array<QLabel*, TMainForm::IconCount>& labels, const SkinImage& icon) {
+    return *labels.at(static_cast<std::size_t>(icon.Tag() - 1));
 }
+
+int Enlarged(int height) { return static_cast<int>(std::trunc(height * 1.15)); }
 
 }  // namespace
 
-// ---- TMainForm ----
+}  // namespace kestrova::mainwindow
+
+using kestrova::mainwindow::ButtonPictureName;
+using kestrova::mainwindow::CaptionOf;
+using kestrova::mainwindow::CurrentExceptionMessage;
+using kestrova::mainwindow::Enlarged;
+using kestrova::mainwindow::LogErrorWithBox;
+using kestrova::mainwindow::Pause;
+using kestrova::mainwindow::PauserSlot;
+using kestrova::mainwindow::SetTextColour;
+using kestrova::mainwindow::TerminateApplication;
+using kestrova::mainwindow::WindowFace;
+using kestrova::mainwindow::WorkAreaSourceSlot;
+
+// ---- Construction ----
 
 TMainForm::TMainForm(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -132,7 +134,7 @@ TMainForm::TMainForm(QWidget* owner)
         ReadWorkArea();
         // Activation by a click is told from the mouse presses the recorder sees; a focus that
         // went to another program is a focus loss.
-        platform::ClickActivation::instance();
+        kestrova::platform::ClickActivation::instance();
         if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             connect(gui, &QGuiApplication::applicationStateChanged, this,
                     [this](Qt::ApplicationState state) {
@@ -143,7 +145,7 @@ TMainForm::TMainForm(QWidget* owner)
         LastLon = LastLat = 0.0F;
         LoadSettings();
     } catch (...) {
-        LogErrorWithBox(platform::toAnsi(
+        LogErrorWithBox(kestrova::platform::toAnsi(
             QStringLiteral("ビューワ初期化に失敗しました。【ｴﾗｰ番号：2002】 エラー:") +
             CurrentExceptionMessage()));
         TerminateApplication();
@@ -271,14 +273,14 @@ void TMainForm::BuildControls() {
     };
     ImageFormTitle->OnMouseUp = [this](SkinImage&, const QPoint&) { ImageFormTitleMouseUp(); };
 
-    Timer1 = new platform::Timer(this);
+    Timer1 = new kestrova::platform::Timer(this);
     Timer1->SetInterval(100);
     Timer1->SetEnabled(false);
-    TimerGps = new platform::Timer(this);
+    TimerGps = new kestrova::platform::Timer(this);
     TimerGps->SetInterval(100);
     TimerGps->SetEnabled(false);
     TimerGps->SetOnTimer([this] { TimerGpsTimer(); });
-    TimerFocus = new platform::Timer(this);
+    TimerFocus = new kestrova::platform::Timer(this);
     TimerFocus->SetInterval(2500);
     TimerFocus->SetEnabled(true);
 
@@ -294,7 +296,7 @@ void TMainForm::FormCreate() {
         SelectLayout();
         SaveSettings();
     } catch (...) {
-        LogErrorWithBox(platform::toAnsi(
+        LogErrorWithBox(kestrova::platform::toAnsi(
             QStringLiteral("アプリ初期化に失敗しました。【ｴﾗｰ番号：2001】 エラー:") +
             CurrentExceptionMessage()));
         TerminateApplication();
@@ -320,165 +322,6 @@ void TMainForm::ReadWorkArea() {
     WorkWidth = area.width();
 }
 
-// ---- Layout ----
-
-void TMainForm::SelectLayout() {
-    LayoutIndex = -1;
-    int chosen = -1;
-    for (int n = 0; n < layout::LayoutCount; ++n) {
-        const LayoutRecord& record = LayoutTable[static_cast<std::size_t>(n)];
-        if (record[layout::ClientHeight] + 25 <= WorkHeight &&
-            record[layout::ClientWidth] + 10 <= WorkWidth) {
-            chosen = n;
-            break;
-        }
-    }
-    if (chosen < 0) {
-        platform::messageBoxPresenter().show(
-            QStringLiteral("Error"),
-            QStringLiteral("対応解像度未対応です！解像度を大きくしてお願いします。"),
-            platform::BoxIcon::Error);
-        TerminateApplication();
-        return;
-    }
-    LayoutIndex = chosen;
-    ApplyLayout(LayoutTable[static_cast<std::size_t>(chosen)]);
-    ImageBase->SetPicture(LoadSkinPicture(QStringLiteral("JPG_BASE") + QString::number(chosen)));
-
-    PlaceWindow();
-}
-
-void TMainForm::PlaceWindow() {
-    // The whole window, frame included: before the window is shown the window system knows no
-    // frame yet, so the placement is made again once the frame is there (moveEvent).
-    const QSize frame = frameGeometry().size();
-    placedFrameSize_ = frame;
-    const int left = (WorkWidth - frame.width()) / 2;
-    const int top = WorkHeight > frame.height() ? 0 : (WorkHeight - frame.height()) / 2;
-    move(left, top);
-}
-
-void TMainForm::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    // The frame arrived after the placement (the window manager reparents the shown window).
-    if (isVisible() && LayoutIndex >= 0 && !TitleDragging &&
-        frameGeometry().size() != placedFrameSize_)
-        PlaceWindow();
-}
-
-void TMainForm::ApplyLayout(const LayoutRecord& r) {
-    const auto& fonts = LayoutFontTable[static_cast<std::size_t>(LayoutIndex)];
-    setFont(WindowFace(fonts[1], fonts[2] == 1));
-
-    setFixedSize(r[layout::ClientWidth], r[layout::ClientHeight]);
-    PanelMain->setGeometry(0, 0, r[layout::ClientWidth], r[layout::ClientHeight]);
-    ImageBase->setGeometry(PanelMain->rect());
-
-    const auto place = [&r](QWidget* widget, int entry) {
-        setRect(*widget, LayoutRectAt(r, entry));
-    };
-    // A caption row places Left, Top and Width; the label keeps its height.
-    const auto placeCaption = [&r](QWidget* widget, int entry) {
-        widget->setGeometry(r[entry], r[entry + 1], r[entry + 2], widget->height());
-    };
-    place(PanelVideo, layout::PanelVideo);
-    place(PanelMap, layout::PanelMap);
-    place(PanelList, layout::PanelList);
-    place(PanelGraph, layout::PanelGraph);
-    for (int k = 0; k < IconCount; ++k)
-        place(Icons[static_cast<std::size_t>(k)], layout::IconCells + 4 * k);
-    place(EditPath, layout::EditPath);
-    place(LabelPlayTime, layout::LabelPlayTime);
-    for (int k = 0; k < ButtonCount; ++k) {
-        place(Buttons[static_cast<std::size_t>(k)],
-              layout::ButtonEntries[static_cast<std::size_t>(k)]);
-    }
-    placeCaption(LabelComaPre, layout::LabelComaPre);
-    placeCaption(LabelPlay, layout::LabelPlay);
-    placeCaption(LabelComaNext, layout::LabelComaNext);
-    placeCaption(LabelStop, layout::LabelStop);
-    placeCaption(LabelSpeedDown, layout::LabelSpeedDown);
-    placeCaption(LabelSpeed, layout::LabelSpeed);
-    placeCaption(LabelSpeedUp, layout::LabelSpeedUp);
-    placeCaption(LabelZoom, layout::LabelZoom);
-    FitPlayCaption();
-
-    // Position bar and its knob.
-    const int barLeft = r[layout::ImageTrackRect];
-    const int barTop = r[layout::ImageTrackRect + 1];
-    const int barWidth = r[layout::ImageTrackRect + 2];
-    const int knobHeight = r[layout::ImageTrackRect + 3];
-    const int knobWidth = r[layout::ImageTrack + 2];
-    ImageTrack->setGeometry(barLeft, barTop, knobWidth, knobHeight);
-    ImageTrackRect->setGeometry(barLeft, barTop, barWidth, TrackBarHeight(knobHeight));
-    TrackMinX = barLeft;
-    TrackMaxX = barWidth + barLeft - knobWidth;
-
-    // Volume area and its knob.
-    place(ImageVolumeRect, layout::ImageVolumeRect);
-    const LayoutRect volume = LayoutRectAt(r, layout::ImageVolumeRect);
-    const int volumeKnobWidth = r[layout::ImageVolume + 2];
-    ImageVolume->setGeometry(volume.Left, volume.Top, volumeKnobWidth, r[layout::ImageVolume + 3]);
-    VolumeMinX = volume.Left;
-    VolumeMaxX = VolumeMinX + volume.Width - volumeKnobWidth;
-
-    // Icon captions: the right part of each cell, clear of the icon artwork.
-    IconFontHeight = fonts[0];
-    for (int k = 0; k < IconCount; ++k) {
-        const LayoutRect cell = LayoutRectAt(r, layout::IconCells + 4 * k);
-        const double offset = 0.3893 * cell.Width - (k == 1 ? 1.0 : 0.0);
-        const int left = static_cast<int>(std::trunc(offset));
-        QLabel& label = *LabelIcon[static_cast<std::size_t>(k)];
-        QFont font = label.font();
-        font.setBold(fonts[2] == 1);
-        label.setFont(font);
-        SetCaptionFont(label, IconFontHeight, label.palette().color(QPalette::WindowText).rgba());
-        label.setGeometry(left, cell.Top, cell.Width - left, cell.Height);
-    }
-
-    // Controls laid over the background in their order: icons, then their captions, title last.
-    for (QLabel* label : LabelIcon) label->raise();
-    ImageFormTitle->raise();
-}
-
-void TMainForm::FitPlayCaption() {
-    // "再生/一時停止" is wider than its button's pitch: it takes the largest font, up to the
-    // window's, whose text fits between the two neighbouring buttons.
-    const int room = ImageComaNext->x() - (ImageComaPre->x() + ImageComaPre->width());
-    QFont font = this->font();
-    while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(LabelPlay->text()) > room) {
-        font.setPixelSize(font.pixelSize() - 1);
-    }
-    LabelPlay->setFont(font);
-}
-
-void TMainForm::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    FormResize();
-}
-
-void TMainForm::FormResize() {
-    try {
-        const QRect area = WorkArea();
-        const int h = area.height();
-        const int w = area.width();
-        if (h == WorkHeight || w == WorkWidth) return;
-        WorkHeight = h;
-        WorkWidth = w;
-        SelectLayout();
-        // The docked forms fit their panels again.
-        if (GraphControl != nullptr) GraphControl->ResizeControls();
-        if (PlayControl != nullptr) PlayControl->ResizeView();
-        if (MapControl != nullptr) MapControl->FitToPanel();
-        if (ListControl != nullptr) ListControl->AdjustLayout();
-    } catch (...) {
-        LogErrorWithBox(platform::toAnsi(
-            QStringLiteral("アプリ初期化に失敗しました。【ｴﾗｰ番号：2001】 エラー:") +
-            CurrentExceptionMessage()));
-        TerminateApplication();
-    }
-}
-
 // ---- Buttons, icons and the title ----
 
 void TMainForm::ImageBtnMouseDown(SkinImage& button) {
@@ -492,18 +335,11 @@ void TMainForm::ImageBtnMouseUp(SkinImage& button) {
 
 void TMainForm::SetCaptionFont(QLabel& label, int height, QRgb colour) const {
     QFont font = label.font();
-    font.setFamily(platform::ProportionalGothicFace);
+    font.setFamily(kestrova::platform::ProportionalGothicFace);
     font.setPixelSize(std::max(1, height));
     label.setFont(font);
     SetTextColour(label, colour);
 }
-
-namespace {
-QLabel& CaptionOf(const std::array<QLabel*, TMainForm::IconCount>& labels, const SkinImage& icon) {
-    return *labels.at(static_cast<std::size_t>(icon.Tag() - 1));
-}
-int Enlarged(int height) { return static_cast<int>(std::trunc(height * 1.15)); }
-}  // namespace
 
 void TMainForm::ImageIconMouseEnter(SkinImage& icon) {
     if (!icon.isEnabled()) return;
@@ -562,78 +398,6 @@ void TMainForm::ClearGraphView() {
     Guarded("TMainForm::ClearGraphView", [] {
         if (GraphControl != nullptr) GraphControl->ClearGraph();
     });
-}
-
-// ---- Settings file ----
-
-void TMainForm::LoadSettings() {
-    try {
-        const platform::IniFile settings(SettingsPath());
-        const std::int32_t screen = settings.readInteger(SystemSection, "screen", 4);
-        LabelIcon[1]->setText(screen == 2 ? QStringLiteral("４画面表示")
-                                          : QStringLiteral("２画面表示"));
-        CameraLayout = screen == 2 ? 1 : 2;
-        AccessPassword = ReadStoredPassword(settings);
-    } catch (const std::exception& error) {
-        LogErrorLine(error.what());
-    }
-}
-
-bool TMainForm::SaveSettings() {
-    try {
-        if (!QDir(AppPath + QStringLiteral("/Icon")).exists()) return false;
-        platform::IniFile settings(SettingsPath());
-        if (!WriteStoredPassword(settings, AccessPassword)) {
-            throw kestrova::Exception("cannot write " + platform::toAnsi(SettingsPath()));
-        }
-        if (!settings.writeInteger(SystemSection, "screen", CameraLayout == 1 ? 2 : 4) ||
-            !settings.writeString(VersionSection, "version", VersionString)) {
-            throw kestrova::Exception("cannot write " + platform::toAnsi(SettingsPath()));
-        }
-        return true;
-    } catch (const std::exception& error) {
-        LogErrorLine(error.what());
-        return false;
-    }
-}
-
-void TMainForm::SetUpCaptions() {
-    SetTextColour(*this, Cream);
-    LabelComaPre->setText(QStringLiteral("コマ戻し"));
-    LabelPlay->setText(QStringLiteral("再生/一時停止"));
-    LabelComaNext->setText(QStringLiteral("コマ送り"));
-    LabelStop->setText(QStringLiteral("停止"));
-    LabelSpeedDown->setText(QStringLiteral("スロー再生"));
-    LabelSpeed->setText(QStringLiteral("×1"));
-    LabelSpeedUp->setText(QStringLiteral("スピード再生"));
-    LabelZoom->setText(QStringLiteral("画面拡大"));
-    std::int32_t screen = 4;
-    try {
-        const platform::IniFile settings(SettingsPath());
-        screen = settings.readInteger(SystemSection, "screen", 4);
-    } catch (const std::exception& error) {
-        LogErrorLine(error.what());
-    }
-    const std::array<QString, IconCount> captions = {
-        QStringLiteral("帳票出力"),
-        screen == 2 ? QStringLiteral("４画面表示") : QStringLiteral("２画面表示"),
-        QStringLiteral("パスワード\n設定"),
-        QStringLiteral("静止画\n保存"),
-        QStringLiteral("印 刷"),
-        QStringLiteral("ビューア\n設定"),
-        QStringLiteral("検 索"),
-        QStringLiteral("ファイルを\nコピー"),
-        QStringLiteral("ファイルを\n削除"),
-        QStringLiteral("ファイルを\n開く")};
-    for (int k = 0; k < IconCount; ++k) {
-        QLabel& label = *LabelIcon[static_cast<std::size_t>(k)];
-        label.setText(captions[static_cast<std::size_t>(k)]);
-        SetTextColour(label, Cream);
-    }
-    for (SkinImage* button : Buttons) {
-        button->SetPicture(LoadSkinPicture(ButtonPictureName(false, button->Tag())));
-    }
-    setWindowTitle(QStringLiteral("Kestrova  "));
 }
 
 // ---- Closing ----

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "platform/media/Filters.h"
 #include "platform/media/VideoSurface.h"
@@ -50,61 +51,6 @@ bool InitialiseMedia() {
         return ok;
     }();
     return initialised;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-std::vector<std::string> MediaPin::MediaTypes() const {
-    std::vector<std::string> types;
-    const CapsRef caps = owner_.PinCaps(*this);
-    if (!caps || gst_caps_is_any(caps.get())) {
-        if (caps) types.emplace_back("ANY");
-        return types;
-    }
-    for (guint i = 0; i < gst_caps_get_size(caps.get()); ++i) {
-        const CapsRef one = AdoptCaps(gst_caps_copy_nth(caps.get(), i));
-        types.push_back(CapsText(one.get()));
-    }
-    return types;
-}
-
-MediaFilter::~MediaFilter() = default;
-
-std::vector<MediaPin*> MediaFilter::Pins() const {
-    std::vector<MediaPin*> pins;
-    pins.reserve(pins_.size());
-    for (const auto& pin : pins_) pins.push_back(pin.get());
-    return pins;
-}
-
-MediaPin* MediaFilter::FindPin(const QString& name, PIN_DIRECTION direction) const {
-    for (const auto& pin : pins_)
-        if (pin->Direction() == direction && pin->Name() == name) return pin.get();
-    return nullptr;
-}
-
-MediaPin& MediaFilter::AddPin(const QString& name, PIN_DIRECTION direction) {
-    pins_.push_back(std::make_unique<MediaPin>(*this, name, direction));
-    return *pins_.back();
-}
-
-HRESULT MediaFilter::AcceptInput(MediaPin& input, const GstCaps& offered) {
-    const CapsRef accepted = PinCaps(input);
-    if (!accepted) return VFW_E_TYPE_NOT_ACCEPTED;
-    return gst_caps_can_intersect(accepted.get(), &offered) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-}
-
-std::unique_lock<std::recursive_mutex> MediaFilter::LockStructure() const {
-    if (graph_ == nullptr) return {};
-    return std::unique_lock(graph_->structureMutex_);
-}
-
-bool MediaFilter::RealiseOutput(MediaPin& pin, GstPad& pad) {
-    return graph_ != nullptr && graph_->Realise(pin, pad);
-}
-
-void MediaFilter::OutputsAnnounced() {
-    if (graph_ != nullptr) graph_->SourceAnnounced();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,7 +112,7 @@ HRESULT FilterGraph::AddFilter(const FilterPtr& filter, const QString& name) {
     filter->nameInGraph_ = name;
     filters_.push_back(filter);
     if (filter->IsSource()) {
-        ++generation_;
+        events_.NextGeneration();
         ForgetAnnouncement();
         filter->SyncWithPipeline();
     }
@@ -197,10 +143,9 @@ HRESULT FilterGraph::RemoveFilter(MediaFilter* filter) {
         filters_.erase(found);
     }
     if (keep->IsSource()) {
-        ++generation_;
+        events_.NextGeneration();
         ForgetAnnouncement();
-        const std::lock_guard lock(eventMutex_);
-        events_.clear();
+        events_.Clear();
         position_ = 0;
         atStart_ = true;
         pendingSeek_.reset();
@@ -615,69 +560,35 @@ GstBusSyncReply FilterGraph::OnBusMessage(GstBus* /*bus*/, GstMessage* raw, gpoi
     const MessageRef owned(raw);
     GstMessage* const message = owned.get();
     auto& graph = *static_cast<FilterGraph*>(self);
-    const std::uint64_t generation = graph.generation_.load();
+    const std::uint64_t generation = graph.events_.Generation();
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-        graph.Queue(EC_COMPLETE, S_OK, generation);
+        graph.events_.Push(EC_COMPLETE, S_OK, generation);
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         GError* raw = nullptr;
         gchar* debug = nullptr;
         gst_message_parse_error(message, &raw, &debug);
         const GErrorRef error(raw);
         const GCharRef debugText(debug);
-        {
-            const std::lock_guard lock(graph.eventMutex_);
-            graph.lastError_ = error ? error->message : "streaming error";
-        }
+        graph.events_.SetLastError(error ? error->message : "streaming error");
         graph.SourceAnnounced();  // no pads are coming: nobody waits for them
-        graph.Queue(EC_ERRORABORT, E_FAIL, generation);
+        graph.events_.Push(EC_ERRORABORT, E_FAIL, generation);
     }
     return GST_BUS_DROP;
 }
 
-void FilterGraph::Queue(long code, std::intptr_t param1, std::uint64_t generation) {
-    const std::lock_guard lock(eventMutex_);
-    events_.push_back({code, param1, generation});
-    eventArrived_.notify_all();
-    if (notifySink_) notifySink_(notifyMessage_, notifyParam_);
-}
-
 HRESULT FilterGraph::SetNotifyWindow(GraphNotifySink sink, unsigned message, std::intptr_t param) {
-    const std::lock_guard lock(eventMutex_);
-    notifySink_ = std::move(sink);
-    notifyMessage_ = message;
-    notifyParam_ = param;
-    if (notifySink_ && !events_.empty()) notifySink_(notifyMessage_, notifyParam_);
+    events_.SetNotify(std::move(sink), message, param);
     return S_OK;
 }
 
 HRESULT FilterGraph::GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2,
                               long timeoutMs) {
-    if (code == nullptr || param1 == nullptr || param2 == nullptr) return E_POINTER;
-    std::unique_lock lock(eventMutex_);
-    const auto current = [&] {
-        // An end of stream of a source that has since been replaced is dropped.
-        while (!events_.empty() && events_.front().generation != generation_.load())
-            events_.pop_front();
-        return !events_.empty();
-    };
-    if (timeoutMs < 0)
-        eventArrived_.wait(lock, current);
-    else if (!eventArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), current))
-        return E_ABORT;
-    const Event event = events_.front();
-    events_.pop_front();
-    *code = event.code;
-    *param1 = event.param1;
-    *param2 = 0;
-    return S_OK;
+    return events_.Take(code, param1, param2, timeoutMs);
 }
 
 HRESULT FilterGraph::FreeEventParams(long, std::intptr_t, std::intptr_t) { return S_OK; }
 
-std::string FilterGraph::LastError() const {
-    const std::lock_guard lock(eventMutex_);
-    return lastError_;
-}
+std::string FilterGraph::LastError() const { return events_.LastError(); }
 
 // ---------------------------------------------------------------------------------------------
 
