@@ -86,6 +86,7 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
                      &QLabel::setText);
     QObject::connect(&player, &TPlayControl::volumePositionChanged, main, &TMainForm::SetVolumePos);
     player.TrackPosReader = [main] { return main->GetTrackPos(); };
+    main->SetPlayer(&player);
     QObject::connect(&player, &TPlayControl::playRateChanged, main,
                      [main](float) { main->UpdateSpeedButtons(); });
     // Before every load the position timer stops and the graph is emptied; a finished load
@@ -129,7 +130,7 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
         QObject::connect(&list, &TListControl::dummyMediaRequested, player,
                          [player] { player->PrepareDummyMedia(); });
         QObject::connect(&list, &TListControl::stoppedOnceCleared, player,
-                         [player] { player->StoppedOnce = false; });
+                         &TPlayControl::ClearStoppedOnce);
         QObject::connect(&list, &TListControl::videoRepaintPosted, player,
                          [player](std::uintptr_t wParam) {
                              platform::PostMessage(player, WM_VIDEO_REPAINT, wParam, 0);

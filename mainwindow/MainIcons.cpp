@@ -278,8 +278,8 @@ void TMainForm::ImagePlayClick() {
         if (!DriveReady() || PlayControl == nullptr) return;
         FocusList();
         PlayControl->ImagePlayClick();
-        ImagePlay->setToolTip(PlayControl->NotPlaying ? QStringLiteral("再生")
-                                                      : QStringLiteral("一時停止"));
+        ImagePlay->setToolTip(PlayControl->IsNotPlaying() ? QStringLiteral("再生")
+                                                          : QStringLiteral("一時停止"));
         // Posted: the second window follows once the player has changed its state.
         if (QObject* second = ShowingSecondWindow())
             platform::PostMessage(second, WM_ENLARGED_PLAY, 1, 0);
@@ -352,7 +352,7 @@ void TMainForm::ImageZoom0Click() {
 
 void TMainForm::UpdateSpeedButtons() {
     Handled([this] {
-        const float rate = PlayControl != nullptr ? PlayControl->PlayRate : 1.0F;
+        const float rate = PlayControl != nullptr ? PlayControl->Rate() : 1.0F;
         ImageSpeedDown->setEnabled(rate != 0.0625F);
         ImageSpeedUp->setEnabled(rate != 16.0F);
         if (const char8_t* label = kestrova::mainwindow::PlayRateLabel(rate))
