@@ -36,6 +36,7 @@ public:
     // Watches the player's picture surfaces from now on.
     void Watch(TPlayControl& player) {
         if (started_) return;
+        player_ = &player;
         for (auto* surface : player.findChildren<kestrova::media::VideoSurface*>()) {
             if (watched_.contains(surface)) continue;
             watched_.append(surface);
@@ -45,9 +46,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || PlayControl == nullptr ||
-            !PlayControl->WindowlessControl ||
-            PlayControl->WindowlessControl->Frames()->Count() == 0)
+        if (event->type() != QEvent::Paint || player_ == nullptr || !player_->PictureShown())
             return false;
         for (const QPointer<QObject>& surface : watched_)
             if (surface != nullptr) surface->removeEventFilter(this);
@@ -63,6 +62,7 @@ protected:
 
 private:
     QList<QPointer<QObject>> watched_;
+    QPointer<TPlayControl> player_;
     bool started_ = false;
 };
 

@@ -6,7 +6,6 @@
 
 #include "catalogue/FileList.h"
 #include "frame/Guarded.h"
-#include "frame/Mylog.h"
 #include "library/ListView.h"
 #include "player/PositionText.h"
 #include "player/VideoView.h"

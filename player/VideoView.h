@@ -223,6 +223,8 @@ public:
     // The recording's telemetry holder (the one telemetryLoaded hands over); the position timer
     // moves its sample cursor.
     [[nodiscard]] TAsfFileInfo* Telemetry() const { return FileInfo.get(); }
+    // The renderer has drawn a frame of the recording.
+    [[nodiscard]] bool PictureShown() const;
     // The speed and position timers, as the position bar holds them during a drag.
     [[nodiscard]] bool SpeedTimerOn() const { return TimerSpeed.Enabled(); }
     void SetSpeedTimerOn(bool on) { TimerSpeed.SetEnabled(on); }

@@ -1,11 +1,9 @@
 // The player's camera views: which part of the composite picture the picture panel shows.
 #include <QImage>
 #include <QRect>
-#include <exception>
-#include <string>
 
 #include "frame/Guarded.h"
-#include "frame/Mylog.h"
+#include "platform/media/VideoSurface.h"
 #include "player/CameraViews.h"
 #include "player/VideoView.h"
 
@@ -35,6 +33,10 @@ void TPlayControl::ShowChanel(std::int32_t mode) {
         }
         ScreenMode = mode;
     });
+}
+
+bool TPlayControl::PictureShown() const {
+    return WindowlessControl && WindowlessControl->Frames()->Count() > 0;
 }
 
 void TPlayControl::TimerRefreshTimer() {
