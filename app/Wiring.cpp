@@ -19,7 +19,6 @@
 #include "mainwindow/MapView.h"
 #include "platform/WindowMessage.h"
 #include "platform/media/VideoSurface.h"
-#include "player/CameraViews.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 
@@ -36,6 +35,7 @@ public:
     // Watches the player's picture surfaces from now on.
     void Watch(TPlayControl& player) {
         if (started_) return;
+        player_ = &player;
         for (auto* surface : player.findChildren<kestrova::media::VideoSurface*>()) {
             if (watched_.contains(surface)) continue;
             watched_.append(surface);
@@ -45,9 +45,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || PlayControl == nullptr ||
-            !PlayControl->WindowlessControl ||
-            PlayControl->WindowlessControl->Frames()->Count() == 0)
+        if (event->type() != QEvent::Paint || player_ == nullptr || !player_->PictureShown())
             return false;
         for (const QPointer<QObject>& surface : watched_)
             if (surface != nullptr) surface->removeEventFilter(this);
@@ -63,6 +61,7 @@ protected:
 
 private:
     QList<QPointer<QObject>> watched_;
+    QPointer<TPlayControl> player_;
     bool started_ = false;
 };
 
@@ -86,6 +85,7 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
                      &QLabel::setText);
     QObject::connect(&player, &TPlayControl::volumePositionChanged, main, &TMainForm::SetVolumePos);
     player.TrackPosReader = [main] { return main->GetTrackPos(); };
+    main->SetPlayer(&player);
     QObject::connect(&player, &TPlayControl::playRateChanged, main,
                      [main](float) { main->UpdateSpeedButtons(); });
     // Before every load the position timer stops and the graph is emptied; a finished load
@@ -129,7 +129,7 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
         QObject::connect(&list, &TListControl::dummyMediaRequested, player,
                          [player] { player->PrepareDummyMedia(); });
         QObject::connect(&list, &TListControl::stoppedOnceCleared, player,
-                         [player] { player->StoppedOnce = false; });
+                         &TPlayControl::ClearStoppedOnce);
         QObject::connect(&list, &TListControl::videoRepaintPosted, player,
                          [player](std::uintptr_t wParam) {
                              platform::PostMessage(player, WM_VIDEO_REPAINT, wParam, 0);

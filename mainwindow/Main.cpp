@@ -416,7 +416,7 @@ bool TMainForm::FormClose() {
             QCoreApplication::processEvents();
             Pause(500);
         }
-        if (PlayControl != nullptr) PlayControl->TimerSpeed.SetEnabled(false);
+        if (PlayControl != nullptr) PlayControl->SetSpeedTimerOn(false);
         TimerGps->SetEnabled(false);
         TimerFocus->SetEnabled(false);
         Timer1->SetEnabled(false);

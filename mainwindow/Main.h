@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <array>
@@ -33,6 +34,7 @@ extern std::int32_t LayoutIndex;
 // The skinned main window: a fixed-size window whose background picture carries the icon
 // column, the transport area and the volume area, with image controls, captions and the four
 // panels of the docked forms over it, laid out from one of four fixed layouts.
+class TPlayControl;
 class TMainForm;
 // Null while the form does not exist.
 extern TMainForm* MainForm;
@@ -134,6 +136,8 @@ public:
     // The position timer (graph cursor, speed read-out and map marker follow the knob): one
     // tick; stop and clear the map's trace; a newly loaded recording's first tick and the start.
     void TimerGpsTimer();
+    // The player whose telemetry holder the position timer follows (the program joins them).
+    void SetPlayer(TPlayControl* player);
     // The tick on that telemetry holder with those views (TimerGpsTimer: the player's holder and
     // the docked views).
     void GpsTimerTick(TAsfFileInfo* info, kestrova::mainwindow::GpsTickViews& views);
@@ -279,6 +283,7 @@ private:
     QSize placedFrameSize_;
     void FitPlayCaption();
     void SetCaptionFont(QLabel& label, int height, QRgb colour) const;
+    QPointer<TPlayControl> player_;
 
 private:
     const kestrova::platform::FormReference<TMainForm> reference_{MainForm, this};

@@ -31,10 +31,12 @@ public:
 
 }  // namespace
 
+void TMainForm::SetPlayer(TPlayControl* player) { player_ = player; }
+
 void TMainForm::TimerGpsTimer() {
-    if (PlayControl == nullptr) return;
+    if (player_ == nullptr) return;
     DockedViews views;
-    GpsTimerTick(PlayControl->FileInfo.get(), views);
+    GpsTimerTick(player_->Telemetry(), views);
 }
 
 void TMainForm::GpsTimerTick(TAsfFileInfo* info, kestrova::mainwindow::GpsTickViews& views) {

@@ -184,7 +184,8 @@ void TMainForm::Image4ScreenClick() {
         const bool twoShown = StoredScreen() == 2;
         LabelIcon[1]->setText(twoShown ? QStringLiteral("２画面表示")
                                        : QStringLiteral("４画面表示"));
-        ShowChannel(twoShown ? ScreenModeFourCameras : ScreenModeTwoCameras);
+        ShowChannel(twoShown ? kestrova::player::ScreenModeFourCameras
+                             : kestrova::player::ScreenModeTwoCameras);
         CameraLayout = twoShown ? 2 : 1;
         ImageZoom3->setEnabled(twoShown);
         ImageZoom4->setEnabled(twoShown);
@@ -275,8 +276,8 @@ void TMainForm::ImagePlayClick() {
         if (!DriveReady() || PlayControl == nullptr) return;
         FocusList();
         PlayControl->ImagePlayClick();
-        ImagePlay->setToolTip(PlayControl->NotPlaying ? QStringLiteral("再生")
-                                                      : QStringLiteral("一時停止"));
+        ImagePlay->setToolTip(PlayControl->IsNotPlaying() ? QStringLiteral("再生")
+                                                          : QStringLiteral("一時停止"));
         // Posted: the second window follows once the player has changed its state.
         if (QObject* second = ShowingSecondWindow())
             kestrova::platform::PostMessage(second, WM_ENLARGED_PLAY, 1, 0);
@@ -332,15 +333,16 @@ void TMainForm::ZoomClick(std::int32_t mode, bool bottom) {
     });
 }
 
-void TMainForm::ImageZoom1Click() { ZoomClick(ScreenModeTopLeft, false); }
-void TMainForm::ImageZoom2Click() { ZoomClick(ScreenModeTopRight, false); }
-void TMainForm::ImageZoom3Click() { ZoomClick(ScreenModeBottomLeft, true); }
-void TMainForm::ImageZoom4Click() { ZoomClick(ScreenModeBottomRight, true); }
+void TMainForm::ImageZoom1Click() { ZoomClick(kestrova::player::ScreenModeTopLeft, false); }
+void TMainForm::ImageZoom2Click() { ZoomClick(kestrova::player::ScreenModeTopRight, false); }
+void TMainForm::ImageZoom3Click() { ZoomClick(kestrova::player::ScreenModeBottomLeft, true); }
+void TMainForm::ImageZoom4Click() { ZoomClick(kestrova::player::ScreenModeBottomRight, true); }
 
 void TMainForm::ImageZoom0Click() {
     Handled([] {
         if (!RowSelected()) return;
-        ShowChannel(StoredScreen() == 2 ? ScreenModeTwoCameras : ScreenModeFourCameras);
+        ShowChannel(StoredScreen() == 2 ? kestrova::player::ScreenModeTwoCameras
+                                        : kestrova::player::ScreenModeFourCameras);
     });
 }
 
@@ -348,7 +350,7 @@ void TMainForm::ImageZoom0Click() {
 
 void TMainForm::UpdateSpeedButtons() {
     Handled([this] {
-        const float rate = PlayControl != nullptr ? PlayControl->PlayRate : 1.0F;
+        const float rate = PlayControl != nullptr ? PlayControl->Rate() : 1.0F;
         ImageSpeedDown->setEnabled(rate != 0.0625F);
         ImageSpeedUp->setEnabled(rate != 16.0F);
         if (const char8_t* label = kestrova::mainwindow::PlayRateLabel(rate))

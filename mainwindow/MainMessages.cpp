@@ -109,7 +109,7 @@ void TMainForm::OnSetFocus() {
         if (!DriveReady()) return;
         if (ListControl != nullptr && ListControl->isVisible()) FocusList();
         // A volume changed outside the program while it had no focus shows on the knob.
-        if (PlayControl != nullptr && PlayControl->MediaPrepared && HadKillFocus)
+        if (PlayControl != nullptr && PlayControl->IsMediaPrepared() && HadKillFocus)
             SetVolumePos(PlayControl->GetVolume());
         HadKillFocus = false;
     } catch (const std::exception& error) {
@@ -120,7 +120,7 @@ void TMainForm::OnSetFocus() {
 void TMainForm::Timer1Timer() {
     try {
         Timer1->SetEnabled(false);
-        if (PlayControl != nullptr && PlayControl->MediaPrepared)
+        if (PlayControl != nullptr && PlayControl->IsMediaPrepared())
             kestrova::platform::PostMessage(PlayControl, WM_VIDEO_REPAINT, 0, 0);
     } catch (const std::exception& error) {
         LogFailure(error);

@@ -127,9 +127,9 @@ void TMainForm::ImageTrackRectMouseDown(const QPoint& at) {
     try {
         if (MediaDuration < 1 || !ImageTrack->isEnabled()) return;
         TrackDragging = true;
-        SpeedTimerWasOn = PlayControl != nullptr && PlayControl->TimerSpeed.Enabled();
-        if (SpeedTimerWasOn) PlayControl->TimerSpeed.SetEnabled(false);
-        if (PlayControl != nullptr) PlayControl->Timer1.SetEnabled(false);
+        SpeedTimerWasOn = PlayControl != nullptr && PlayControl->SpeedTimerOn();
+        if (SpeedTimerWasOn) PlayControl->SetSpeedTimerOn(false);
+        if (PlayControl != nullptr) PlayControl->SetPositionTimerOn(false);
     } catch (const std::exception& error) {
         LogMessage(error);
     }
@@ -154,9 +154,9 @@ void TMainForm::ImageTrackRectMouseUp(const QPoint& at) {
         ~EndDrag() {
             form.TrackDragging = false;
             if (PlayControl == nullptr) return;
-            if (form.SpeedTimerWasOn && PlayControl->PlayRate != 1.0F && !PlayControl->NotPlaying)
-                PlayControl->TimerSpeed.SetEnabled(true);
-            PlayControl->Timer1.SetEnabled(true);
+            if (form.SpeedTimerWasOn && PlayControl->Rate() != 1.0F && !PlayControl->IsNotPlaying())
+                PlayControl->SetSpeedTimerOn(true);
+            PlayControl->SetPositionTimerOn(true);
         }
     } endDrag{*this};
     try {

@@ -1,6 +1,6 @@
 #include "player/CameraViews.h"
 
-#include "frame/Mylog.h"
+#include "frame/Guarded.h"
 #include "platform/Jpeg.h"
 
 #include <QCoreApplication>
@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <exception>
 #include <stdexcept>
-#include <string>
+
+namespace kestrova::player {
 
 bool IsScreenMode(int mode) {
     return mode == ScreenModeTwoCameras || mode == ScreenModeFourCameras ||
@@ -137,19 +137,15 @@ bool PrintStill(const QImage& still, int mode, const QString& fileName) {
 void SetStillPrinter(IStillPrinter* printer) { installedStillPrinter = printer; }
 
 bool SaveStillImage(const QImage& frame, int mode, const QString& fileName, bool print) {
-    try {
+    return GuardedOr("TPlayControl::SaveBMP", false, [&] {
         const QImage still = CutStillImage(frame, mode);
         if (still.isNull()) return false;
         if (print) return PrintStill(still, mode, fileName);
-        if (!kestrova::platform::WriteJpegFile(fileName, still, 100)) {
+        if (!platform::WriteJpegFile(fileName, still, 100)) {
             throw std::runtime_error("the still image cannot be written");
         }
         return true;
-    } catch (const std::exception& e) {
-        LogErrorLine(std::string("TPlayControl::SaveBMP ERROR:") + e.what());
-        return false;
-    } catch (...) {
-        LogErrorLine("TPlayControl::SaveBMP ERROR:");
-        return false;
-    }
+    });
 }
+
+}  // namespace kestrova::player

@@ -8,6 +8,8 @@
 
 class QPrinter;
 
+namespace kestrova::player {
+
 // The camera views of the composite picture (two by two cameras; a two-camera recorder fills
 // only the top row), the still image cut to a view and the print box. The geometry is pure; the
 // player calls it with its video area and the renderer's current picture.
@@ -96,3 +98,5 @@ void SetStillPrinter(IStillPrinter* printer);
 // or the print dialog was cancelled; false for a null frame or when saving or printing failed
 // (logged as "TPlayControl::SaveBMP ERROR:" + the message). Never throws.
 bool SaveStillImage(const QImage& frame, int mode, const QString& fileName, bool print);
+
+}  // namespace kestrova::player

@@ -5,21 +5,20 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
-#include <exception>
 #include <iostream>
-#include <string>
 #include <utility>
 
+#include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "library/ListView.h"
 #include "platform/Application.h"
 #include "platform/media/FilterRegistry.h"
 #include "platform/media/VideoRenderer.h"
+#include "player/PictureChain.h"
 #include "player/SecondWindowSizing.h"
 
 using namespace kestrova::media;
-namespace platform = kestrova::platform;
-namespace sizing = second_window;
+using namespace kestrova::player;
 
 TForm1* Form1 = nullptr;
 bool Fitted = false;
@@ -181,24 +180,10 @@ HRESULT TForm1::RenderFile(const QString& path) {
     VideoWindow->SetVideoClippingWindow(VideoHost);
     VideoWindow->SetBorderColor(0);
     VideoWindow->SetAspectRatioMode(VMR9ARMode_None);
-    struct Link {
-        MediaFilter* from;
-        const char* output;
-        MediaFilter* to;
-        const char* input;
-    };
-    const Link links[] = {
-        {source_.get(), "Raw Video 0", decoder_.get(), "In"},
-        {decoder_.get(), "Out", decompressor_.get(), "XForm In"},
-        {decompressor_.get(), "XForm Out", converter_.get(), "Input"},
-        {converter_.get(), "XForm Out", renderer_.get(), "VMR Input0"},
-    };
-    for (const Link& link : links) {
-        r = ConnectFiltersByName(GraphBuilder.get(), link.from, QString::fromLatin1(link.output),
-                                 link.to, QString::fromLatin1(link.input), nullptr);
-        if (FAILED(r)) return r;
-    }
-    return S_OK;
+    return PictureChain({decoder_.get(), std::nullopt, decompressor_.get(), converter_.get(),
+                         renderer_.get()})
+        .Connect(GraphBuilder.get(), source_.get())
+        .Code;
 }
 
 void TForm1::ReleaseGraph() {
@@ -220,20 +205,18 @@ void TForm1::ReleaseGraph() {
 }
 
 void TForm1::ShowChanel(std::int32_t mode) {
-    try {
+    Guarded("TPlayControl::ShowChanel", [&] {
         // The size the caller has just given the video window.
         const QSize size = VideoHost->size();
-        VideoHost->setGeometry(sizing::VideoWindowPlace(mode, size.width(), size.height()));
+        VideoHost->setGeometry(VideoWindowPlace(mode, size.width(), size.height()));
         if (mode != trackMode_ && !Fitted) ApplyTrackSizes();
-    } catch (const std::exception& e) {
-        LogErrorLine(std::string("TPlayControl::ShowChanel ERROR:") + e.what());
-    }
+    });
 }
 
 void TForm1::Refit() {
     // The client size in the current camera view, in one step: a move (same size, same view)
     // leaves the picture where it is, and a running graph is only asked to run on.
-    const QRect place = sizing::VideoWindowPlace(ScreenMode, width(), height());
+    const QRect place = VideoWindowPlace(ScreenMode, width(), height());
     if (VideoHost->geometry() != place) VideoHost->setGeometry(place);
     if (ScreenMode != trackMode_ && !Fitted) ApplyTrackSizes();
     if (PlayState == 2 && MediaControl && !running_) Run();
@@ -280,7 +263,7 @@ void TForm1::WaitForState(long timeoutMs) {
 // ---------------------------------------------------------------------------------------------
 // Messages.
 
-void TForm1::Dispatch(platform::WindowMessage& message) {
+void TForm1::Dispatch(kestrova::platform::WindowMessage& message) {
     switch (message.Msg) {
         case WM_ENLARGED_PLAY:
             if (!MediaControl) return;
@@ -313,11 +296,11 @@ void TForm1::Dispatch(platform::WindowMessage& message) {
 }
 
 bool TForm1::event(QEvent* event) {
-    if (event->type() == platform::WindowMessage::Type()) {
+    if (event->type() == kestrova::platform::WindowMessage::Type()) {
         try {
-            Dispatch(static_cast<platform::WindowMessage&>(*event));
+            Dispatch(static_cast<kestrova::platform::WindowMessage&>(*event));
         } catch (...) {
-            platform::HandleCurrentException();
+            kestrova::platform::HandleCurrentException();
         }
         return true;
     }
@@ -338,12 +321,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 QRect TForm1::VirtualBounds() const {
     const QPoint corner = isVisible() ? frameGeometry().topLeft() : pos();
-    return {corner, size() + QSize(sizing::FrameWidth, sizing::FrameHeight)};
+    return {corner, size() + QSize(FrameWidth, FrameHeight)};
 }
 
 void TForm1::SetVirtualBounds(const QRect& bounds) {
-    resize(std::max(0, bounds.width() - sizing::FrameWidth),
-           std::max(0, bounds.height() - sizing::FrameHeight));
+    resize(std::max(0, bounds.width() - FrameWidth), std::max(0, bounds.height() - FrameHeight));
     move(bounds.topLeft());
 }
 
@@ -356,9 +338,9 @@ void TForm1::SetBoundsQuietly(const QRect& bounds) {
 
 void TForm1::ApplyTrackSizes() {
     trackMode_ = ScreenMode;
-    const QSize frame(sizing::FrameWidth, sizing::FrameHeight);
-    const QSize minimum = sizing::MinimumTrackSize(ScreenMode) - frame;
-    const QSize maximum = sizing::MaximumTrackSize(ScreenMode, ScreenRect().size()) - frame;
+    const QSize frame(FrameWidth, FrameHeight);
+    const QSize minimum = MinimumTrackSize(ScreenMode) - frame;
+    const QSize maximum = MaximumTrackSize(ScreenMode, ScreenRect().size()) - frame;
     quiet_ = true;
     setMinimumSize(minimum.expandedTo(QSize(0, 0)));
     setMaximumSize(maximum.expandedTo(minimum));
@@ -369,7 +351,7 @@ void TForm1::FormShow() {
     ApplyTrackSizes();
     const QSize client(640, ScreenMode == ScreenModeTwoCameras ? 240 : 480);
     const QRect screen = ScreenRect();
-    const QSize window = client + QSize(sizing::FrameWidth, sizing::FrameHeight);
+    const QSize window = client + QSize(FrameWidth, FrameHeight);
     SetBoundsQuietly(QRect(QPoint(screen.left() + (screen.width() - window.width()) / 2,
                                   screen.top() + (screen.height() - window.height()) / 2),
                            window));
@@ -400,7 +382,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::Sizing(int edge, ViewRect& proposed) {
     if (edge < 1 || edge > 8) return;
-    proposed = sizing::SizingRect(proposed, edge, ScreenMode);
+    proposed = SizingRect(proposed, edge, ScreenMode);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -408,7 +390,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     if (!quiet_ && isVisible() && !Fitted) {
         // The window manager resizes the window itself: the ratio is kept once it has.
         const QRect now = VirtualBounds();
-        const int edge = sizing::DraggedEdge(ToViewRect(lastBounds_), ToViewRect(now));
+        const int edge = DraggedEdge(ToViewRect(lastBounds_), ToViewRect(now));
         ViewRect proposed = ToViewRect(now);
         Sizing(edge, proposed);
         if (ToQRect(proposed) != now) SetBoundsQuietly(ToQRect(proposed));
@@ -437,9 +419,8 @@ void TForm1::TitleDoubleClick() {
         FitSavedWidth = saved.width();
         Fitted = true;
         const QRect screen = ScreenRect();
-        const QRect bounds =
-            sizing::FittedBounds(ScreenMode, screen.size(), WorkAreaRect().height())
-                .translated(screen.topLeft());
+        const QRect bounds = FittedBounds(ScreenMode, screen.size(), WorkAreaRect().height())
+                                 .translated(screen.topLeft());
         // A single border: the window cannot be resized while fitted.
         quiet_ = true;
         setMinimumSize(0, 0);
@@ -455,7 +436,7 @@ void TForm1::TitleDoubleClick() {
 
 void TForm1::MaximizeRequest() {
     const QRect screen = ScreenRect();
-    const QRect bounds = sizing::MaximisedBounds(ScreenMode, screen.size(), WorkAreaRect().height())
+    const QRect bounds = MaximisedBounds(ScreenMode, screen.size(), WorkAreaRect().height())
                              .translated(screen.topLeft());
     SetBoundsQuietly(bounds);
     Refit();
@@ -463,9 +444,9 @@ void TForm1::MaximizeRequest() {
 
 void TForm1::MinimizeRequest() {
     const QRect screen = ScreenRect();
-    const QPoint corner = sizing::MinimisedTopLeft(ScreenMode, screen.size(),
-                                                   VirtualBounds().topLeft() - screen.topLeft()) +
-                          screen.topLeft();
+    const QPoint corner =
+        MinimisedTopLeft(ScreenMode, screen.size(), VirtualBounds().topLeft() - screen.topLeft()) +
+        screen.topLeft();
     // A client of 0 x 0: the window takes its minimum size.
     SetBoundsQuietly(QRect(corner, QSize(0, 0)));
     Refit();

@@ -59,7 +59,7 @@ public:
     // The window's own sizing, as the window system asks for it: the edge dragged (the
     // proposed virtual rectangle is adjusted), the title double-click (fit toggle), a
     // maximise request and a minimise request. Each ends in a re-fit.
-    void Sizing(int edge, ViewRect& proposed);
+    void Sizing(int edge, kestrova::player::ViewRect& proposed);
     void TitleDoubleClick();
     void MaximizeRequest();
     void MinimizeRequest();

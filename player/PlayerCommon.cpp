@@ -1,34 +1,18 @@
 // What the player's files share: the test seams, texts for the log, the drive check.
 #include "player/PlayerCommon.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <initializer_list>
-#include <iostream>
-#include <stdexcept>
 
 #include "frame/AppGlobals.h"
-#include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
 #include "frame/Mylog.h"
-#include "library/ListView.h"
 #include "platform/Application.h"
 #include "platform/Codepage.h"
-#include "platform/Process.h"
-#include "platform/media/FilterRegistry.h"
-#include "platform/media/GraphNotify.h"
-#include "player/CameraViews.h"
-#include "player/PlayerTexts.h"
-#include "recording/Keyframes.h"
 
 using namespace kestrova::media;
-namespace platform = kestrova::platform;
 
 namespace kestrova::player {
 

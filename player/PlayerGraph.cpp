@@ -1,31 +1,20 @@
 // The player's filter graph: filter discovery, pin connection and the graph built at start-up.
+#include "frame/Guarded.h"
 #include "player/VideoView.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QThread>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <initializer_list>
-#include <iostream>
 #include <stdexcept>
 
 #include "frame/AppGlobals.h"
-#include "frame/Dlg.h"
 #include "frame/DriveCheck.h"
 #include "frame/Mylog.h"
-#include "library/ListView.h"
-#include "platform/Application.h"
-#include "platform/Codepage.h"
 #include "platform/Process.h"
 #include "platform/media/FilterRegistry.h"
 #include "platform/media/GraphNotify.h"
 #include "platform/media/VideoDecoderFilter.h"
 #include "platform/media/VideoRenderer.h"
-#include "player/CameraViews.h"
 #include "player/PlayerTexts.h"
 #include "recording/Keyframes.h"
 
@@ -33,7 +22,6 @@
 
 using namespace kestrova::media;
 using namespace kestrova::player;
-namespace platform = kestrova::platform;
 
 // ---------------------------------------------------------------------------------------------
 // Filter discovery and pin connection.
@@ -41,7 +29,7 @@ namespace platform = kestrova::platform;
 bool TPlayControl::AddFilterFromFriendlyName(IGraphBuilder* graph, FilterPtr& filter,
                                              const QString& friendlyName) {
     if (!DriveReady()) return false;
-    try {
+    return GuardedOr("TPlayControl::AddFilterFromFriendlyName", false, [&]() -> bool {
         if (!InitialiseMedia()) return false;
         FilterRegistry& registry = FilterRegistry::Instance();
         for (const QString& name : registry.FriendlyNames()) {
@@ -53,10 +41,7 @@ bool TPlayControl::AddFilterFromFriendlyName(IGraphBuilder* graph, FilterPtr& fi
         }
         LogInfoLine("Filter is not registing : " + ansi(friendlyName));
         return false;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::AddFilterFromFriendlyName ERROR:" + what(e));
-        return false;
-    }
+    });
 }
 
 HRESULT TPlayControl::InitializeWindowlessVMR(IGraphBuilder* graph, FilterPtr* filter,
@@ -66,7 +51,7 @@ HRESULT TPlayControl::InitializeWindowlessVMR(IGraphBuilder* graph, FilterPtr* f
         LogDebugLine(std::string("InitializeWindowlessVMR ErrorCode:") + code);
         return r;
     };
-    try {
+    return GuardedOr("TPlayControl::InitializeWindowlessVMR", E_FAIL, [&]() -> HRESULT {
         if (graph == nullptr) return fail("00", E_POINTER);
         if (filter == nullptr) return fail("01", E_POINTER);
         if (control == nullptr) return fail("02", E_POINTER);
@@ -94,16 +79,13 @@ HRESULT TPlayControl::InitializeWindowlessVMR(IGraphBuilder* graph, FilterPtr* f
         *filter = std::move(made);
         *control = std::move(windowless);
         return r;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::InitializeWindowlessVMR ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT TPlayControl::GetPinByName(MediaFilter* filter, const QString& name,
                                    PIN_DIRECTION direction, MediaPin*& pin) {
     if (!driveReady()) return 0;
-    try {
+    return GuardedOr("TPlayControl::GetPinByName", E_FAIL, [&]() -> HRESULT {
         pin = nullptr;
         if (filter == nullptr) return E_POINTER;
         for (MediaPin* candidate : filter->Pins()) {
@@ -114,16 +96,12 @@ HRESULT TPlayControl::GetPinByName(MediaFilter* filter, const QString& name,
             }
         }
         return E_FAIL;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::GetPinByName ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT ConnectFiltersByName(IGraphBuilder* graph, MediaFilter* upstream, const QString& outputPin,
                              MediaFilter* downstream, const QString& inputPin,
                              const GstCaps* mediaType) {
-    using namespace player_texts;
     if (!driveReady()) return E_FAIL;
     if (graph == nullptr || upstream == nullptr || downstream == nullptr) {
         LogErrorLine(ansi(kConnect00));
@@ -162,19 +140,21 @@ HRESULT ConnectFiltersByName(IGraphBuilder* graph, MediaFilter* upstream, const 
 
 void TPlayControl::RetailOutput(const char* format, ...) {
     if (!driveReady()) return;
-    try {
-        char buffer[1024];
-        va_list arguments;
-        va_start(arguments, format);
-        std::vsnprintf(buffer, sizeof buffer, format, arguments);
-        va_end(arguments);
-        if (debugOutput())
+    char buffer[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    Guarded("TPlayControl::RetailOutput", [&] {
+        if (debugOutput()) {
             debugOutput()(buffer);
-        else
-            std::cerr << buffer;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::RetailOutput ERROR:" + what(e));
-    }
+            return;
+        }
+        // The log ends each line itself.
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        LogDebugLine(line);
+    });
 }
 
 void TPlayControl::SetDebugOutput(std::function<void(const std::string&)> output) {
@@ -189,14 +169,13 @@ void TPlayControl::SetTelemetryReader(GInfoReader reader) { telemetryReader() = 
 // Graph construction.
 
 void TPlayControl::IninGraph() {
-    using namespace player_texts;
     try {
         WindowlessControl.reset();
         LogDebugLine("-----------------TPlayControl::IninGraph START----------");
 
         bool administrator = true;
         try {
-            administrator = platform::isAdministrator();
+            administrator = kestrova::platform::isAdministrator();
         } catch (...) {
         }
         if (administrator) runRegistrationTool();
@@ -317,7 +296,7 @@ QString TPlayControl::DummyFilePath() {
 }
 
 bool TPlayControl::TestPinConnect() {
-    try {
+    return GuardedOr("TPlayControl::TestPinConnect", false, [&]() -> bool {
         if (!MediaControl || !GraphBuilder) return false;
         GraphBuilder->AddSourceFilter(DummyFilePath(), QStringLiteral("ASF Reader"), SourceFilter);
         const HRESULT r = ConnectFiltersByName(GraphBuilder.get(), SourceFilter.get(),
@@ -325,14 +304,11 @@ bool TPlayControl::TestPinConnect() {
                                                QStringLiteral("In"), nullptr);
         RemoveSource();
         return r >= 0;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::TestPinConnect ERROR:" + what(e));
-        return false;
-    }
+    });
 }
 
 HRESULT TPlayControl::FreeGraph() {
-    try {
+    return GuardedOr("TPlayControl::FreeGraph", E_FAIL, [&]() -> HRESULT {
         LogDebugLine("-----------------TPlayControl::FreeGraph START----------");
         TimerRefresh.SetEnabled(false);
         Timer1.SetEnabled(false);
@@ -358,8 +334,5 @@ HRESULT TPlayControl::FreeGraph() {
         VmrFilter.reset();
         LogDebugLine("-----------------TPlayControl::FreeGraph END----------");
         return r;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::FreeGraph ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }

@@ -2,13 +2,11 @@
 // an activation by the keyboard seeks again.
 #include <algorithm>
 #include <charconv>
-#include <exception>
 #include <string>
 
 #include "catalogue/FileList.h"
-#include "frame/Mylog.h"
+#include "frame/Guarded.h"
 #include "library/ListView.h"
-#include "player/PlayerCommon.h"
 #include "player/PositionText.h"
 #include "player/VideoView.h"
 
@@ -44,7 +42,7 @@ QString PositionText(std::int32_t position, std::int32_t totalSeconds, std::int6
 }  // namespace kestrova::player
 
 void TPlayControl::ConfigureSeekbar() {
-    try {
+    Guarded("TPlayControl::ConfigureSeekbar", [&] {
         if (!DriveReady()) return;
         MediaDuration = 0;
         REFERENCE_TIME duration = 0;
@@ -56,8 +54,8 @@ void TPlayControl::ConfigureSeekbar() {
             if (length > 0)
                 emit trackScaleChanged(length);
             else
-                LogErrorLine("TPlayControl::ConfigureSeekbar ERROR:no bar scale for length " +
-                             std::to_string(MediaDuration));
+                LogMethodError("TPlayControl::ConfigureSeekbar",
+                               "no bar scale for length " + std::to_string(MediaDuration));
         }
         const int row = ListControl != nullptr ? ListControl->SelectedRow() : -1;
         if (row < 0) {
@@ -78,13 +76,11 @@ void TPlayControl::ConfigureSeekbar() {
             emit trackPositionChanged(0.0);
             emit timeTextChanged(QStringLiteral("00:00:00/") + TotalText);
         }
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::ConfigureSeekbar ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::ReadMediaPosition() {
-    try {
+    Guarded("TPlayControl::ReadMediaPosition", [&] {
         if (!DriveReady() || !MediaSeeking || !SourceFilter) return;
         REFERENCE_TIME position = 0;
         if (FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
@@ -92,13 +88,11 @@ void TPlayControl::ReadMediaPosition() {
                                                      : static_cast<double>(position) /
                                                            static_cast<double>(MediaDuration));
         UpdatePosition(static_cast<std::int32_t>(position));  // the low 32 bits
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::ReadMediaPosition ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::UpdatePosition(std::int32_t position) {
-    try {
+    Guarded("TPlayControl::UpdatePosition", [&] {
         if (!DriveReady()) return;
         emit positionUpdated(position);
         const std::int32_t knob = TrackPosReader ? TrackPosReader() : 0;
@@ -106,9 +100,7 @@ void TPlayControl::UpdatePosition(std::int32_t position) {
         if (knob == LastBarValue) return;
         LastBarValue = knob;
         emit timeTextChanged(PositionText(position, TotalSeconds, MediaDuration) + TotalText);
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::UpdatePosition ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::Timer1Timer() {
@@ -116,7 +108,7 @@ void TPlayControl::Timer1Timer() {
 }
 
 bool TPlayControl::HandleTrackbar(std::int32_t position) {
-    try {
+    return GuardedOr("TPlayControl::HandleTrackbar", false, [&]() -> bool {
         if (!DriveReady() || !MediaControl) return true;
         FILTER_STATE state = trackbarState_;
         MediaControl->GetState(10, &state);
@@ -141,19 +133,17 @@ bool TPlayControl::HandleTrackbar(std::int32_t position) {
         }
         UpdatePosition(position);
         if (FAILED(seek)) {
-            LogErrorLine("TPlayControl::HandleTrackbar ERROR:seek to " + std::to_string(target) +
-                         " failed (" + std::to_string(static_cast<std::uint32_t>(seek)) + ")");
+            LogMethodError("TPlayControl::HandleTrackbar",
+                           "seek to " + std::to_string(target) + " failed (" +
+                               std::to_string(static_cast<std::uint32_t>(seek)) + ")");
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::HandleTrackbar ERROR:" + what(e));
-        return false;
-    }
+    });
 }
 
 void TPlayControl::RePositions() {
-    try {
+    Guarded("TPlayControl::RePositions", [&] {
         if (!DriveReady() || !MediaControl || !MediaSeeking || !SourceFilter) return;
         if (MediaDuration >= 1) {
             REFERENCE_TIME position = 0;
@@ -165,7 +155,5 @@ void TPlayControl::RePositions() {
             MediaControl->Run();
             if (SecondShowing()) SecondView->Run();
         }
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::RePositions ERROR:" + what(e));
-    }
+    });
 }

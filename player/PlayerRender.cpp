@@ -1,41 +1,18 @@
 // Rendering a recording into the player's graph, and the idle dummy recording.
+#include "frame/Guarded.h"
 #include "player/VideoView.h"
 
 #include <sys/stat.h>
 
 #include <QFile>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QThread>
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <initializer_list>
-#include <iostream>
-#include <stdexcept>
-
-#include "frame/AppGlobals.h"
-#include "frame/Dlg.h"
-#include "frame/DriveCheck.h"
-#include "frame/Mylog.h"
 #include "library/ListView.h"
-#include "platform/Application.h"
-#include "platform/Codepage.h"
-#include "platform/Process.h"
-#include "platform/media/FilterRegistry.h"
-#include "platform/media/GraphNotify.h"
-#include "player/CameraViews.h"
-#include "player/PlayerTexts.h"
-#include "recording/Keyframes.h"
 
+#include "player/PictureChain.h"
 #include "player/PlayerCommon.h"
 
 using namespace kestrova::media;
 using namespace kestrova::player;
-namespace platform = kestrova::platform;
 
 // ---------------------------------------------------------------------------------------------
 // Rendering a recording.
@@ -68,7 +45,12 @@ void TPlayControl::RemoveSource() {
 
 int TPlayControl::RenderWMFile(const QString& path) {
     if (!DriveReady()) return E_FAIL;
-    try {
+    const auto failed = [this] {
+        RemoveSource();
+        FileLoaded = false;
+        return int{E_FAIL};
+    };
+    return GuardedOr("TPlayControl::RenderWMFile", failed, [&]() -> int {
         // The file by its own name bytes: the list's when it opened this recording (a name need
         // not be valid text), else the text's.
         const std::string native = path == currentFile_ && !currentNative_.empty()
@@ -97,13 +79,28 @@ int TPlayControl::RenderWMFile(const QString& path) {
         FileLoaded = true;
         FrameStep = 2000000;
         return r;
-    } catch (const std::exception& e) {
-        RemoveSource();
-        FileLoaded = false;
-        LogErrorLine("TPlayControl::RenderWMFile ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }
+
+namespace {
+// The log's name of a failed link of the player's picture.
+const char* pictureFailure(PictureChain::Link link) {
+    switch (link) {
+        case PictureChain::Link::SourceToDecoder:
+            return "ASF to Codec ConnectError [main]";
+        case PictureChain::Link::DecoderToTee:
+            return "FFDSHOW to INFTEE ConnectError[main]";
+        case PictureChain::Link::TeeToDecompressor:
+            return "INFTEE to AVICOMP ConnectError[main]";
+        case PictureChain::Link::DecoderToDecompressor:  // not in the player's graph
+        case PictureChain::Link::DecompressorToConverter:
+            return "AVICOMP to COLORCNV ConnectError[main]";
+        case PictureChain::Link::ConverterToRenderer:
+            return "COLORCNV to VMR ConnectError [main]";
+    }
+    return "";
+}
+}  // namespace
 
 HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, MediaFilter* source) {
     if (!DriveReady()) return E_FAIL;
@@ -114,25 +111,14 @@ HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, MediaFilter* source
         const char* input;
         const char* failure;
     };
-    try {
-        const Link video[] = {
-            {source, "Raw Video 0", VideoDecoder.get(), "In", "ASF to Codec ConnectError [main]"},
-            {VideoDecoder.get(), "Out", TeeFilter.get(), "Input",
-             "FFDSHOW to INFTEE ConnectError[main]"},
-            {TeeFilter.get(), "Output1", AviDecompressor.get(), "XForm In",
-             "INFTEE to AVICOMP ConnectError[main]"},
-            {AviDecompressor.get(), "XForm Out", ColourConverter.get(), "Input",
-             "AVICOMP to COLORCNV ConnectError[main]"},
-            {ColourConverter.get(), "XForm Out", VmrFilter.get(), "VMR Input0",
-             "COLORCNV to VMR ConnectError [main]"},
-        };
-        for (const Link& link : video) {
-            const HRESULT r =
-                ConnectFiltersByName(graph, link.from, link.output, link.to, link.input, nullptr);
-            if (FAILED(r)) {
-                LogErrorLine(std::string("TPlayControl::RenderOutputPins ERROR:") + link.failure);
-                return r;
-            }
+    return GuardedOr("TPlayControl::RenderOutputPins", E_FAIL, [&]() -> HRESULT {
+        const PictureChain::Result picture =
+            PictureChain({VideoDecoder.get(), TeeFilter.get(), AviDecompressor.get(),
+                          ColourConverter.get(), VmrFilter.get()})
+                .Connect(graph, source);
+        if (picture.Failed) {
+            LogMethodError("TPlayControl::RenderOutputPins", pictureFailure(*picture.Failed));
+            return picture.Code;
         }
         if (!SoundRenderer) return 0;
         const Link audio[] = {
@@ -144,18 +130,19 @@ HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, MediaFilter* source
         for (const Link& link : audio) {
             if (FAILED(ConnectFiltersByName(graph, link.from, link.output, link.to, link.input,
                                             nullptr)))
-                LogErrorLine(std::string("TPlayControl::RenderOutputPins ERROR:") + link.failure);
+                LogMethodError("TPlayControl::RenderOutputPins", link.failure);
         }
         return 0;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::RenderOutputPins ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT TPlayControl::RenderDummyFile(const QString& path) {
     if (!DriveReady()) return E_FAIL;
-    try {
+    const auto failed = [this] {
+        RemoveSource();
+        return E_FAIL;
+    };
+    return GuardedOr("TPlayControl::RenderDummyFile", failed, [&]() -> HRESULT {
         FileLoaded = false;
         if (!MediaControl || !GraphBuilder) return 0;
         if (SourceFilter) {
@@ -164,15 +151,11 @@ HRESULT TPlayControl::RenderDummyFile(const QString& path) {
         }
         GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), SourceFilter);
         return RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
-    } catch (const std::exception& e) {
-        RemoveSource();
-        LogErrorLine("TPlayControl::RenderDummyFile ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT TPlayControl::PrepareDummyMedia() {
-    try {
+    return GuardedOr("TPlayControl::PrepareDummyMedia", E_FAIL, [&]() -> HRESULT {
         const QString path = DummyFilePath();
         if (!DriveReady() || !MediaControl) return 0;
         const HRESULT r = RenderDummyFile(path);
@@ -185,14 +168,11 @@ HRESULT TPlayControl::PrepareDummyMedia() {
         }
         MediaControl->StopWhenReady();
         return seek;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::PrepareDummyMedia ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }
 
 int TPlayControl::PrepareMedia(const QString& path) {
-    try {
+    return GuardedOr("TPlayControl::PrepareMedia", E_FAIL, [&]() -> int {
         if (!DriveReady() || !MediaControl) return 0;
         const int r = RenderWMFile(path);
         if (r < 0) return r;
@@ -211,8 +191,5 @@ int TPlayControl::PrepareMedia(const QString& path) {
         MediaControl->StopWhenReady();
         if (SecondShowing()) SecondView->StopWhenReady();
         return seek;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::PrepareMedia ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }

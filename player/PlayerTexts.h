@@ -1,7 +1,7 @@
 // The player's box, log and hint texts that are not plain ASCII, kept in one place.
 #pragma once
 
-namespace player_texts {
+namespace kestrova::player {
 
 inline constexpr const char8_t* kBox0004 =
     u8"DirctShowがインストールされていない可能性があります。【ｴﾗｰ番号：0004】";
@@ -39,4 +39,4 @@ inline constexpr const char8_t* kPinTypeInputFormat = u8"TEST：Input pin type [
 inline constexpr const char8_t* kHintPlay = u8"再生";
 inline constexpr const char8_t* kHintPause = u8"一時停止";
 
-}  // namespace player_texts
+}  // namespace kestrova::player

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace second_window {
+namespace kestrova::player {
 
 namespace {
 
@@ -131,4 +131,4 @@ QRect VideoWindowPlace(int mode, int w, int h) {
     }
 }
 
-}  // namespace second_window
+}  // namespace kestrova::player

@@ -11,7 +11,7 @@
 // manager really draws. The client keeps the camera picture's ratio k : 3 (k = 8 for the
 // two-camera picture, 4 otherwise). Divisions truncate toward zero, products of screen sizes
 // are 64-bit.
-namespace second_window {
+namespace kestrova::player {
 
 inline constexpr int FrameWidth = 16;
 inline constexpr int FrameHeight = 38;
@@ -54,4 +54,4 @@ enum SizingEdge : int {
 // the composite frame (the client clips the rest).
 [[nodiscard]] QRect VideoWindowPlace(int mode, int w, int h);
 
-}  // namespace second_window
+}  // namespace kestrova::player

@@ -1,36 +1,23 @@
 #include "player/VideoView.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QThread>
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <initializer_list>
-#include <iostream>
-#include <stdexcept>
 
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
-#include "frame/DriveCheck.h"
+#include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "library/ListView.h"
 #include "platform/Application.h"
-#include "platform/Codepage.h"
-#include "platform/Process.h"
-#include "platform/media/FilterRegistry.h"
 #include "platform/media/GraphNotify.h"
 #include "player/CameraViews.h"
 #include "player/PlayerCommon.h"
 #include "player/PlayerTexts.h"
-#include "recording/Keyframes.h"
 
 using namespace kestrova::media;
 using namespace kestrova::player;
-namespace platform = kestrova::platform;
 
 std::int32_t PlayState = 0;
 std::int32_t ScreenMode = ScreenModeFourCameras;
@@ -42,7 +29,7 @@ TPlayControl* PlayControl = nullptr;
 
 TPlayControl::TPlayControl(QWidget* owner) : QWidget(owner) {
     LogDebugLine("TPlayControl::TPlayControl() START");
-    try {
+    Guarded("TPlayControl::TPlayControl", [&] {
         setWindowTitle(QStringLiteral("PlayControl"));
         setWindowFlag(Qt::FramelessWindowHint);
         setAutoFillBackground(true);
@@ -70,9 +57,7 @@ TPlayControl::TPlayControl(QWidget* owner) : QWidget(owner) {
         if (QCoreApplication* application = QCoreApplication::instance())
             connect(application, &QCoreApplication::aboutToQuit, this, [this] { EndLoader(); });
         IninGraph();
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::TPlayControl ERROR:" + what(e));
-    }
+    });
 }
 
 TPlayControl::~TPlayControl() {
@@ -109,9 +94,9 @@ void TPlayControl::EndLoader() {
 // Transport.
 
 namespace {
-void postSnapshotLock(platform::WPARAM locked) {
+void postSnapshotLock(kestrova::platform::WPARAM locked) {
     if (MainFormWindow != nullptr)
-        platform::PostMessage(MainFormWindow, WM_SNAPSHOT_LOCK, locked, 0);
+        kestrova::platform::PostMessage(MainFormWindow, WM_SNAPSHOT_LOCK, locked, 0);
 }
 std::uint32_t tickCount() {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -129,7 +114,7 @@ void TPlayControl::ShowMessage(int number) {
 }
 
 HRESULT TPlayControl::RunMedia() {
-    try {
+    return GuardedOr("TPlayControl::RunMedia", E_FAIL, [&]() -> HRESULT {
         if (!DriveReady() || !MediaControl) return E_FAIL;
         if (MediaDuration >= 1 && MediaSeeking) {
             REFERENCE_TIME p = 0;
@@ -150,14 +135,11 @@ HRESULT TPlayControl::RunMedia() {
         PlayState = 2;
         postSnapshotLock(1);
         return r;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::RunMedia ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT TPlayControl::StopMedia() {
-    try {
+    return GuardedOr("TPlayControl::StopMedia", E_FAIL, [&]() -> HRESULT {
         // A graph is stopped also with the drive gone: what it still plays cannot be read on.
         if (!MediaControl || PlayState == 0) return S_OK;
         const HRESULT r = MediaControl->Stop();
@@ -169,14 +151,11 @@ HRESULT TPlayControl::StopMedia() {
         PlayState = 0;
         postSnapshotLock(0);
         return r;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::StopMedia ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT TPlayControl::PauseMedia() {
-    try {
+    return GuardedOr("TPlayControl::PauseMedia", E_FAIL, [&]() -> HRESULT {
         if (!DriveReady()) return E_FAIL;
         postSnapshotLock(0);
         if (!MediaControl || PlayState != 2) return S_OK;
@@ -188,10 +167,7 @@ HRESULT TPlayControl::PauseMedia() {
             RetailOutput("PauseMedia Error (%08lx)!\r\n",
                          static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
         return r;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::PauseMedia ERROR:" + what(e));
-        return E_FAIL;
-    }
+    });
 }
 
 void TPlayControl::RequestTelemetry() {
@@ -220,7 +196,7 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
             player.AdvancedPastEnd = false;
         }
     } clearFlags{*this};
-    try {
+    return GuardedOr("TPlayControl::PlayFile", false, [&]() -> bool {
         emit recordingOpening();
         currentFile_ = path;
         currentNative_ = nativePath;
@@ -232,7 +208,7 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
             PrepareDummyMedia();
             if (MediaControl) {
                 ImageStopClick();
-                SetHint(player_texts::kHintPlay);
+                SetHint(kHintPlay);
             }
             if (r == NoRecordingFile) {
                 ShowMessage(22);
@@ -257,18 +233,15 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
         if (PlayState == 1 || PlayState == 2) {
             NotPlaying = true;
             ImagePlayClick();
-            SetHint(player_texts::kHintPause);
+            SetHint(kHintPause);
         }
         return true;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::PlayFile ERROR:" + what(e));
-        return false;
-    }
+    });
 }
 
 void TPlayControl::ImagePlayClick(QObject* /*sender*/) {
     if (!DriveReady()) return;
-    try {
+    Guarded("TPlayControl::ImagePlayClick", [&] {
         if (NotPlaying) {
             NotPlaying = false;
             if (!RowSelected()) {
@@ -304,15 +277,13 @@ void TPlayControl::ImagePlayClick(QObject* /*sender*/) {
         if (ListControl != nullptr) ListControl->SetFolderChangeEnabled(true);
         PauseMedia();
         Timer1.SetEnabled(false);
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::ImagePlayClick ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::ImageStopClick(QObject* /*sender*/) {
     // Also with the drive gone (the stop button has no drive check): the graph stops, and only
     // the rewind needs the drive.
-    try {
+    Guarded("TPlayControl::ImageStopClick", [&] {
         if (PlayState == 1 || PlayState == 2) {
             NotPlaying = true;
             Timer1.SetEnabled(false);
@@ -331,15 +302,13 @@ void TPlayControl::ImageStopClick(QObject* /*sender*/) {
             ReadMediaPosition();
             if (ListControl != nullptr) ListControl->SetFolderChangeEnabled(true);
         }
-        SetHint(player_texts::kHintPlay);
+        SetHint(kHintPlay);
         StoppedOnce = true;
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::ImageStopClick ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::ImageComaPreClick(QObject* /*sender*/) {
-    try {
+    Guarded("TPlayControl::ImageComaPreClick", [&] {
         if (!RowSelected()) {
             ShowMessage(8);
             return;
@@ -348,13 +317,11 @@ void TPlayControl::ImageComaPreClick(QObject* /*sender*/) {
         if (!NotPlaying) ImagePlayClick();
         PlayPrevFrame();
         if (PlayState == 0 && MediaControl) MediaControl->StopWhenReady();
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::ImageComaPreClick ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::ImageComaNextClick(QObject* /*sender*/) {
-    try {
+    Guarded("TPlayControl::ImageComaNextClick", [&] {
         if (!RowSelected()) {
             ShowMessage(8);
             return;
@@ -363,14 +330,12 @@ void TPlayControl::ImageComaNextClick(QObject* /*sender*/) {
         if (!NotPlaying) ImagePlayClick();
         PlayNextFrame(true);
         if (PlayState == 0 && MediaControl) MediaControl->StopWhenReady();
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::ImageComaNextClick ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::PlayPrevFrame() {
     if (!DriveReady()) return;
-    try {
+    Guarded("TPlayControl::PlayPrevFrame", [&] {
         REFERENCE_TIME position = 0;
         if (!MediaSeeking || FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
         const REFERENCE_TIME p = position - FrameStep;
@@ -389,14 +354,12 @@ void TPlayControl::PlayPrevFrame() {
             emit trackPositionChanged(static_cast<double>(p) / static_cast<double>(MediaDuration));
             UpdatePosition(static_cast<std::int32_t>(p));
         }
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::PlayPrevFrame ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::PlayNextFrame(bool single) {
     if (!DriveReady()) return;
-    try {
+    Guarded("TPlayControl::PlayNextFrame", [&] {
         const std::uint32_t t0 = tickCount();
         REFERENCE_TIME position = 0;
         if (!MediaSeeking || FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
@@ -432,14 +395,12 @@ void TPlayControl::PlayNextFrame(bool single) {
         if (MediaDuration != 0)
             emit trackPositionChanged(static_cast<double>(p) / static_cast<double>(MediaDuration));
         UpdatePosition(static_cast<std::int32_t>(p));
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::PlayNextFrame ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::ChangePlaySpeed(float rate) {
     if (!DriveReady()) return;
-    try {
+    Guarded("TPlayControl::ChangePlaySpeed", [&] {
         PlayRate = rate;
         emit playRateChanged(PlayRate);
         if (rate == 1.0F && TimerSpeed.Enabled()) {
@@ -455,9 +416,7 @@ void TPlayControl::ChangePlaySpeed(float rate) {
             PauseMedia();
             postSnapshotLock(1);
         }
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::ChangePlaySpeed ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::ImageSpeedUpClick(QObject* /*sender*/) { ChangePlaySpeed(PlayRate * 2.0F); }
@@ -481,8 +440,8 @@ void TPlayControl::TimerSpeedTimer(QObject* /*sender*/) {
 // Window messages.
 
 bool TPlayControl::event(QEvent* event) {
-    if (event->type() == platform::WindowMessage::Type()) {
-        Dispatch(static_cast<platform::WindowMessage&>(*event));
+    if (event->type() == kestrova::platform::WindowMessage::Type()) {
+        Dispatch(static_cast<kestrova::platform::WindowMessage&>(*event));
         return true;
     }
     return QWidget::event(event);
@@ -498,7 +457,7 @@ bool TPlayControl::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TPlayControl::Dispatch(platform::WindowMessage& message) {
+void TPlayControl::Dispatch(kestrova::platform::WindowMessage& message) {
     try {
         switch (message.Msg) {
             case WM_GRAPH_NOTIFY:
@@ -524,17 +483,15 @@ void TPlayControl::Dispatch(platform::WindowMessage& message) {
                 break;
         }
     } catch (...) {
-        platform::HandleCurrentException();
+        kestrova::platform::HandleCurrentException();
     }
 }
 
 void TPlayControl::OnVideoRepaint() {
-    try {
+    Guarded("TPlayControl::FormPaint", [&] {
         if (!DriveReady() || ListControl == nullptr) return;
         if (WindowlessControl) WindowlessControl->RepaintVideo();
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::FormPaint ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::OnGraphNotify() {
@@ -550,8 +507,8 @@ void TPlayControl::OnGraphNotify() {
     }
 }
 
-void TPlayControl::OnGInfoLoadEnd(platform::WindowMessage& message) {
-    try {
+void TPlayControl::OnGInfoLoadEnd(kestrova::platform::WindowMessage& message) {
+    Guarded("TPlayControl::OnGInfoLoadEnd", [&] {
         const auto* answer = reinterpret_cast<const GInfoLoadAnswer*>(message.LParam);
         if (answer != nullptr && answer->FileName != currentFile_) {
             // Another recording's telemetry: the views keep waiting for this one's.
@@ -562,9 +519,7 @@ void TPlayControl::OnGInfoLoadEnd(platform::WindowMessage& message) {
         // loader would fill the holder again while they read it.
         telemetryWanted_ = false;
         emit telemetryLoaded(FileInfo.get());
-    } catch (const std::exception& e) {
-        LogErrorLine("TPlayControl::OnGInfoLoadEnd ERROR:" + what(e));
-    }
+    });
 }
 
 void TPlayControl::OnLoaderIdle() {

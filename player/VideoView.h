@@ -71,7 +71,7 @@ public:
                                                  const QString& name,
                                                  kestrova::media::PIN_DIRECTION direction,
                                                  kestrova::media::MediaPin*& pin);
-    // printf-style text to the debugger output (at most 1023 bytes).
+    // printf-style text (at most 1023 bytes) as a debug line of the log.
     static void RetailOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // ---- Graph construction ----
@@ -159,9 +159,6 @@ public:
     // Looks up the speaker control and its bounds.
     bool InitMasterVolumeControl();
     bool IGetMasterVolume(std::int32_t& volume);
-    std::int32_t VolumeCache = 0;
-    std::int64_t VolumeMin = 0;
-    std::int64_t VolumeMax = 0;
 
     // ---- Window messages ----
     void Dispatch(kestrova::platform::WindowMessage& message);
@@ -181,15 +178,10 @@ public:
     std::shared_ptr<kestrova::media::IMediaControl> MediaControl;
     std::shared_ptr<kestrova::media::IMediaEventEx> MediaEventEx;
     std::shared_ptr<kestrova::media::WindowlessVideoControl> WindowlessControl;
-    kestrova::media::FilterPtr VmrFilter;
     kestrova::media::FilterPtr SourceFilter;
-    std::shared_ptr<kestrova::media::IBasicAudio> BasicAudio;
     kestrova::media::FilterPtr VideoDecoder;
-    kestrova::media::FilterPtr AudioDecoder;
     kestrova::media::FilterPtr SoundRenderer;
     kestrova::media::FilterPtr TeeFilter;
-    kestrova::media::FilterPtr AviDecompressor;
-    kestrova::media::FilterPtr ColourConverter;
 
     // ---- State ----
     std::int32_t LastBarValue = 0;
@@ -208,7 +200,6 @@ public:
 
     kestrova::platform::Timer Timer1;
     kestrova::platform::Timer TimerSpeed;
-    kestrova::platform::Timer TimerRefresh;
     // The picture panel: the renderer's clipping window.
     QWidget* Panel9 = nullptr;
 
@@ -222,8 +213,27 @@ public:
     // The main window's icons that must not change the view while the second window shows.
     void EnableViewButtons(bool enable);
 
+    // ---- The play state as the other forms read it ----
+    // The play rate; not playing at normal speed nor stepping (paused or stopped); the stop
+    // button used since the list was last filled; a recording prepared in the graph.
+    [[nodiscard]] float Rate() const { return PlayRate; }
+    [[nodiscard]] bool IsNotPlaying() const { return NotPlaying; }
+    [[nodiscard]] bool HasStoppedOnce() const { return StoppedOnce; }
+    [[nodiscard]] bool IsMediaPrepared() const { return MediaPrepared; }
+    // The recording's telemetry holder (the one telemetryLoaded hands over); the position timer
+    // moves its sample cursor.
+    [[nodiscard]] TAsfFileInfo* Telemetry() const { return FileInfo.get(); }
+    // The renderer has drawn a frame of the recording.
+    [[nodiscard]] bool PictureShown() const;
+    // The speed and position timers, as the position bar holds them during a drag.
+    [[nodiscard]] bool SpeedTimerOn() const { return TimerSpeed.Enabled(); }
+    void SetSpeedTimerOn(bool on) { TimerSpeed.SetEnabled(on); }
+    void SetPositionTimerOn(bool on) { Timer1.SetEnabled(on); }
+    // The list was filled again: the stop button counts as not used since.
+    void ClearStoppedOnce() { StoppedOnce = false; }
+
     // ---- Seams for tests ----
-    // Where RetailOutput's text goes (stderr when empty).
+    // Where RetailOutput's text goes (the log when empty).
     static void SetDebugOutput(std::function<void(const std::string&)> output);
     // Makes the graph (FilterGraph::Create when empty).
     static void SetGraphFactory(
@@ -274,6 +284,19 @@ private:
     void OnGraphNotify();
     void OnLoaderIdle();
     void RequestTelemetry();
+
+    // The mixer's bounds and the last step read or set (the volume).
+    std::int32_t VolumeCache = 0;
+    std::int64_t VolumeMin = 0;
+    std::int64_t VolumeMax = 0;
+    // The graph's filters and interfaces that only the player touches.
+    kestrova::media::FilterPtr VmrFilter;
+    std::shared_ptr<kestrova::media::IBasicAudio> BasicAudio;
+    kestrova::media::FilterPtr AudioDecoder;
+    kestrova::media::FilterPtr AviDecompressor;
+    kestrova::media::FilterPtr ColourConverter;
+    // The repaint once a second while the card is there.
+    kestrova::platform::Timer TimerRefresh;
 
     // The recording PlayFile opened last, for matching the loader's answers, and its name bytes.
     QString currentFile_;

@@ -1,25 +1,22 @@
 // The player's camera views: which part of the composite picture the picture panel shows.
 #include <QImage>
 #include <QRect>
-#include <exception>
-#include <string>
 
-#include "frame/Mylog.h"
+#include "frame/Guarded.h"
+#include "platform/media/VideoSurface.h"
 #include "player/CameraViews.h"
 #include "player/VideoView.h"
+
+using namespace kestrova::player;
 
 namespace {
 
 QRect ToQRect(const ViewRect& r) { return {QPoint(r.Left, r.Top), QSize(r.Width(), r.Height())}; }
 
-void LogViewError(const char* where, const std::exception& e) {
-    LogErrorLine(std::string(where) + e.what());
-}
-
 }  // namespace
 
 void TPlayControl::ShowChanel(std::int32_t mode) {
-    try {
+    Guarded("TPlayControl::ShowChanel", [&] {
         if (!IsScreenMode(mode)) mode = ScreenModeFourCameras;
         long nativeWidth = 0;
         long nativeHeight = 0;
@@ -35,21 +32,21 @@ void TPlayControl::ShowChanel(std::int32_t mode) {
             WindowlessControl->SetVideoPosition(nullptr, &destination);
         }
         ScreenMode = mode;
-    } catch (const std::exception& e) {
-        LogViewError("TPlayControl::ShowChanel ERROR:", e);
-    }
+    });
+}
+
+bool TPlayControl::PictureShown() const {
+    return WindowlessControl && WindowlessControl->Frames()->Count() > 0;
 }
 
 void TPlayControl::TimerRefreshTimer() {
-    try {
+    Guarded("TPlayControl::FormPaint", [&] {
         if (DriveReady() && WindowlessControl) WindowlessControl->RepaintVideo();
-    } catch (const std::exception& e) {
-        LogErrorLine(std::string("TPlayControl::FormPaint ERROR:") + e.what());
-    }
+    });
 }
 
 void TPlayControl::FormCreate(std::int32_t cameraLayout) {
-    try {
+    Guarded("TPlayControl::FormCreate", [&] {
         Timer1.SetEnabled(false);
         // The picture is drawn again at least once a second while the card is there.
         TimerRefresh.SetOnTimer([this] { TimerRefreshTimer(); });
@@ -68,13 +65,11 @@ void TPlayControl::FormCreate(std::int32_t cameraLayout) {
                 ShowChanel(twoCameras ? ScreenModeTwoCameras : ScreenModeFourCameras);
             }
         }
-    } catch (const std::exception& e) {
-        LogViewError("TPlayControl::FormCreate ERROR:", e);
-    }
+    });
 }
 
 bool TPlayControl::SaveBMP(const QString& fileName, bool print) {
-    try {
+    return GuardedOr("TPlayControl::SaveBMP", false, [&]() -> bool {
         if (!WindowlessControl) return false;
         long width = 0;
         long height = 0;
@@ -85,20 +80,15 @@ bool TPlayControl::SaveBMP(const QString& fileName, bool print) {
         if (WindowlessControl->GetCurrentImage(frame) != kestrova::media::S_OK || frame.isNull())
             return false;
         return SaveStillImage(frame, ScreenMode, fileName, print);
-    } catch (const std::exception& e) {
-        LogViewError("TPlayControl::SaveBMP ERROR:", e);
-        return false;
-    }
+    });
 }
 
 void TPlayControl::ResizeView() {
-    try {
+    Guarded("TPlayControl::ShowChanel", [&] {
         if (parentWidget() != nullptr) resize(parentWidget()->size());
         ViewHeight = height();
         ViewWidth = width();
         ShowChanel(ScreenMode);
         emit volumePositionChanged(GetVolume());
-    } catch (const std::exception& e) {
-        LogViewError("TPlayControl::ShowChanel ERROR:", e);
-    }
+    });
 }

@@ -31,6 +31,8 @@
 #include "tests/support/PlayerFixture.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
+using namespace kestrova::player;
+
 namespace kestrova::test {
 namespace {
 

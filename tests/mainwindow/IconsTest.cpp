@@ -27,6 +27,8 @@
 #include "reports/TimerSet.h"
 #include "tests/support/PlayerFixture.h"
 
+using namespace kestrova::player;
+
 namespace kestrova::test {
 namespace {
 

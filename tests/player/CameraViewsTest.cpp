@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace kestrova::player;
+
 namespace {
 
 const QColor TopLeft(255, 0, 0);

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace second_window;
+using namespace kestrova::player;
 
 // left, top, right, bottom
 ViewRect R(int l, int t, int r, int b) { return {l, t, r, b}; }

@@ -11,6 +11,7 @@
 #include "tests/support/PlayerFixture.h"
 
 using namespace kestrova::media;
+using namespace kestrova::player;
 
 namespace kestrova::test {
 namespace {
@@ -276,7 +277,7 @@ TEST_F(SecondWindowTest, AResizeByTheWindowManagerKeepsThePicturesRatio) {
     EXPECT_EQ(window->size(), QSize(400, 300));
     EXPECT_EQ(window->VideoHost->geometry(), QRect(0, 0, 400, 300));
     ViewRect proposed{0, 0, 10, 338};
-    window->Sizing(second_window::EdgeBottom, proposed);
+    window->Sizing(EdgeBottom, proposed);
     EXPECT_EQ(proposed, (ViewRect{0, 0, 416, 338}));
     window->Sizing(0, proposed);
     EXPECT_EQ(proposed, (ViewRect{0, 0, 416, 338}));
