@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
             player.PlayFile(clip);
             Pump(300);
             if (open) {
-                player.StoppedOnce = true;
+                player.Media().StoppedOnce = true;
                 player.Panel9DblClick();
                 Pump(300);
             }
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         // Moves while both graphs run, against a plain window's.
         player.StopMedia();
         player.PlayFile(clip);
-        player.StoppedOnce = true;
+        player.Media().StoppedOnce = true;
         player.Panel9DblClick();
         player.RunMedia();
         Pump(300);

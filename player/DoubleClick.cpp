@@ -137,7 +137,7 @@ void TForm1::InitGraph(const QString& path) {
     MediaSeeking = graph_->MediaSeeking();
     LastResult = RenderFile(path);
 
-    REFERENCE_TIME position = PlayControl != nullptr ? PlayControl->DblClickPosition : 0;
+    REFERENCE_TIME position = PlayControl != nullptr ? PlayControl->Media().DblClickPosition : 0;
     LastResult = MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                                             AM_SEEKING_NoPositioning);
     // The sound comes from the player only (this graph has no sound branch either).
@@ -268,7 +268,8 @@ void TForm1::Dispatch(kestrova::platform::WindowMessage& message) {
         case WM_ENLARGED_PLAY:
             if (!MediaControl) return;
             if (PlayState == 2) {
-                REFERENCE_TIME position = PlayControl != nullptr ? PlayControl->RunPosition : 0;
+                REFERENCE_TIME position =
+                    PlayControl != nullptr ? PlayControl->Media().RunPosition : 0;
                 if (MediaSeeking)
                     MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                                                AM_SEEKING_NoPositioning);
@@ -368,7 +369,7 @@ bool TForm1::FormCloseQuery() {
     if (PlayControl != nullptr) {
         if (PlayControl->Panel9 != nullptr) PlayControl->Panel9->show();
         PlayControl->EnableViewButtons(true);
-        PlayControl->StoppedOnce = PlayState == 0;
+        PlayControl->Media().StoppedOnce = PlayState == 0;
     }
     Fitted = false;
     ApplyTrackSizes();
@@ -473,7 +474,7 @@ void TForm1::changeEvent(QEvent* event) {
 // The player's side: the double-click on its picture opens this window.
 
 void TPlayControl::Panel9DblClick() {
-    if (!(PlayState == 1 || PlayState == 2 || StoppedOnce)) return;
+    if (!(PlayState == 1 || PlayState == 2 || playback_.StoppedOnce)) return;
     if (!MediaControl || !MediaSeeking || !SourceFilter || Form1 == nullptr) return;
     Panel9->hide();
     Form1->show();
@@ -482,7 +483,7 @@ void TPlayControl::Panel9DblClick() {
     MediaControl->Pause();
     REFERENCE_TIME position = 0;
     MediaSeeking->GetCurrentPosition(&position);
-    DblClickPosition = position;
+    playback_.DblClickPosition = position;
     EnableViewButtons(false);
     // The recording the player opened (the list's current one), by the path it was given.
     QString path = currentFile_;

@@ -69,7 +69,7 @@ void TPlayControl::ConfigureSeekbar() {
                                           : kestrova::catalogue::LengthTextOfDuration(
                                                 static_cast<std::uint32_t>(MediaDuration));
         }
-        if (OpenAtEnd) {
+        if (playback_.OpenAtEnd) {
             emit trackPositionChanged(1.0);
             emit timeTextChanged(TotalText + QLatin1Char('/') + TotalText);
         } else {

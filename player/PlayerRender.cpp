@@ -47,7 +47,7 @@ int TPlayControl::RenderWMFile(const QString& path) {
     if (!DriveReady()) return E_FAIL;
     const auto failed = [this] {
         RemoveSource();
-        FileLoaded = false;
+        playback_.FileLoaded = false;
         return int{E_FAIL};
     };
     return GuardedOr("TPlayControl::RenderWMFile", failed, [&]() -> int {
@@ -72,12 +72,12 @@ int TPlayControl::RenderWMFile(const QString& path) {
         GraphBuilder->AddNativeSourceFilter(native, QStringLiteral("ASF Reader"), SourceFilter);
         if (SecondShowing()) SecondView->Rebuild(path);
         if (!SourceFilter) {
-            FileLoaded = false;
+            playback_.FileLoaded = false;
             return NotARecording;
         }
         const HRESULT r = RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
-        FileLoaded = true;
-        FrameStep = 2000000;
+        playback_.FileLoaded = true;
+        playback_.FrameStep = 2000000;
         return r;
     });
 }
@@ -143,7 +143,7 @@ HRESULT TPlayControl::RenderDummyFile(const QString& path) {
         return E_FAIL;
     };
     return GuardedOr("TPlayControl::RenderDummyFile", failed, [&]() -> HRESULT {
-        FileLoaded = false;
+        playback_.FileLoaded = false;
         if (!MediaControl || !GraphBuilder) return 0;
         if (SourceFilter) {
             MediaControl->Stop();
@@ -176,7 +176,7 @@ int TPlayControl::PrepareMedia(const QString& path) {
         if (!DriveReady() || !MediaControl) return 0;
         const int r = RenderWMFile(path);
         if (r < 0) return r;
-        MediaPrepared = true;
+        playback_.MediaPrepared = true;
         MediaDuration = 0;
         if (MediaSeeking) {
             REFERENCE_TIME duration = 0;
@@ -185,7 +185,8 @@ int TPlayControl::PrepareMedia(const QString& path) {
         MediaControl->StopWhenReady();
         if (SecondShowing()) SecondView->StopWhenReady();
         std::int64_t p = 0;
-        if (OpenAtEnd) p = std::max<std::int64_t>(0, MediaDuration - std::int64_t{FrameStep});
+        if (playback_.OpenAtEnd)
+            p = std::max<std::int64_t>(0, MediaDuration - std::int64_t{playback_.FrameStep});
         const HRESULT seek = DriveReady() ? Seek(p) : 0;
         if (SecondShowing()) SecondView->Seek(p);
         MediaControl->StopWhenReady();

@@ -44,7 +44,7 @@ TPlayControl::TPlayControl(QWidget* owner) : QWidget(owner) {
         Panel9->setGeometry(rect());
         Panel9->installEventFilter(this);
 
-        NotPlaying = true;
+        playback_.NotPlaying = true;
         Timer1.SetEnabled(false);
         Timer1.SetInterval(100);
         Timer1.SetOnTimer([this] { Timer1Timer(); });
@@ -52,8 +52,8 @@ TPlayControl::TPlayControl(QWidget* owner) : QWidget(owner) {
         TimerSpeed.SetOnTimer([this] { TimerSpeedTimer(); });
         TimerRefresh.SetInterval(1000);
 
-        Loader = std::make_unique<TDataLoad>(telemetryReader());
-        FileInfo = std::make_unique<TAsfFileInfo>();
+        playback_.Loader = std::make_unique<TDataLoad>(telemetryReader());
+        playback_.FileInfo = std::make_unique<TAsfFileInfo>();
         if (QCoreApplication* application = QCoreApplication::instance())
             connect(application, &QCoreApplication::aboutToQuit, this, [this] { EndLoader(); });
         IninGraph();
@@ -81,12 +81,12 @@ TPlayControl::~TPlayControl() {
     Graph.reset();
     VmrFilter.reset();
     QThread::msleep(100);
-    FileInfo.reset();
+    playback_.FileInfo.reset();
     LogDebugLine("-----------------TPlayControl::~TPlayControl END ----------");
 }
 
 void TPlayControl::EndLoader() {
-    Loader.reset();
+    playback_.Loader.reset();
     telemetryWanted_ = false;
 }
 
@@ -121,7 +121,7 @@ HRESULT TPlayControl::RunMedia() {
             MediaSeeking->GetCurrentPosition(&p);
             if (DriveReady()) Seek(p);
             if (SecondShowing()) {
-                RunPosition = p;
+                playback_.RunPosition = p;
                 SecondView->Seek(p);
             }
         }
@@ -132,7 +132,7 @@ HRESULT TPlayControl::RunMedia() {
                          static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
             return r;
         }
-        PlayState = 2;
+        playback_.SetPlayState(2);
         postSnapshotLock(1);
         return r;
     });
@@ -148,7 +148,7 @@ HRESULT TPlayControl::StopMedia() {
                          static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
             return r;
         }
-        PlayState = 0;
+        playback_.SetPlayState(0);
         postSnapshotLock(0);
         return r;
     });
@@ -162,7 +162,7 @@ HRESULT TPlayControl::PauseMedia() {
         const HRESULT r = MediaControl->Pause();
         if (SecondShowing()) SecondView->Pause();
         if (SUCCEEDED(r))
-            PlayState = 1;
+            playback_.SetPlayState(1);
         else
             RetailOutput("PauseMedia Error (%08lx)!\r\n",
                          static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
@@ -171,29 +171,29 @@ HRESULT TPlayControl::PauseMedia() {
 }
 
 void TPlayControl::RequestTelemetry() {
-    if (!Loader || !FileInfo) return;
-    if (Loader->Busy()) {
+    if (!playback_.Loader || !playback_.FileInfo) return;
+    if (playback_.Loader->Busy()) {
         // The holder belongs to the running load; ask for this recording once it is idle.
         telemetryWanted_ = true;
         return;
     }
     telemetryWanted_ = false;
-    FileInfo->Loaded = false;
-    FileInfo->FileName = currentFile_;
-    FileInfo->NativeFileName = currentNative_;
-    Loader->NotifyLoadGInfo(*FileInfo, this);
+    playback_.FileInfo->Loaded = false;
+    playback_.FileInfo->FileName = currentFile_;
+    playback_.FileInfo->NativeFileName = currentNative_;
+    playback_.Loader->NotifyLoadGInfo(*playback_.FileInfo, this);
 }
 
 bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) {
     if (!DriveReady()) return false;
     // Whatever the open gives, the next recording opens at its start and resumes as usual.
-    const bool advancedPastEnd = AdvancedPastEnd;
-    const bool openAtEnd = OpenAtEnd;
+    const bool advancedPastEnd = playback_.AdvancedPastEnd;
+    const bool openAtEnd = playback_.OpenAtEnd;
     struct ClearFlags {
         TPlayControl& player;
         ~ClearFlags() {
-            player.OpenAtEnd = false;
-            player.AdvancedPastEnd = false;
+            player.Media().OpenAtEnd = false;
+            player.Media().AdvancedPastEnd = false;
         }
     } clearFlags{*this};
     return GuardedOr("TPlayControl::PlayFile", false, [&]() -> bool {
@@ -202,8 +202,8 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
         currentNative_ = nativePath;
         RequestTelemetry();
         const int r = PrepareMedia(path);
-        OpenAtEnd = false;
-        AdvancedPastEnd = false;
+        playback_.OpenAtEnd = false;
+        playback_.AdvancedPastEnd = false;
         if (r < 0) {
             PrepareDummyMedia();
             if (MediaControl) {
@@ -223,15 +223,15 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
             return false;
         }
         emit trackEnabledChanged(true);
-        TimerSpeed.SetInterval(FrameStep / 10000);
+        TimerSpeed.SetInterval(playback_.FrameStep / 10000);
         // Bar and label show a recording cued at its end at the end.
-        OpenAtEnd = openAtEnd;
+        playback_.OpenAtEnd = openAtEnd;
         ConfigureSeekbar();
-        OpenAtEnd = false;
-        if (advancedPastEnd && PlayRate == 1.0F) return true;
+        playback_.OpenAtEnd = false;
+        if (advancedPastEnd && playback_.PlayRate == 1.0F) return true;
         if (openAtEnd) return true;
         if (PlayState == 1 || PlayState == 2) {
-            NotPlaying = true;
+            playback_.NotPlaying = true;
             ImagePlayClick();
             SetHint(kHintPause);
         }
@@ -242,38 +242,38 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
 void TPlayControl::ImagePlayClick(QObject* /*sender*/) {
     if (!DriveReady()) return;
     Guarded("TPlayControl::ImagePlayClick", [&] {
-        if (NotPlaying) {
-            NotPlaying = false;
+        if (playback_.NotPlaying) {
+            playback_.NotPlaying = false;
             if (!RowSelected()) {
                 ShowMessage(8);
-                NotPlaying = true;
+                playback_.NotPlaying = true;
                 return;
             }
-            if (!SourceFilter || !FileLoaded) {
-                NotPlaying = true;
+            if (!SourceFilter || !playback_.FileLoaded) {
+                playback_.NotPlaying = true;
                 ShowMessage(7);
                 return;
             }
             if (ListControl != nullptr) ListControl->SetFolderChangeEnabled(false);
-            if (PlayRate == 1.0F) {
+            if (playback_.PlayRate == 1.0F) {
                 if (FAILED(RunMedia()))
-                    NotPlaying = true;
+                    playback_.NotPlaying = true;
                 else
                     Timer1.SetEnabled(true);
                 return;
             }
             if (FAILED(RunMedia())) {
-                NotPlaying = true;
+                playback_.NotPlaying = true;
                 return;
             }
             const HRESULT paused = PauseMedia();
             TimerSpeed.SetEnabled(true);
             postSnapshotLock(1);
-            if (FAILED(paused)) NotPlaying = true;
+            if (FAILED(paused)) playback_.NotPlaying = true;
             return;
         }
         TimerSpeed.SetEnabled(false);
-        NotPlaying = true;
+        playback_.NotPlaying = true;
         if (ListControl != nullptr) ListControl->SetFolderChangeEnabled(true);
         PauseMedia();
         Timer1.SetEnabled(false);
@@ -285,7 +285,7 @@ void TPlayControl::ImageStopClick(QObject* /*sender*/) {
     // the rewind needs the drive.
     Guarded("TPlayControl::ImageStopClick", [&] {
         if (PlayState == 1 || PlayState == 2) {
-            NotPlaying = true;
+            playback_.NotPlaying = true;
             Timer1.SetEnabled(false);
             TimerSpeed.SetEnabled(false);
             StopMedia();
@@ -303,7 +303,7 @@ void TPlayControl::ImageStopClick(QObject* /*sender*/) {
             if (ListControl != nullptr) ListControl->SetFolderChangeEnabled(true);
         }
         SetHint(kHintPlay);
-        StoppedOnce = true;
+        playback_.StoppedOnce = true;
     });
 }
 
@@ -313,8 +313,8 @@ void TPlayControl::ImageComaPreClick(QObject* /*sender*/) {
             ShowMessage(8);
             return;
         }
-        if (!SourceFilter || !FileLoaded) return;
-        if (!NotPlaying) ImagePlayClick();
+        if (!SourceFilter || !playback_.FileLoaded) return;
+        if (!playback_.NotPlaying) ImagePlayClick();
         PlayPrevFrame();
         if (PlayState == 0 && MediaControl) MediaControl->StopWhenReady();
     });
@@ -326,8 +326,8 @@ void TPlayControl::ImageComaNextClick(QObject* /*sender*/) {
             ShowMessage(8);
             return;
         }
-        if (!SourceFilter || !FileLoaded) return;
-        if (!NotPlaying) ImagePlayClick();
+        if (!SourceFilter || !playback_.FileLoaded) return;
+        if (!playback_.NotPlaying) ImagePlayClick();
         PlayNextFrame(true);
         if (PlayState == 0 && MediaControl) MediaControl->StopWhenReady();
     });
@@ -338,9 +338,9 @@ void TPlayControl::PlayPrevFrame() {
     Guarded("TPlayControl::PlayPrevFrame", [&] {
         REFERENCE_TIME position = 0;
         if (!MediaSeeking || FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
-        const REFERENCE_TIME p = position - FrameStep;
+        const REFERENCE_TIME p = position - playback_.FrameStep;
         if (p < 0) {
-            OpenAtEnd = true;
+            playback_.OpenAtEnd = true;
             if (ListControl != nullptr) ListControl->PlayPrevFile();
             return;
         }
@@ -364,11 +364,11 @@ void TPlayControl::PlayNextFrame(bool single) {
         REFERENCE_TIME position = 0;
         if (!MediaSeeking || FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
         REFERENCE_TIME p =
-            single
-                ? position + FrameStep
-                : position + static_cast<REFERENCE_TIME>(static_cast<double>(FrameStep) * PlayRate);
+            single ? position + playback_.FrameStep
+                   : position + static_cast<REFERENCE_TIME>(
+                                    static_cast<double>(playback_.FrameStep) * playback_.PlayRate);
         if (p > MediaDuration) {
-            AdvancedPastEnd = true;
+            playback_.AdvancedPastEnd = true;
             if (ListControl != nullptr) ListControl->PlayNextFile();
             return;
         }
@@ -380,10 +380,10 @@ void TPlayControl::PlayNextFrame(bool single) {
         const std::uint32_t t1 = tickCount();
         if (!single) {
             const std::uint32_t elapsed = (t1 - t0) * 10000U;
-            if (elapsed > static_cast<std::uint32_t>(FrameStep))
+            if (elapsed > static_cast<std::uint32_t>(playback_.FrameStep))
                 p = static_cast<REFERENCE_TIME>(
-                    static_cast<double>(elapsed - static_cast<std::uint32_t>(FrameStep)) *
-                        PlayRate +
+                    static_cast<double>(elapsed - static_cast<std::uint32_t>(playback_.FrameStep)) *
+                        playback_.PlayRate +
                     static_cast<double>(p));
         }
         if (DriveReady()) SeekForward(p);
@@ -401,8 +401,8 @@ void TPlayControl::PlayNextFrame(bool single) {
 void TPlayControl::ChangePlaySpeed(float rate) {
     if (!DriveReady()) return;
     Guarded("TPlayControl::ChangePlaySpeed", [&] {
-        PlayRate = rate;
-        emit playRateChanged(PlayRate);
+        playback_.SetRate(rate);
+        emit playRateChanged(playback_.PlayRate);
         if (rate == 1.0F && TimerSpeed.Enabled()) {
             Timer1.SetEnabled(true);
             TimerSpeed.SetEnabled(false);
@@ -410,7 +410,7 @@ void TPlayControl::ChangePlaySpeed(float rate) {
             return;
         }
         if (PlayState == 2) {
-            TimerSpeed.SetInterval(FrameStep / 10000);
+            TimerSpeed.SetInterval(playback_.FrameStep / 10000);
             TimerSpeed.SetEnabled(true);
             Timer1.SetEnabled(false);
             PauseMedia();
@@ -419,10 +419,14 @@ void TPlayControl::ChangePlaySpeed(float rate) {
     });
 }
 
-void TPlayControl::ImageSpeedUpClick(QObject* /*sender*/) { ChangePlaySpeed(PlayRate * 2.0F); }
-void TPlayControl::ImageSpeedDownClick(QObject* /*sender*/) { ChangePlaySpeed(PlayRate * 0.5F); }
+void TPlayControl::ImageSpeedUpClick(QObject* /*sender*/) {
+    ChangePlaySpeed(playback_.PlayRate * 2.0F);
+}
+void TPlayControl::ImageSpeedDownClick(QObject* /*sender*/) {
+    ChangePlaySpeed(playback_.PlayRate * 0.5F);
+}
 void TPlayControl::ImageSpeedNoneClick(QObject* /*sender*/) {
-    if (PlayRate != 1.0F) ChangePlaySpeed(1.0F);
+    if (playback_.PlayRate != 1.0F) ChangePlaySpeed(1.0F);
 }
 
 void TPlayControl::TimerSpeedTimer(QObject* /*sender*/) {
@@ -518,7 +522,7 @@ void TPlayControl::OnGInfoLoadEnd(kestrova::platform::WindowMessage& message) {
         // This recording's telemetry is the views' now: no request of it is left to make, or the
         // loader would fill the holder again while they read it.
         telemetryWanted_ = false;
-        emit telemetryLoaded(FileInfo.get());
+        emit telemetryLoaded(playback_.FileInfo.get());
     });
 }
 

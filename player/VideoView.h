@@ -14,6 +14,7 @@
 #include "platform/WindowMessage.h"
 #include "platform/media/FilterGraph.h"
 #include "platform/media/WindowlessVideoControl.h"
+#include "player/Playback.h"
 #include "recording/DataLoad.h"
 #include "recording/GpsInfo.h"
 
@@ -184,19 +185,12 @@ public:
     kestrova::media::FilterPtr TeeFilter;
 
     // ---- State ----
+    // The knob's position last shown, and the time label's total.
     std::int32_t LastBarValue = 0;
-    bool OpenAtEnd = false;
-    bool AdvancedPastEnd = false;
     QString TotalText;
-    float PlayRate = 1.0F;
-    bool NotPlaying = true;
-    bool MediaPrepared = false;
-    bool FileLoaded = false;
-    bool StoppedOnce = false;
-    std::int64_t RunPosition = 0;
-    std::int32_t FrameStep = 2000000;
-    std::unique_ptr<TDataLoad> Loader;
-    std::unique_ptr<TAsfFileInfo> FileInfo;
+    // The playback: the play state, rate and position, the telemetry holder.
+    [[nodiscard]] kestrova::player::Playback& Media() { return playback_; }
+    [[nodiscard]] const kestrova::player::Playback& Media() const { return playback_; }
 
     kestrova::platform::Timer Timer1;
     kestrova::platform::Timer TimerSpeed;
@@ -205,8 +199,6 @@ public:
 
     // The second video window while it exists (not owned).
     IPlayerSecondView* SecondView = nullptr;
-    // Where the player's graph stood when the second window opened (100 ns).
-    std::int64_t DblClickPosition = 0;
     // The double-click on the picture: opens the second window on the current recording while
     // one plays, is paused, or the stop button was used since the list was last filled.
     void Panel9DblClick();
@@ -216,13 +208,13 @@ public:
     // ---- The play state as the other forms read it ----
     // The play rate; not playing at normal speed nor stepping (paused or stopped); the stop
     // button used since the list was last filled; a recording prepared in the graph.
-    [[nodiscard]] float Rate() const { return PlayRate; }
-    [[nodiscard]] bool IsNotPlaying() const { return NotPlaying; }
-    [[nodiscard]] bool HasStoppedOnce() const { return StoppedOnce; }
-    [[nodiscard]] bool IsMediaPrepared() const { return MediaPrepared; }
+    [[nodiscard]] float Rate() const { return playback_.PlayRate; }
+    [[nodiscard]] bool IsNotPlaying() const { return playback_.NotPlaying; }
+    [[nodiscard]] bool HasStoppedOnce() const { return playback_.StoppedOnce; }
+    [[nodiscard]] bool IsMediaPrepared() const { return playback_.MediaPrepared; }
     // The recording's telemetry holder (the one telemetryLoaded hands over); the position timer
     // moves its sample cursor.
-    [[nodiscard]] TAsfFileInfo* Telemetry() const { return FileInfo.get(); }
+    [[nodiscard]] TAsfFileInfo* Telemetry() const { return playback_.FileInfo.get(); }
     // The renderer has drawn a frame of the recording.
     [[nodiscard]] bool PictureShown() const;
     // The speed and position timers, as the position bar holds them during a drag.
@@ -230,7 +222,7 @@ public:
     void SetSpeedTimerOn(bool on) { TimerSpeed.SetEnabled(on); }
     void SetPositionTimerOn(bool on) { Timer1.SetEnabled(on); }
     // The list was filled again: the stop button counts as not used since.
-    void ClearStoppedOnce() { StoppedOnce = false; }
+    void ClearStoppedOnce() { playback_.StoppedOnce = false; }
 
     // ---- Seams for tests ----
     // Where RetailOutput's text goes (the log when empty).
@@ -285,6 +277,7 @@ private:
     void OnLoaderIdle();
     void RequestTelemetry();
 
+    kestrova::player::Playback playback_;
     // The mixer's bounds and the last step read or set (the volume).
     std::int32_t VolumeCache = 0;
     std::int64_t VolumeMin = 0;

@@ -88,7 +88,8 @@ protected:
         PasswordOK = true;
         return RunUntil([this] {
             QImage shown;
-            return listForm->SelectedRow() == 0 && player->FileLoaded && player->MediaPrepared &&
+            return listForm->SelectedRow() == 0 && player->Media().FileLoaded &&
+                   player->Media().MediaPrepared &&
                    player->WindowlessControl->GetCurrentImage(shown) == media::S_OK;
         });
     }
@@ -150,7 +151,7 @@ TEST_F(WiringTest, TheGraphShowsTheLoadedTelemetryAndIsClearedByListAndPlayer) {
     EXPECT_TRUE(main->TimerGps->Enabled());
     EXPECT_EQ(main->LastGpsTime, -1);
     EXPECT_EQ(main->LastPosMs, -1);
-    const TAsfFileInfo& info = *player->FileInfo;
+    const TAsfFileInfo& info = *player->Media().FileInfo;
     int speeds = 0;
     for (const auto& gps : *info.GpsInfoList) speeds += gps->Speed.empty() ? 0 : 1;
     EXPECT_EQ(chart.Series(TGraphControl::SeriesGZ).Count(),
@@ -159,7 +160,7 @@ TEST_F(WiringTest, TheGraphShowsTheLoadedTelemetryAndIsClearedByListAndPlayer) {
 
     emit listForm->graphClearRequested();
     EXPECT_EQ(chart.Series(TGraphControl::SeriesGZ).Count(), 0u);
-    graph->SetGraphData(player->FileInfo.get());
+    graph->SetGraphData(player->Media().FileInfo.get());
     ASSERT_GT(chart.Series(TGraphControl::SeriesGZ).Count(), 0u);
     emit player->recordingOpening();
     EXPECT_EQ(chart.Series(TGraphControl::SeriesGZ).Count(), 0u);
@@ -170,9 +171,10 @@ TEST_F(WiringTest, TheGraphShowsTheLoadedTelemetryAndIsClearedByListAndPlayer) {
 // plays all the same.
 TEST_F(WiringTest, AFailedTelemetryLoadLeavesThePositionTimerOffAndTheRecordingPlays) {
     // The reader's failure code for a recording it cannot read.
-    player->Loader = std::make_unique<TDataLoad>([](const QString&, TAsfFileInfo&) { return 3; });
+    player->Media().Loader =
+        std::make_unique<TDataLoad>([](const QString&, TAsfFileInfo&) { return 3; });
     ASSERT_TRUE(OpenedFirstRow());
-    ASSERT_TRUE(RunUntil([this] { return !player->Loader->Busy(); }));
+    ASSERT_TRUE(RunUntil([this] { return !player->Media().Loader->Busy(); }));
     RunUntil([] { return false; }, 100);
     EXPECT_FALSE(main->TimerGps->Enabled());
     EXPECT_EQ(graph->ChartSD->Model().Series(TGraphControl::SeriesGZ).Count(), 0u);
@@ -185,14 +187,15 @@ TEST_F(WiringTest, AFailedTelemetryLoadLeavesThePositionTimerOffAndTheRecordingP
 // answer reaches neither the graph view nor the position timer.
 TEST_F(WiringTest, DestroyingThePlayerDuringALoadNeitherHangsNorReachesTheViews) {
     std::atomic<bool> reading{false};
-    player->Loader = std::make_unique<TDataLoad>([&reading](const QString&, TAsfFileInfo& info) {
-        reading = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        auto sample = std::make_unique<TGSensorInfo>();
-        sample->GZ = 0.3F;
-        info.AddGSensorInfo(std::move(sample));
-        return 0;
-    });
+    player->Media().Loader =
+        std::make_unique<TDataLoad>([&reading](const QString&, TAsfFileInfo& info) {
+            reading = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            auto sample = std::make_unique<TGSensorInfo>();
+            sample->GZ = 0.3F;
+            info.AddGSensorInfo(std::move(sample));
+            return 0;
+        });
     PasswordOK = true;
     ASSERT_TRUE(RunUntil([&reading] { return reading.load(); }));
     player.reset();
@@ -217,7 +220,7 @@ TEST_F(WiringTest, FirstRowOpensCuedAndNothingPlays) {
     EXPECT_EQ(ListControl->currentPath, first);
     EXPECT_EQ(ListControl->SelectedRow(), 0);
     EXPECT_EQ(PlayState, 0);
-    EXPECT_TRUE(player->NotPlaying);
+    EXPECT_TRUE(player->Media().NotPlaying);
     EXPECT_TRUE(main->ImagePlay->isEnabled());
     EXPECT_TRUE(main->ImageZoom3->isEnabled());  // four cameras
     EXPECT_TRUE(main->ImageTrack->isEnabled());
@@ -234,10 +237,10 @@ TEST_F(WiringTest, TransportButtonsReachThePlayer) {
     Click(main->ImageStop);
     EXPECT_EQ(PlayState, 0);
     Click(main->ImageSpeedUp);
-    EXPECT_EQ(player->PlayRate, 2.0F);
+    EXPECT_EQ(player->Media().PlayRate, 2.0F);
     EXPECT_EQ(main->LabelSpeed->text(), QStringLiteral("×2   "));
     Click(main->ImageSpeedNone);
-    EXPECT_EQ(player->PlayRate, 1.0F);
+    EXPECT_EQ(player->Media().PlayRate, 1.0F);
     EXPECT_EQ(main->LabelSpeed->text(), QStringLiteral("×1   "));
 }
 
@@ -361,7 +364,7 @@ TEST_F(WiringTest, ARecordingWhoseNameIsNoTextOpensFromTheList) {
     listForm->SelectRow(row);
     ASSERT_TRUE(
         RunUntil([&] { return ListControl->currentPath == listForm->Model->FullPath(row); }));
-    EXPECT_TRUE(player->FileLoaded);
+    EXPECT_TRUE(player->Media().FileLoaded);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -538,7 +541,7 @@ TEST_P(DeletingThePlayingRow, LeavesTheNextOneCued) {
     EXPECT_EQ(ListControl->currentPath, second);
     EXPECT_EQ(listForm->SelectedRow(), 0);
     EXPECT_EQ(PlayState, 0);
-    EXPECT_TRUE(player->NotPlaying);
+    EXPECT_TRUE(player->Media().NotPlaying);
     EXPECT_FALSE(player->TimerSpeed.Enabled());
     EXPECT_FALSE(player->Timer1.Enabled());
 }

@@ -185,7 +185,7 @@ protected:
     // What a click can change, in one line.
     std::string Snapshot() const {
         std::ostringstream s;
-        s << "state " << PlayState << " rate " << player->PlayRate << " mode " << ScreenMode
+        s << "state " << PlayState << " rate " << player->Media().PlayRate << " mode " << ScreenMode
           << " layout " << main->CameraLayout << " hint '"
           << main->ImagePlay->toolTip().toStdString() << "' messages " << messages.size()
           << " still " << asks << " print " << printer.asks << " folder " << folderAsks << " hooks";
@@ -224,7 +224,7 @@ TEST_F(IconsTest, SpeedButtonsAndRateLabelFollowThePlayRate) {
                  {0.0625001F, true, true, u8"×16  "}};  // not in the table: the label stays
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
-        player->PlayRate = c.rate;
+        player->Media().PlayRate = c.rate;
         main->UpdateSpeedButtons();
         EXPECT_EQ(main->ImageSpeedDown->isEnabled(), c.slower);
         EXPECT_EQ(main->ImageSpeedUp->isEnabled(), c.faster);
@@ -232,10 +232,10 @@ TEST_F(IconsTest, SpeedButtonsAndRateLabelFollowThePlayRate) {
                   QString::fromUtf8(reinterpret_cast<const char*>(c.label)));
     }
     // Through the buttons: down to 1/16, then one step up.
-    player->PlayRate = 1.0F;
+    player->Media().PlayRate = 1.0F;
     Open();
     for (int k = 0; k < 4; ++k) Click(main->ImageSpeedDown);
-    EXPECT_EQ(player->PlayRate, 0.0625F);
+    EXPECT_EQ(player->Media().PlayRate, 0.0625F);
     EXPECT_FALSE(main->ImageSpeedDown->isEnabled());
     EXPECT_TRUE(main->ImageSpeedUp->isEnabled());
     EXPECT_EQ(main->LabelSpeed->text(), QStringLiteral("×1/16"));
@@ -552,9 +552,9 @@ TEST_F(IconsTest, TheSnapshotLockSwitchesTheStillImageIconsAndTheRepaint) {
     // The repaint needs prepared media.
     post(0);
     QCoreApplication::sendPostedEvents(main.get());
-    player->MediaPrepared = false;
+    player->Media().MediaPrepared = false;
     Settle(300);
-    player->MediaPrepared = true;
+    player->Media().MediaPrepared = true;
     EXPECT_EQ(repaints.count, 1);
     EXPECT_FALSE(main->Timer1->Enabled());
 }

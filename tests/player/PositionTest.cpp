@@ -295,7 +295,7 @@ TEST_F(PositionTest, OpeningARecordingPreparesBarAndLabel) {
     EXPECT_EQ(Label(), QStringLiteral("00:00:00/00:00:01"));
     // Cued at the end: the knob at the right end and the whole length shown twice.
     list.Select(0);
-    player->OpenAtEnd = true;
+    player->Media().OpenAtEnd = true;
     ASSERT_TRUE(player->PlayFile(plain));
     EXPECT_EQ(Label(), QStringLiteral("00:00:02/00:00:02"));
     EXPECT_EQ(KnobLeft(), 1058);

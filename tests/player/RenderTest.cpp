@@ -44,25 +44,25 @@ TEST_F(RenderTest, FailuresGiveTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(player->PrepareMedia(c.path), c.result);
-        EXPECT_EQ(player->FileLoaded, c.loadedAfter);
+        EXPECT_EQ(player->Media().FileLoaded, c.loadedAfter);
         EXPECT_EQ(player->SourceFilter, nullptr);
-        EXPECT_FALSE(player->MediaPrepared);
+        EXPECT_FALSE(player->Media().MediaPrepared);
     }
     // A missing file leaves FileLoaded as it was.
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
-    EXPECT_TRUE(player->FileLoaded);
+    EXPECT_TRUE(player->Media().FileLoaded);
     EXPECT_EQ(player->PrepareMedia(Path(TestRecordings().plain) + ".gone"),
               TPlayControl::NoRecordingFile);
-    EXPECT_TRUE(player->FileLoaded);
+    EXPECT_TRUE(player->Media().FileLoaded);
     EXPECT_EQ(player->SourceFilter, nullptr);
 }
 
 TEST_F(RenderTest, RecordingIsCuedAtItsFirstFrame) {
     const std::uint64_t seen = Frames();
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
-    EXPECT_TRUE(player->MediaPrepared);
-    EXPECT_TRUE(player->FileLoaded);
-    EXPECT_EQ(player->FrameStep, 2000000);
+    EXPECT_TRUE(player->Media().MediaPrepared);
+    EXPECT_TRUE(player->Media().FileLoaded);
+    EXPECT_EQ(player->Media().FrameStep, 2000000);
     EXPECT_EQ(MediaDuration, 20000000);
     ASSERT_TRUE(WaitFrame(seen));
     EXPECT_EQ(player->WindowlessControl->Frames()->CurrentTime(), 0);
@@ -77,7 +77,7 @@ TEST_F(RenderTest, RecordingIsCuedAtItsFirstFrame) {
 }
 
 TEST_F(RenderTest, OpenAtEndCuesOneStepBeforeTheEnd) {
-    player->OpenAtEnd = true;
+    player->Media().OpenAtEnd = true;
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
     REFERENCE_TIME position = -1;
     player->MediaSeeking->GetCurrentPosition(&position);
@@ -135,7 +135,7 @@ TEST_F(RenderTest, DummyRecordingIsCuedWithNoDuration) {
     const std::uint64_t seen = Frames();
     EXPECT_GE(player->PrepareDummyMedia(), 0);
     EXPECT_EQ(MediaDuration, 0);
-    EXPECT_FALSE(player->FileLoaded);
+    EXPECT_FALSE(player->Media().FileLoaded);
     ASSERT_NE(player->SourceFilter, nullptr);
     ASSERT_TRUE(WaitFrame(seen));
     QImage image;

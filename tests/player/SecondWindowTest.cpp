@@ -58,7 +58,7 @@ protected:
         PlayerTest::SetUp();
         MakePlayer(false);
         PlayControl = player.get();
-        player->RunPosition = 123'456'789;  // 12.3456789 s
+        player->Media().RunPosition = 123'456'789;  // 12.3456789 s
     }
 };
 
@@ -147,7 +147,7 @@ protected:
 TEST_F(SecondWindowTest, NothingOpensAfterAnEmptyScan) {
     Open(Path(TestRecordings().plain));
     ASSERT_EQ(PlayState, 0);
-    player->StoppedOnce = false;
+    player->Media().StoppedOnce = false;
     DoubleClickPicture();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(player->Panel9->isVisible());
@@ -168,7 +168,7 @@ TEST_F(SecondWindowTest, OpensOnThePausedPictureShowsTheSameFrameAndClosesCleanl
     ASSERT_TRUE(window->isVisible());
     EXPECT_FALSE(player->Panel9->isVisible());
     EXPECT_EQ(viewButtons, std::vector<bool>{false});
-    EXPECT_EQ(player->DblClickPosition, paused);
+    EXPECT_EQ(player->Media().DblClickPosition, paused);
     EXPECT_EQ(window->size(), QSize(640, 480));
     EXPECT_EQ(window->VirtualBounds(), QRect((1920 - 656) / 2, (1080 - 518) / 2, 656, 518));
     EXPECT_EQ(window->VideoHost->geometry(), QRect(0, 0, 640, 480));
@@ -210,7 +210,7 @@ TEST_F(SecondWindowTest, OpensOnThePausedPictureShowsTheSameFrameAndClosesCleanl
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(player->Panel9->isVisible());
     EXPECT_EQ(viewButtons, (std::vector<bool>{false, true}));
-    EXPECT_TRUE(player->StoppedOnce);
+    EXPECT_TRUE(player->Media().StoppedOnce);
     EXPECT_FALSE(window->MediaControl);
     EXPECT_FALSE(window->MediaSeeking);
     EXPECT_FALSE(window->VideoWindow);
@@ -235,13 +235,13 @@ TEST_F(SecondWindowTest, OpensWhilePlayingAndARecordingOpenedRebuildsItsGraph) {
     ASSERT_TRUE(window->MediaControl);
     ASSERT_TRUE(RunUntil([&] { return SecondFrames() > 3; }));
     window->close();
-    EXPECT_FALSE(player->StoppedOnce);  // the player still plays
+    EXPECT_FALSE(player->Media().StoppedOnce);  // the player still plays
 }
 
 TEST_F(SecondWindowTest, TheFitIsUndoneExactlyAndClosingWhileFittedUndoesIt) {
     ScreenMode = 2;
     Open(Path(TestRecordings().plain));
-    player->StoppedOnce = true;  // as every fill of the list leaves it
+    player->Media().StoppedOnce = true;  // as every fill of the list leaves it
     DoubleClickPicture();
     ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(640, 240));
@@ -270,7 +270,7 @@ TEST_F(SecondWindowTest, TheFitIsUndoneExactlyAndClosingWhileFittedUndoesIt) {
 // The window manager resized the window: the ratio is put right afterwards, once.
 TEST_F(SecondWindowTest, AResizeByTheWindowManagerKeepsThePicturesRatio) {
     Open(Path(TestRecordings().plain));
-    player->StoppedOnce = true;
+    player->Media().StoppedOnce = true;
     DoubleClickPicture();
     ASSERT_TRUE(window->isVisible());
     window->resize(640, 300);  // the bottom edge (and the right one) dragged
@@ -285,7 +285,7 @@ TEST_F(SecondWindowTest, AResizeByTheWindowManagerKeepsThePicturesRatio) {
 
 TEST_F(SecondWindowTest, MaximiseAndMinimiseAreSizedNotDoneByTheSystem) {
     Open(Path(TestRecordings().plain));
-    player->StoppedOnce = true;  // as every fill of the list leaves it
+    player->Media().StoppedOnce = true;  // as every fill of the list leaves it
     DoubleClickPicture();
     ASSERT_TRUE(window->isVisible());
     window->MaximizeRequest();

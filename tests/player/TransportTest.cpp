@@ -38,7 +38,7 @@ protected:
     }
     void ExpectRow(const Row& row) const {
         EXPECT_EQ(PlayState, row.playState);
-        EXPECT_EQ(player->NotPlaying, row.notPlaying);
+        EXPECT_EQ(player->Media().NotPlaying, row.notPlaying);
         EXPECT_EQ(player->Timer1.Enabled(), row.timer1);
         EXPECT_EQ(player->TimerSpeed.Enabled(), row.timerSpeed);
     }
@@ -68,7 +68,7 @@ TEST_F(TransportTest, PlayPauseStopFollowTheStateTable) {
     player->ImageStopClick();
     ExpectRow(kCued);
     EXPECT_EQ(Position(), 0);
-    EXPECT_TRUE(player->StoppedOnce);
+    EXPECT_TRUE(player->Media().StoppedOnce);
     // Speed play and back: a rate change while playing switches between the rows.
     player->ImagePlayClick();
     player->ChangePlaySpeed(2.0F);
@@ -103,7 +103,7 @@ TEST_F(TransportTest, FrameStepsForwardAndBackAcrossTheStart) {
     EXPECT_EQ(list.Index(), 1);
     EXPECT_EQ(MediaDuration, 20000000);
     EXPECT_EQ(Position(), 18000000);
-    EXPECT_FALSE(player->OpenAtEnd);
+    EXPECT_FALSE(player->Media().OpenAtEnd);
     ExpectRow(kCued);
     // A step onto the end itself stays in the recording; past its end at rate 1 the first row
     // opens at its start and nothing plays.
@@ -113,7 +113,7 @@ TEST_F(TransportTest, FrameStepsForwardAndBackAcrossTheStart) {
     player->ImageComaNextClick();
     EXPECT_EQ(list.Index(), 0);
     EXPECT_EQ(Position(), 0);
-    EXPECT_FALSE(player->AdvancedPastEnd);
+    EXPECT_FALSE(player->Media().AdvancedPastEnd);
     ExpectRow(kCued);
 }
 
@@ -140,7 +140,7 @@ TEST_F(TransportTest, SpeedPlayRunsIntoTheEndAndMovesOnAtTheSameRate) {
         player->ChangePlaySpeed(rate);
         player->ImagePlayClick();
         ASSERT_TRUE(RunUntil([&] { return list.Index() == 1; }, 60000));
-        EXPECT_EQ(player->PlayRate, rate);
+        EXPECT_EQ(player->Media().PlayRate, rate);
         ExpectRow(kSpeedPlay);
         // And on again from the last row to the first, still in speed play.
         ASSERT_TRUE(RunUntil([&] { return list.Index() == 0; }, 60000));
@@ -252,13 +252,13 @@ TEST_F(TransportTest, FailedOpenClearsTheEndFlagsAndShowsItsMessage) {
         messages.clear();
         list.SetRows({c.path});
         list.Select(0);
-        player->OpenAtEnd = true;
-        player->AdvancedPastEnd = true;
+        player->Media().OpenAtEnd = true;
+        player->Media().AdvancedPastEnd = true;
         EXPECT_FALSE(player->PlayFile(c.path));
         EXPECT_EQ(messages, std::vector<int>{c.message});
-        EXPECT_FALSE(player->OpenAtEnd);
-        EXPECT_FALSE(player->AdvancedPastEnd);
-        EXPECT_FALSE(player->FileLoaded);
+        EXPECT_FALSE(player->Media().OpenAtEnd);
+        EXPECT_FALSE(player->Media().AdvancedPastEnd);
+        EXPECT_FALSE(player->Media().FileLoaded);
         ExpectRow(kCued);
     }
 }
