@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
         const auto cuedReading = [&] {
             player.ImageStopClick();
             FILTER_STATE state = State_Stopped;
-            player.MediaControl->GetState(5000, &state);
+            player.Media().MediaControl->GetState(5000, &state);
             QCoreApplication::processEvents();
             const Reading reading = Read();
             player.ImagePlayClick();

@@ -78,11 +78,11 @@ int main(int argc, char** argv) {
     QObject::connect(&player, &TPlayControl::trackScaleChanged, &main, &TMainForm::SetTrackScale);
     QObject::connect(&player, &TPlayControl::timeTextChanged, main.LabelPlayTime, &QLabel::setText);
     player.TrackPosReader = [&main] { return main.GetTrackPos(); };
-    if (!player.PlayFile(recording) || !player.MediaControl) {
+    if (!player.PlayFile(recording) || !player.Media().MediaControl) {
         std::fprintf(stderr, "the recording did not open\n");
         return 1;
     }
-    player.MediaControl->Run();
+    player.Media().MediaControl->Run();
     const auto until = Clock::now() + std::chrono::milliseconds(500);
     while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         present = IsDriveReady(AppDriveRoot) && present;
         checks.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    player.MediaControl->Stop();
+    player.Media().MediaControl->Stop();
 
     const double tick = Median(ticks);
     const double check = Median(checks);

@@ -77,13 +77,13 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner, SizeableFlags) {
     // double-click does: the title bar is the window manager's.
     VideoHost->installEventFilter(this);
 
-    if (PlayControl != nullptr) PlayControl->SecondView = this;
+    if (PlayControl != nullptr) PlayControl->Media().SecondView = this;
 }
 
 TForm1::~TForm1() {
     ReleaseGraph();
-    if (PlayControl != nullptr && PlayControl->SecondView == this)
-        PlayControl->SecondView = nullptr;
+    if (PlayControl != nullptr && PlayControl->Media().SecondView == this)
+        PlayControl->Media().SecondView = nullptr;
     LogDebugLine("TForm1::~TForm1() END");
 }
 
@@ -475,21 +475,23 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TPlayControl::Panel9DblClick() {
     if (!(PlayState == 1 || PlayState == 2 || playback_.StoppedOnce)) return;
-    if (!MediaControl || !MediaSeeking || !SourceFilter || Form1 == nullptr) return;
+    if (!playback_.MediaControl || !playback_.MediaSeeking || !playback_.SourceFilter ||
+        Form1 == nullptr)
+        return;
     Panel9->hide();
     Form1->show();
     Form1->raise();
     Form1->activateWindow();
-    MediaControl->Pause();
+    playback_.MediaControl->Pause();
     REFERENCE_TIME position = 0;
-    MediaSeeking->GetCurrentPosition(&position);
+    playback_.MediaSeeking->GetCurrentPosition(&position);
     playback_.DblClickPosition = position;
     EnableViewButtons(false);
     // The recording the player opened (the list's current one), by the path it was given.
     QString path = currentFile_;
     if (path.isEmpty() && ListControl != nullptr) path = ListControl->currentPath;
     Form1->InitGraph(path);
-    if (PlayState == 2) MediaControl->Run();
+    if (PlayState == 2) playback_.MediaControl->Run();
 }
 
 void TPlayControl::EnableViewButtons(bool enable) { emit viewButtonsEnabledChanged(enable); }

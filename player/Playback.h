@@ -1,6 +1,6 @@
-// The player's playback without its widgets: the play state, rate and position, the recording's
-// telemetry holder. The player form owns one and forwards its transport to it; the other forms
-// follow its signals.
+// The player's playback without its widgets: the filter graph of the run and its filters, the play
+// state, rate and position, the recording's telemetry holder. The player form owns one and forwards
+// its transport to it; the other forms follow its signals.
 #pragma once
 
 #include <QObject>
@@ -9,10 +9,27 @@
 #include <memory>
 #include <string>
 
+#include "platform/media/FilterGraph.h"
+#include "platform/media/WindowlessVideoControl.h"
 #include "recording/DataLoad.h"
 #include "recording/GpsInfo.h"
 
 class TPlayControl;
+
+// The second video window as the player drives it (TForm1, player/DoubleClick.h).
+class IPlayerSecondView {
+public:
+    virtual ~IPlayerSecondView() = default;
+    [[nodiscard]] virtual bool Showing() const = 0;
+    // Releases its graph and builds it again on the file.
+    virtual void Rebuild(const QString& path) = 0;
+    virtual void Seek(kestrova::media::REFERENCE_TIME position) = 0;
+    virtual void StopWhenReady() = 0;
+    virtual void Stop() = 0;
+    virtual void Run() = 0;
+    virtual void Pause() = 0;
+    virtual void WaitForState(long timeoutMs) = 0;
+};
 
 namespace kestrova::player {
 
@@ -50,9 +67,32 @@ public:
     // Where the player's graph stood when the second window opened (100 ns).
     std::int64_t DblClickPosition = 0;
 
+    // ---- The graph ----
+    std::shared_ptr<media::FilterGraph> Graph;  // owner of the graph interfaces below
+    std::shared_ptr<media::IGraphBuilder> GraphBuilder;
+    std::shared_ptr<media::IMediaSeeking> MediaSeeking;
+    std::shared_ptr<media::IMediaControl> MediaControl;
+    std::shared_ptr<media::IMediaEventEx> MediaEventEx;
+    std::shared_ptr<media::WindowlessVideoControl> WindowlessControl;
+    media::FilterPtr SourceFilter;
+    media::FilterPtr VideoDecoder;
+    media::FilterPtr SoundRenderer;
+    media::FilterPtr TeeFilter;
+    // The second video window while it exists (not owned): the transport moves its graph along.
+    IPlayerSecondView* SecondView = nullptr;
+
     // ---- The recording's telemetry ----
     std::unique_ptr<TDataLoad> Loader;
     std::unique_ptr<TAsfFileInfo> FileInfo;
+
+private:
+    friend class ::TPlayControl;
+    // The graph's filters and interfaces that only the player form's graph set-up touches.
+    media::FilterPtr VmrFilter;
+    std::shared_ptr<media::IBasicAudio> BasicAudio;
+    media::FilterPtr AudioDecoder;
+    media::FilterPtr AviDecompressor;
+    media::FilterPtr ColourConverter;
 
 signals:
     // The play state after a change (stopped, paused, playing).

@@ -170,7 +170,7 @@ void TPlayControl::SetTelemetryReader(GInfoReader reader) { telemetryReader() = 
 
 void TPlayControl::IninGraph() {
     try {
-        WindowlessControl.reset();
+        playback_.WindowlessControl.reset();
         LogDebugLine("-----------------TPlayControl::IninGraph START----------");
 
         bool administrator = true;
@@ -187,9 +187,9 @@ void TPlayControl::IninGraph() {
             });
 
         if (!InitialiseMedia()) LogBoxLine(ansi(kBox0004), 3);
-        Graph = graphFactory() ? graphFactory()() : FilterGraph::Create();
-        if (Graph) GraphBuilder = Graph->GraphBuilder();
-        if (!GraphBuilder) LogBoxLine(ansi(kBox0005), 3);
+        playback_.Graph = graphFactory() ? graphFactory()() : FilterGraph::Create();
+        if (playback_.Graph) playback_.GraphBuilder = playback_.Graph->GraphBuilder();
+        if (!playback_.GraphBuilder) LogBoxLine(ansi(kBox0005), 3);
         LogDebugLine("1) DirectX Initialize --> Executed");
 
         if (!FilterRegistry::Instance().Create(kVideoRendererName)) {
@@ -198,7 +198,8 @@ void TPlayControl::IninGraph() {
             return;
         }
 
-        if (!AddFilterFromFriendlyName(GraphBuilder.get(), VideoDecoder, kVideoDecoderName)) {
+        if (!AddFilterFromFriendlyName(playback_.GraphBuilder.get(), playback_.VideoDecoder,
+                                       kVideoDecoderName)) {
             LogErrorLine("2) ffdshow Video Decoder Initialize --> ERROR");
             FreeGraph();
             if (RelaunchProgram()) return;
@@ -208,15 +209,17 @@ void TPlayControl::IninGraph() {
         }
         LogDebugLine("2) ffdshow Video Decoder Initialize --> Executed");
 
-        if (!AddFilterFromFriendlyName(GraphBuilder.get(), AudioDecoder, kAudioDecoderName))
+        if (!AddFilterFromFriendlyName(playback_.GraphBuilder.get(), playback_.AudioDecoder,
+                                       kAudioDecoderName))
             LogErrorLine("ffdshow Audio Decoder Initialize Error");
         LogDebugLine("3) ffdshow AudioDecoder Initialize --> Executed");
 
-        SoundRenderer = FilterRegistry::Instance().Create(kSoundRendererName);
-        if (!SoundRenderer) LogErrorLine("DirectSound Initialize Error");
-        if (!GraphBuilder) throw std::runtime_error("the filter graph manager is missing");
+        playback_.SoundRenderer = FilterRegistry::Instance().Create(kSoundRendererName);
+        if (!playback_.SoundRenderer) LogErrorLine("DirectSound Initialize Error");
+        if (!playback_.GraphBuilder)
+            throw std::runtime_error("the filter graph manager is missing");
         // Kept when it cannot join: each recording then logs its failed link to it.
-        if (FAILED(GraphBuilder->AddFilter(SoundRenderer, kSoundRendererName)))
+        if (FAILED(playback_.GraphBuilder->AddFilter(playback_.SoundRenderer, kSoundRendererName)))
             LogErrorLine("DirectSound Initialize Error (AddFilter)");
         LogDebugLine("4) DirectSoundRenderer Initialize --> Executed");
 
@@ -228,10 +231,11 @@ void TPlayControl::IninGraph() {
             const char* done;
         };
         const Step steps[] = {
-            {&TeeFilter, &kTeeName, kBox1005, kBox1006, "5) InfTee Initialize --> Executed"},
-            {&AviDecompressor, &kAviDecompressorName, kBox1007, kBox1008,
+            {&playback_.TeeFilter, &kTeeName, kBox1005, kBox1006,
+             "5) InfTee Initialize --> Executed"},
+            {&playback_.AviDecompressor, &kAviDecompressorName, kBox1007, kBox1008,
              "6) AVI-Decompresser Initialize --> Executed"},
-            {&ColourConverter, &kColourConverterName, kBox1009, kBox1010,
+            {&playback_.ColourConverter, &kColourConverterName, kBox1009, kBox1010,
              "7) Colour Initialize --> Executed"},
         };
         for (const Step& step : steps) {
@@ -241,7 +245,7 @@ void TPlayControl::IninGraph() {
                 endProgram();
                 return;
             }
-            if (FAILED(GraphBuilder->AddFilter(*step.member, *step.name))) {
+            if (FAILED(playback_.GraphBuilder->AddFilter(*step.member, *step.name))) {
                 LogBoxLine(ansi(step.notAdded), 3);
                 endProgram();
                 return;
@@ -249,28 +253,28 @@ void TPlayControl::IninGraph() {
             LogDebugLine(step.done);
         }
 
-        if (FAILED(InitializeWindowlessVMR(GraphBuilder.get(), &VmrFilter, &WindowlessControl,
-                                           Panel9))) {
+        if (FAILED(InitializeWindowlessVMR(playback_.GraphBuilder.get(), &playback_.VmrFilter,
+                                           &playback_.WindowlessControl, Panel9))) {
             LogBoxLine(ansi(kBox1011), 3);
             endProgram();
             return;
         }
         LogDebugLine("8) VMR9 Initialize --> Executed");
 
-        MediaControl = Graph->MediaControl();
-        MediaSeeking = Graph->MediaSeeking();
-        BasicAudio = Graph->BasicAudio();
-        MediaEventEx = Graph->MediaEventEx();
+        playback_.MediaControl = playback_.Graph->MediaControl();
+        playback_.MediaSeeking = playback_.Graph->MediaSeeking();
+        playback_.BasicAudio = playback_.Graph->BasicAudio();
+        playback_.MediaEventEx = playback_.Graph->MediaEventEx();
 
-        if (!MediaEventEx ||
-            FAILED(MediaEventEx->SetNotifyWindow(PostToWindow(this), WM_GRAPH_NOTIFY, 0))) {
+        if (!playback_.MediaEventEx || FAILED(playback_.MediaEventEx->SetNotifyWindow(
+                                           PostToWindow(this), WM_GRAPH_NOTIFY, 0))) {
             LogBoxLine(ansi(kBox1012), 3);
             endProgram();
             return;
         }
         LogDebugLine("9) IMediaEventEx Initialize --> Executed");
 
-        if (BasicAudio) BasicAudio->put_Volume(0);
+        if (playback_.BasicAudio) playback_.BasicAudio->put_Volume(0);
 
         if (TestPinConnect()) {
             ResetRestartCount();
@@ -297,11 +301,13 @@ QString TPlayControl::DummyFilePath() {
 
 bool TPlayControl::TestPinConnect() {
     return GuardedOr("TPlayControl::TestPinConnect", false, [&]() -> bool {
-        if (!MediaControl || !GraphBuilder) return false;
-        GraphBuilder->AddSourceFilter(DummyFilePath(), QStringLiteral("ASF Reader"), SourceFilter);
-        const HRESULT r = ConnectFiltersByName(GraphBuilder.get(), SourceFilter.get(),
-                                               QStringLiteral("Raw Video 0"), VideoDecoder.get(),
-                                               QStringLiteral("In"), nullptr);
+        if (!playback_.MediaControl || !playback_.GraphBuilder) return false;
+        playback_.GraphBuilder->AddSourceFilter(DummyFilePath(), QStringLiteral("ASF Reader"),
+                                                playback_.SourceFilter);
+        const HRESULT r =
+            ConnectFiltersByName(playback_.GraphBuilder.get(), playback_.SourceFilter.get(),
+                                 QStringLiteral("Raw Video 0"), playback_.VideoDecoder.get(),
+                                 QStringLiteral("In"), nullptr);
         RemoveSource();
         return r >= 0;
     });
@@ -315,23 +321,24 @@ HRESULT TPlayControl::FreeGraph() {
         if (!DriveReady()) return E_FAIL;
         StopMedia();
         HRESULT r = 0;
-        if (MediaEventEx) r = MediaEventEx->SetNotifyWindow({}, 0, 0);
-        MediaControl.reset();
-        MediaSeeking.reset();
-        WindowlessControl.reset();
-        BasicAudio.reset();
-        MediaEventEx.reset();
-        VideoDecoder.reset();
-        AudioDecoder.reset();
-        if (SourceFilter && GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());
-        SourceFilter.reset();
-        SoundRenderer.reset();
-        TeeFilter.reset();
-        AviDecompressor.reset();
-        ColourConverter.reset();
-        GraphBuilder.reset();
-        Graph.reset();
-        VmrFilter.reset();
+        if (playback_.MediaEventEx) r = playback_.MediaEventEx->SetNotifyWindow({}, 0, 0);
+        playback_.MediaControl.reset();
+        playback_.MediaSeeking.reset();
+        playback_.WindowlessControl.reset();
+        playback_.BasicAudio.reset();
+        playback_.MediaEventEx.reset();
+        playback_.VideoDecoder.reset();
+        playback_.AudioDecoder.reset();
+        if (playback_.SourceFilter && playback_.GraphBuilder)
+            playback_.GraphBuilder->RemoveFilter(playback_.SourceFilter.get());
+        playback_.SourceFilter.reset();
+        playback_.SoundRenderer.reset();
+        playback_.TeeFilter.reset();
+        playback_.AviDecompressor.reset();
+        playback_.ColourConverter.reset();
+        playback_.GraphBuilder.reset();
+        playback_.Graph.reset();
+        playback_.VmrFilter.reset();
         LogDebugLine("-----------------TPlayControl::FreeGraph END----------");
         return r;
     });

@@ -46,7 +46,7 @@ void TPlayControl::ConfigureSeekbar() {
         if (!DriveReady()) return;
         MediaDuration = 0;
         REFERENCE_TIME duration = 0;
-        if (MediaSeeking && SUCCEEDED(MediaSeeking->GetDuration(&duration))) {
+        if (playback_.MediaSeeking && SUCCEEDED(playback_.MediaSeeking->GetDuration(&duration))) {
             MediaDuration = duration;
             TotalSeconds = static_cast<std::int32_t>(MediaDuration / 10000000);
             const auto length = static_cast<std::int32_t>(MediaDuration);
@@ -81,9 +81,9 @@ void TPlayControl::ConfigureSeekbar() {
 
 void TPlayControl::ReadMediaPosition() {
     Guarded("TPlayControl::ReadMediaPosition", [&] {
-        if (!DriveReady() || !MediaSeeking || !SourceFilter) return;
+        if (!DriveReady() || !playback_.MediaSeeking || !playback_.SourceFilter) return;
         REFERENCE_TIME position = 0;
-        if (FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
+        if (FAILED(playback_.MediaSeeking->GetCurrentPosition(&position))) return;
         emit trackPositionChanged(MediaDuration == 0 ? 0.0
                                                      : static_cast<double>(position) /
                                                            static_cast<double>(MediaDuration));
@@ -109,26 +109,26 @@ void TPlayControl::Timer1Timer() {
 
 bool TPlayControl::HandleTrackbar(std::int32_t position) {
     return GuardedOr("TPlayControl::HandleTrackbar", false, [&]() -> bool {
-        if (!DriveReady() || !MediaControl) return true;
+        if (!DriveReady() || !playback_.MediaControl) return true;
         FILTER_STATE state = trackbarState_;
-        MediaControl->GetState(10, &state);
+        playback_.MediaControl->GetState(10, &state);
         trackbarState_ = state;
-        if (state == State_Paused) MediaControl->StopWhenReady();
-        MediaControl->Pause();
-        if (SecondShowing()) SecondView->Pause();
+        if (state == State_Paused) playback_.MediaControl->StopWhenReady();
+        playback_.MediaControl->Pause();
+        if (SecondShowing()) playback_.SecondView->Pause();
         const auto target = static_cast<REFERENCE_TIME>(static_cast<std::uint32_t>(position));
         HRESULT seek = S_OK;
         if (DriveReady()) seek = Seek(target);
-        if (SecondShowing()) SecondView->Seek(target);
+        if (SecondShowing()) playback_.SecondView->Seek(target);
         if (state == State_Running) {
-            MediaControl->Run();
-            if (SecondShowing()) SecondView->Run();
+            playback_.MediaControl->Run();
+            if (SecondShowing()) playback_.SecondView->Run();
         } else if (state == State_Stopped) {
-            MediaControl->Stop();
-            MediaControl->StopWhenReady();
+            playback_.MediaControl->Stop();
+            playback_.MediaControl->StopWhenReady();
             if (SecondShowing()) {
-                SecondView->Stop();
-                SecondView->StopWhenReady();
+                playback_.SecondView->Stop();
+                playback_.SecondView->StopWhenReady();
             }
         }
         UpdatePosition(position);
@@ -144,16 +144,18 @@ bool TPlayControl::HandleTrackbar(std::int32_t position) {
 
 void TPlayControl::RePositions() {
     Guarded("TPlayControl::RePositions", [&] {
-        if (!DriveReady() || !MediaControl || !MediaSeeking || !SourceFilter) return;
+        if (!DriveReady() || !playback_.MediaControl || !playback_.MediaSeeking ||
+            !playback_.SourceFilter)
+            return;
         if (MediaDuration >= 1) {
             REFERENCE_TIME position = 0;
-            MediaSeeking->GetCurrentPosition(&position);
+            playback_.MediaSeeking->GetCurrentPosition(&position);
             if (DriveReady()) Seek(position);
-            if (SecondShowing()) SecondView->Seek(position);
+            if (SecondShowing()) playback_.SecondView->Seek(position);
         }
         if (PlayState == 2) {
-            MediaControl->Run();
-            if (SecondShowing()) SecondView->Run();
+            playback_.MediaControl->Run();
+            if (SecondShowing()) playback_.SecondView->Run();
         }
     });
 }

@@ -23,24 +23,27 @@ bool TPlayControl::RowSelected() const {
     return ListControl != nullptr && ListControl->SelectedRow() != -1;
 }
 
-bool TPlayControl::SecondShowing() const { return SecondView != nullptr && SecondView->Showing(); }
+bool TPlayControl::SecondShowing() const {
+    return playback_.SecondView != nullptr && playback_.SecondView->Showing();
+}
 
 HRESULT TPlayControl::Seek(REFERENCE_TIME position) {
-    if (!MediaSeeking) return E_POINTER;
-    return MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
-                                      AM_SEEKING_NoPositioning);
+    if (!playback_.MediaSeeking) return E_POINTER;
+    return playback_.MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                AM_SEEKING_NoPositioning);
 }
 
 HRESULT TPlayControl::SeekForward(REFERENCE_TIME position) {
-    if (Graph && MediaSeeking.get() == static_cast<IMediaSeeking*>(Graph.get()))
-        return Graph->MoveForward(position);
+    if (playback_.Graph &&
+        playback_.MediaSeeking.get() == static_cast<IMediaSeeking*>(playback_.Graph.get()))
+        return playback_.Graph->MoveForward(position);
     return Seek(position);
 }
 
 void TPlayControl::RemoveSource() {
-    if (!SourceFilter) return;
-    if (GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());
-    SourceFilter.reset();
+    if (!playback_.SourceFilter) return;
+    if (playback_.GraphBuilder) playback_.GraphBuilder->RemoveFilter(playback_.SourceFilter.get());
+    playback_.SourceFilter.reset();
 }
 
 int TPlayControl::RenderWMFile(const QString& path) {
@@ -60,22 +63,24 @@ int TPlayControl::RenderWMFile(const QString& path) {
         // Only a regular file is a recording: a folder (or a FIFO, a device) standing at the
         // path is as missing as no entry at all.
         if (path.isEmpty() || ::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            if (MediaControl) MediaControl->Stop();
+            if (playback_.MediaControl) playback_.MediaControl->Stop();
             RemoveSource();
             return NoRecordingFile;
         }
-        if (!MediaControl || !GraphBuilder) return 0;
-        if (SourceFilter) {
-            MediaControl->Stop();
+        if (!playback_.MediaControl || !playback_.GraphBuilder) return 0;
+        if (playback_.SourceFilter) {
+            playback_.MediaControl->Stop();
             RemoveSource();
         }
-        GraphBuilder->AddNativeSourceFilter(native, QStringLiteral("ASF Reader"), SourceFilter);
-        if (SecondShowing()) SecondView->Rebuild(path);
-        if (!SourceFilter) {
+        playback_.GraphBuilder->AddNativeSourceFilter(native, QStringLiteral("ASF Reader"),
+                                                      playback_.SourceFilter);
+        if (SecondShowing()) playback_.SecondView->Rebuild(path);
+        if (!playback_.SourceFilter) {
             playback_.FileLoaded = false;
             return NotARecording;
         }
-        const HRESULT r = RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
+        const HRESULT r =
+            RenderOutputPins(playback_.GraphBuilder.get(), playback_.SourceFilter.get());
         playback_.FileLoaded = true;
         playback_.FrameStep = 2000000;
         return r;
@@ -113,19 +118,20 @@ HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, MediaFilter* source
     };
     return GuardedOr("TPlayControl::RenderOutputPins", E_FAIL, [&]() -> HRESULT {
         const PictureChain::Result picture =
-            PictureChain({VideoDecoder.get(), TeeFilter.get(), AviDecompressor.get(),
-                          ColourConverter.get(), VmrFilter.get()})
+            PictureChain({playback_.VideoDecoder.get(), playback_.TeeFilter.get(),
+                          playback_.AviDecompressor.get(), playback_.ColourConverter.get(),
+                          playback_.VmrFilter.get()})
                 .Connect(graph, source);
         if (picture.Failed) {
             LogMethodError("TPlayControl::RenderOutputPins", pictureFailure(*picture.Failed));
             return picture.Code;
         }
-        if (!SoundRenderer) return 0;
+        if (!playback_.SoundRenderer) return 0;
         const Link audio[] = {
-            {source, "Raw Audio 1", AudioDecoder.get(), "In",
+            {source, "Raw Audio 1", playback_.AudioDecoder.get(), "In",
              "ASF to AudioDecoder ConnectError [main]"},
-            {AudioDecoder.get(), "Out", SoundRenderer.get(), "Audio Input pin (rendered)",
-             "AudioDecoder to Render ConnectError [main]"},
+            {playback_.AudioDecoder.get(), "Out", playback_.SoundRenderer.get(),
+             "Audio Input pin (rendered)", "AudioDecoder to Render ConnectError [main]"},
         };
         for (const Link& link : audio) {
             if (FAILED(ConnectFiltersByName(graph, link.from, link.output, link.to, link.input,
@@ -144,53 +150,54 @@ HRESULT TPlayControl::RenderDummyFile(const QString& path) {
     };
     return GuardedOr("TPlayControl::RenderDummyFile", failed, [&]() -> HRESULT {
         playback_.FileLoaded = false;
-        if (!MediaControl || !GraphBuilder) return 0;
-        if (SourceFilter) {
-            MediaControl->Stop();
+        if (!playback_.MediaControl || !playback_.GraphBuilder) return 0;
+        if (playback_.SourceFilter) {
+            playback_.MediaControl->Stop();
             RemoveSource();
         }
-        GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), SourceFilter);
-        return RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
+        playback_.GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"),
+                                                playback_.SourceFilter);
+        return RenderOutputPins(playback_.GraphBuilder.get(), playback_.SourceFilter.get());
     });
 }
 
 HRESULT TPlayControl::PrepareDummyMedia() {
     return GuardedOr("TPlayControl::PrepareDummyMedia", E_FAIL, [&]() -> HRESULT {
         const QString path = DummyFilePath();
-        if (!DriveReady() || !MediaControl) return 0;
+        if (!DriveReady() || !playback_.MediaControl) return 0;
         const HRESULT r = RenderDummyFile(path);
         if (r < 0) return r;
         MediaDuration = 0;
         const HRESULT seek = DriveReady() ? Seek(0) : 0;
         if (SecondShowing()) {
-            SecondView->Seek(0);
-            SecondView->StopWhenReady();
+            playback_.SecondView->Seek(0);
+            playback_.SecondView->StopWhenReady();
         }
-        MediaControl->StopWhenReady();
+        playback_.MediaControl->StopWhenReady();
         return seek;
     });
 }
 
 int TPlayControl::PrepareMedia(const QString& path) {
     return GuardedOr("TPlayControl::PrepareMedia", E_FAIL, [&]() -> int {
-        if (!DriveReady() || !MediaControl) return 0;
+        if (!DriveReady() || !playback_.MediaControl) return 0;
         const int r = RenderWMFile(path);
         if (r < 0) return r;
         playback_.MediaPrepared = true;
         MediaDuration = 0;
-        if (MediaSeeking) {
+        if (playback_.MediaSeeking) {
             REFERENCE_TIME duration = 0;
-            if (SUCCEEDED(MediaSeeking->GetDuration(&duration))) MediaDuration = duration;
+            if (SUCCEEDED(playback_.MediaSeeking->GetDuration(&duration))) MediaDuration = duration;
         }
-        MediaControl->StopWhenReady();
-        if (SecondShowing()) SecondView->StopWhenReady();
+        playback_.MediaControl->StopWhenReady();
+        if (SecondShowing()) playback_.SecondView->StopWhenReady();
         std::int64_t p = 0;
         if (playback_.OpenAtEnd)
             p = std::max<std::int64_t>(0, MediaDuration - std::int64_t{playback_.FrameStep});
         const HRESULT seek = DriveReady() ? Seek(p) : 0;
-        if (SecondShowing()) SecondView->Seek(p);
-        MediaControl->StopWhenReady();
-        if (SecondShowing()) SecondView->StopWhenReady();
+        if (SecondShowing()) playback_.SecondView->Seek(p);
+        playback_.MediaControl->StopWhenReady();
+        if (SecondShowing()) playback_.SecondView->StopWhenReady();
         return seek;
     });
 }

@@ -65,21 +65,21 @@ TPlayControl::~TPlayControl() {
     EndLoader();
     FreeGraph();
     // Also with the drive gone: no streaming thread may outlive the panel it paints on.
-    WindowlessControl.reset();
-    MediaControl.reset();
-    MediaSeeking.reset();
-    BasicAudio.reset();
-    MediaEventEx.reset();
-    VideoDecoder.reset();
-    AudioDecoder.reset();
-    SourceFilter.reset();
-    SoundRenderer.reset();
-    TeeFilter.reset();
-    AviDecompressor.reset();
-    ColourConverter.reset();
-    GraphBuilder.reset();
-    Graph.reset();
-    VmrFilter.reset();
+    playback_.WindowlessControl.reset();
+    playback_.MediaControl.reset();
+    playback_.MediaSeeking.reset();
+    playback_.BasicAudio.reset();
+    playback_.MediaEventEx.reset();
+    playback_.VideoDecoder.reset();
+    playback_.AudioDecoder.reset();
+    playback_.SourceFilter.reset();
+    playback_.SoundRenderer.reset();
+    playback_.TeeFilter.reset();
+    playback_.AviDecompressor.reset();
+    playback_.ColourConverter.reset();
+    playback_.GraphBuilder.reset();
+    playback_.Graph.reset();
+    playback_.VmrFilter.reset();
     QThread::msleep(100);
     playback_.FileInfo.reset();
     LogDebugLine("-----------------TPlayControl::~TPlayControl END ----------");
@@ -115,18 +115,18 @@ void TPlayControl::ShowMessage(int number) {
 
 HRESULT TPlayControl::RunMedia() {
     return GuardedOr("TPlayControl::RunMedia", E_FAIL, [&]() -> HRESULT {
-        if (!DriveReady() || !MediaControl) return E_FAIL;
-        if (MediaDuration >= 1 && MediaSeeking) {
+        if (!DriveReady() || !playback_.MediaControl) return E_FAIL;
+        if (MediaDuration >= 1 && playback_.MediaSeeking) {
             REFERENCE_TIME p = 0;
-            MediaSeeking->GetCurrentPosition(&p);
+            playback_.MediaSeeking->GetCurrentPosition(&p);
             if (DriveReady()) Seek(p);
             if (SecondShowing()) {
                 playback_.RunPosition = p;
-                SecondView->Seek(p);
+                playback_.SecondView->Seek(p);
             }
         }
-        const HRESULT r = MediaControl->Run();
-        if (SecondShowing()) SecondView->Run();
+        const HRESULT r = playback_.MediaControl->Run();
+        if (SecondShowing()) playback_.SecondView->Run();
         if (FAILED(r)) {
             RetailOutput("TPlayControl::RunMedia Error (%08lx)!\r\n",
                          static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
@@ -141,8 +141,8 @@ HRESULT TPlayControl::RunMedia() {
 HRESULT TPlayControl::StopMedia() {
     return GuardedOr("TPlayControl::StopMedia", E_FAIL, [&]() -> HRESULT {
         // A graph is stopped also with the drive gone: what it still plays cannot be read on.
-        if (!MediaControl || PlayState == 0) return S_OK;
-        const HRESULT r = MediaControl->Stop();
+        if (!playback_.MediaControl || PlayState == 0) return S_OK;
+        const HRESULT r = playback_.MediaControl->Stop();
         if (FAILED(r)) {
             RetailOutput("StopMedia Error (%08lx)!\r\n",
                          static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
@@ -158,9 +158,9 @@ HRESULT TPlayControl::PauseMedia() {
     return GuardedOr("TPlayControl::PauseMedia", E_FAIL, [&]() -> HRESULT {
         if (!DriveReady()) return E_FAIL;
         postSnapshotLock(0);
-        if (!MediaControl || PlayState != 2) return S_OK;
-        const HRESULT r = MediaControl->Pause();
-        if (SecondShowing()) SecondView->Pause();
+        if (!playback_.MediaControl || PlayState != 2) return S_OK;
+        const HRESULT r = playback_.MediaControl->Pause();
+        if (SecondShowing()) playback_.SecondView->Pause();
         if (SUCCEEDED(r))
             playback_.SetPlayState(1);
         else
@@ -206,7 +206,7 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
         playback_.AdvancedPastEnd = false;
         if (r < 0) {
             PrepareDummyMedia();
-            if (MediaControl) {
+            if (playback_.MediaControl) {
                 ImageStopClick();
                 SetHint(kHintPlay);
             }
@@ -249,7 +249,7 @@ void TPlayControl::ImagePlayClick(QObject* /*sender*/) {
                 playback_.NotPlaying = true;
                 return;
             }
-            if (!SourceFilter || !playback_.FileLoaded) {
+            if (!playback_.SourceFilter || !playback_.FileLoaded) {
                 playback_.NotPlaying = true;
                 ShowMessage(7);
                 return;
@@ -289,16 +289,16 @@ void TPlayControl::ImageStopClick(QObject* /*sender*/) {
             Timer1.SetEnabled(false);
             TimerSpeed.SetEnabled(false);
             StopMedia();
-            if (MediaControl) {
+            if (playback_.MediaControl) {
                 FILTER_STATE state = State_Stopped;
-                MediaControl->GetState(500, &state);
+                playback_.MediaControl->GetState(500, &state);
             }
             if (DriveReady()) Seek(0);
             if (SecondShowing()) {
-                SecondView->Seek(0);
-                SecondView->StopWhenReady();
+                playback_.SecondView->Seek(0);
+                playback_.SecondView->StopWhenReady();
             }
-            if (MediaControl) MediaControl->StopWhenReady();
+            if (playback_.MediaControl) playback_.MediaControl->StopWhenReady();
             ReadMediaPosition();
             if (ListControl != nullptr) ListControl->SetFolderChangeEnabled(true);
         }
@@ -313,10 +313,10 @@ void TPlayControl::ImageComaPreClick(QObject* /*sender*/) {
             ShowMessage(8);
             return;
         }
-        if (!SourceFilter || !playback_.FileLoaded) return;
+        if (!playback_.SourceFilter || !playback_.FileLoaded) return;
         if (!playback_.NotPlaying) ImagePlayClick();
         PlayPrevFrame();
-        if (PlayState == 0 && MediaControl) MediaControl->StopWhenReady();
+        if (PlayState == 0 && playback_.MediaControl) playback_.MediaControl->StopWhenReady();
     });
 }
 
@@ -326,10 +326,10 @@ void TPlayControl::ImageComaNextClick(QObject* /*sender*/) {
             ShowMessage(8);
             return;
         }
-        if (!SourceFilter || !playback_.FileLoaded) return;
+        if (!playback_.SourceFilter || !playback_.FileLoaded) return;
         if (!playback_.NotPlaying) ImagePlayClick();
         PlayNextFrame(true);
-        if (PlayState == 0 && MediaControl) MediaControl->StopWhenReady();
+        if (PlayState == 0 && playback_.MediaControl) playback_.MediaControl->StopWhenReady();
     });
 }
 
@@ -337,7 +337,9 @@ void TPlayControl::PlayPrevFrame() {
     if (!DriveReady()) return;
     Guarded("TPlayControl::PlayPrevFrame", [&] {
         REFERENCE_TIME position = 0;
-        if (!MediaSeeking || FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
+        if (!playback_.MediaSeeking ||
+            FAILED(playback_.MediaSeeking->GetCurrentPosition(&position)))
+            return;
         const REFERENCE_TIME p = position - playback_.FrameStep;
         if (p < 0) {
             playback_.OpenAtEnd = true;
@@ -346,10 +348,10 @@ void TPlayControl::PlayPrevFrame() {
         }
         if (DriveReady()) Seek(p);
         if (SecondShowing()) {
-            SecondView->Seek(p);
-            SecondView->Pause();
+            playback_.SecondView->Seek(p);
+            playback_.SecondView->Pause();
         }
-        if (MediaControl) MediaControl->Pause();
+        if (playback_.MediaControl) playback_.MediaControl->Pause();
         if (MediaDuration != 0) {
             emit trackPositionChanged(static_cast<double>(p) / static_cast<double>(MediaDuration));
             UpdatePosition(static_cast<std::int32_t>(p));
@@ -362,7 +364,9 @@ void TPlayControl::PlayNextFrame(bool single) {
     Guarded("TPlayControl::PlayNextFrame", [&] {
         const std::uint32_t t0 = tickCount();
         REFERENCE_TIME position = 0;
-        if (!MediaSeeking || FAILED(MediaSeeking->GetCurrentPosition(&position))) return;
+        if (!playback_.MediaSeeking ||
+            FAILED(playback_.MediaSeeking->GetCurrentPosition(&position)))
+            return;
         REFERENCE_TIME p =
             single ? position + playback_.FrameStep
                    : position + static_cast<REFERENCE_TIME>(
@@ -372,10 +376,10 @@ void TPlayControl::PlayNextFrame(bool single) {
             if (ListControl != nullptr) ListControl->PlayNextFile();
             return;
         }
-        if (MediaControl) {
+        if (playback_.MediaControl) {
             FILTER_STATE state = State_Stopped;
-            MediaControl->GetState(1000, &state);
-            MediaControl->Pause();
+            playback_.MediaControl->GetState(1000, &state);
+            playback_.MediaControl->Pause();
         }
         const std::uint32_t t1 = tickCount();
         if (!single) {
@@ -388,9 +392,9 @@ void TPlayControl::PlayNextFrame(bool single) {
         }
         if (DriveReady()) SeekForward(p);
         if (SecondShowing()) {
-            SecondView->WaitForState(1000);
-            SecondView->Pause();
-            SecondView->Seek(p);
+            playback_.SecondView->WaitForState(1000);
+            playback_.SecondView->Pause();
+            playback_.SecondView->Seek(p);
         }
         if (MediaDuration != 0)
             emit trackPositionChanged(static_cast<double>(p) / static_cast<double>(MediaDuration));
@@ -494,13 +498,13 @@ void TPlayControl::Dispatch(kestrova::platform::WindowMessage& message) {
 void TPlayControl::OnVideoRepaint() {
     Guarded("TPlayControl::FormPaint", [&] {
         if (!DriveReady() || ListControl == nullptr) return;
-        if (WindowlessControl) WindowlessControl->RepaintVideo();
+        if (playback_.WindowlessControl) playback_.WindowlessControl->RepaintVideo();
     });
 }
 
 void TPlayControl::OnGraphNotify() {
     // A local reference: handling an event may open another recording.
-    const std::shared_ptr<IMediaEventEx> events = MediaEventEx;
+    const std::shared_ptr<IMediaEventEx> events = playback_.MediaEventEx;
     if (!events) return;
     long code = 0;
     std::intptr_t param1 = 0;

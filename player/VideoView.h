@@ -34,21 +34,6 @@ extern std::int64_t MediaDuration;
 // Written only by TPlayControl::ShowChanel.
 extern std::int32_t ScreenMode;
 
-// The second video window as the player drives it (TForm1, player/DoubleClick.h).
-class IPlayerSecondView {
-public:
-    virtual ~IPlayerSecondView() = default;
-    [[nodiscard]] virtual bool Showing() const = 0;
-    // Releases its graph and builds it again on the file.
-    virtual void Rebuild(const QString& path) = 0;
-    virtual void Seek(kestrova::media::REFERENCE_TIME position) = 0;
-    virtual void StopWhenReady() = 0;
-    virtual void Stop() = 0;
-    virtual void Run() = 0;
-    virtual void Pause() = 0;
-    virtual void WaitForState(long timeoutMs) = 0;
-};
-
 class TPlayControl;
 // Null while the form does not exist.
 extern TPlayControl* PlayControl;
@@ -172,18 +157,6 @@ public:
     // when the application's message loop ends, before any form is destroyed.
     void EndLoader();
 
-    // ---- Graph members ----
-    std::shared_ptr<kestrova::media::FilterGraph> Graph;  // owner of the graph interfaces below
-    std::shared_ptr<kestrova::media::IGraphBuilder> GraphBuilder;
-    std::shared_ptr<kestrova::media::IMediaSeeking> MediaSeeking;
-    std::shared_ptr<kestrova::media::IMediaControl> MediaControl;
-    std::shared_ptr<kestrova::media::IMediaEventEx> MediaEventEx;
-    std::shared_ptr<kestrova::media::WindowlessVideoControl> WindowlessControl;
-    kestrova::media::FilterPtr SourceFilter;
-    kestrova::media::FilterPtr VideoDecoder;
-    kestrova::media::FilterPtr SoundRenderer;
-    kestrova::media::FilterPtr TeeFilter;
-
     // ---- State ----
     // The knob's position last shown, and the time label's total.
     std::int32_t LastBarValue = 0;
@@ -197,8 +170,6 @@ public:
     // The picture panel: the renderer's clipping window.
     QWidget* Panel9 = nullptr;
 
-    // The second video window while it exists (not owned).
-    IPlayerSecondView* SecondView = nullptr;
     // The double-click on the picture: opens the second window on the current recording while
     // one plays, is paused, or the stop button was used since the list was last filled.
     void Panel9DblClick();
@@ -282,12 +253,6 @@ private:
     std::int32_t VolumeCache = 0;
     std::int64_t VolumeMin = 0;
     std::int64_t VolumeMax = 0;
-    // The graph's filters and interfaces that only the player touches.
-    kestrova::media::FilterPtr VmrFilter;
-    std::shared_ptr<kestrova::media::IBasicAudio> BasicAudio;
-    kestrova::media::FilterPtr AudioDecoder;
-    kestrova::media::FilterPtr AviDecompressor;
-    kestrova::media::FilterPtr ColourConverter;
     // The repaint once a second while the card is there.
     kestrova::platform::Timer TimerRefresh;
 

@@ -20,28 +20,30 @@ void TPlayControl::ShowChanel(std::int32_t mode) {
         if (!IsScreenMode(mode)) mode = ScreenModeFourCameras;
         long nativeWidth = 0;
         long nativeHeight = 0;
-        if (WindowlessControl)
-            WindowlessControl->GetNativeVideoSize(&nativeWidth, &nativeHeight, nullptr, nullptr);
+        if (playback_.WindowlessControl)
+            playback_.WindowlessControl->GetNativeVideoSize(&nativeWidth, &nativeHeight, nullptr,
+                                                            nullptr);
         const CameraView view =
             CameraViewOf(mode, ViewWidth, ViewHeight, static_cast<int>(nativeWidth),
                          static_cast<int>(nativeHeight));
         Panel9->setGeometry(view.Panel);
-        if (WindowlessControl) {
+        if (playback_.WindowlessControl) {
             // The source stays as it is (the whole frame); only the destination moves.
             const QRect destination = ToQRect(view.Destination);
-            WindowlessControl->SetVideoPosition(nullptr, &destination);
+            playback_.WindowlessControl->SetVideoPosition(nullptr, &destination);
         }
         ScreenMode = mode;
     });
 }
 
 bool TPlayControl::PictureShown() const {
-    return WindowlessControl && WindowlessControl->Frames()->Count() > 0;
+    return playback_.WindowlessControl && playback_.WindowlessControl->Frames()->Count() > 0;
 }
 
 void TPlayControl::TimerRefreshTimer() {
     Guarded("TPlayControl::FormPaint", [&] {
-        if (DriveReady() && WindowlessControl) WindowlessControl->RepaintVideo();
+        if (DriveReady() && playback_.WindowlessControl)
+            playback_.WindowlessControl->RepaintVideo();
     });
 }
 
@@ -56,10 +58,10 @@ void TPlayControl::FormCreate(std::int32_t cameraLayout) {
         ViewWidth = Panel9->width();
         // The volume knob shows the system's volume.
         emit volumePositionChanged(GetVolume());
-        if (WindowlessControl) {
+        if (playback_.WindowlessControl) {
             const QRect source;
             const QRect destination = Panel9->rect();
-            if (WindowlessControl->SetVideoPosition(&source, &destination) ==
+            if (playback_.WindowlessControl->SetVideoPosition(&source, &destination) ==
                 kestrova::media::S_OK) {
                 const bool twoCameras = cameraLayout == 1;
                 ShowChanel(twoCameras ? ScreenModeTwoCameras : ScreenModeFourCameras);
@@ -70,14 +72,15 @@ void TPlayControl::FormCreate(std::int32_t cameraLayout) {
 
 bool TPlayControl::SaveBMP(const QString& fileName, bool print) {
     return GuardedOr("TPlayControl::SaveBMP", false, [&]() -> bool {
-        if (!WindowlessControl) return false;
+        if (!playback_.WindowlessControl) return false;
         long width = 0;
         long height = 0;
-        if (WindowlessControl->GetNativeVideoSize(&width, &height, nullptr, nullptr) !=
+        if (playback_.WindowlessControl->GetNativeVideoSize(&width, &height, nullptr, nullptr) !=
             kestrova::media::S_OK)
             return false;
         QImage frame;
-        if (WindowlessControl->GetCurrentImage(frame) != kestrova::media::S_OK || frame.isNull())
+        if (playback_.WindowlessControl->GetCurrentImage(frame) != kestrova::media::S_OK ||
+            frame.isNull())
             return false;
         return SaveStillImage(frame, ScreenMode, fileName, print);
     });

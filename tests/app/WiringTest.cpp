@@ -90,7 +90,7 @@ protected:
             QImage shown;
             return listForm->SelectedRow() == 0 && player->Media().FileLoaded &&
                    player->Media().MediaPrepared &&
-                   player->WindowlessControl->GetCurrentImage(shown) == media::S_OK;
+                   player->Media().WindowlessControl->GetCurrentImage(shown) == media::S_OK;
         });
     }
     static void Click(SkinImage* image) { image->OnClick(*image); }
@@ -476,8 +476,8 @@ protected:
         explicit PaintProbe(MapWiringTest& test) : test_(test) {}
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::Paint && PlayControl != nullptr &&
-                PlayControl->WindowlessControl &&
-                PlayControl->WindowlessControl->Frames()->Count() > 0)
+                PlayControl->Media().WindowlessControl &&
+                PlayControl->Media().WindowlessControl->Frames()->Count() > 0)
                 test_.picturePainted = true;
             return false;
         }

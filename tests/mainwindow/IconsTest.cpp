@@ -479,10 +479,10 @@ TEST_F(IconsTest, PrintNeedsARowIgnoresThePlayStateAndReportsAFailure) {
     EXPECT_EQ(printer.asks, 1);
     EXPECT_TRUE(messages.empty());
     // No picture to print: message 5.
-    const auto renderer = player->WindowlessControl;
-    player->WindowlessControl.reset();
+    const auto renderer = player->Media().WindowlessControl;
+    player->Media().WindowlessControl.reset();
     Click(main->ImagePrint);
-    player->WindowlessControl = renderer;
+    player->Media().WindowlessControl = renderer;
     EXPECT_EQ(messages, std::vector<int>{5});
 }
 

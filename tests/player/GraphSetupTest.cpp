@@ -35,13 +35,13 @@ TEST_F(GraphSetupTest, StartupBuildsTheGraphInOrderAndResetsTheRelaunchCounter) 
     }
     // The filters in their order, under their names; the pin test left no source behind.
     std::vector<QString> names;
-    for (const FilterPtr& f : player->Graph->Filters()) names.push_back(f->NameInGraph());
+    for (const FilterPtr& f : player->Media().Graph->Filters()) names.push_back(f->NameInGraph());
     EXPECT_EQ(names, (std::vector<QString>{"ffdshow Video Decoder", "ffdshow Audio Decoder",
                                            "DirectSound Audio Renderer", "Infinite Pin Tee Filter",
                                            "AVI Decompressor", "Colour space convertor",
                                            "Video Mixing Renderer 9"}));
-    EXPECT_EQ(player->SourceFilter, nullptr);
-    EXPECT_EQ(player->VideoDecoder->FindPin("In", PINDIR_INPUT)->ConnectedTo(), nullptr);
+    EXPECT_EQ(player->Media().SourceFilter, nullptr);
+    EXPECT_EQ(player->Media().VideoDecoder->FindPin("In", PINDIR_INPUT)->ConnectedTo(), nullptr);
 }
 
 // Registers, in place of the standard entry, one filter made by it that is already in another
@@ -119,7 +119,7 @@ TEST_F(GraphSetupTest, SoundRendererThatCannotBeAddedIsKeptAndItsLinkFailsPerRec
     MakePlayer();
     EXPECT_TRUE(HasLine("DirectSound Initialize Error (AddFilter)"));
     EXPECT_FALSE(HasLine("DirectSound Initialize Error"));
-    EXPECT_TRUE(player->SoundRenderer);
+    EXPECT_TRUE(player->Media().SoundRenderer);
     player->PrepareMedia(Path(TestRecordings().plain));
     EXPECT_TRUE(
         HasLine("TPlayControl::RenderOutputPins ERROR:AudioDecoder to Render ConnectError [main]"));
@@ -394,7 +394,7 @@ TEST_F(GraphSetupTest, APinThatCannotBeFreedIsLoggedByItsSide) {
 TEST_F(GraphSetupTest, DriveGoneAtExitStillReleasesTheGraph) {
     MakePlayer();
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
-    const std::weak_ptr<FilterGraph> graph = player->Graph;
+    const std::weak_ptr<FilterGraph> graph = player->Media().Graph;
     volumes.present = false;
     EXPECT_EQ(player->FreeGraph(), E_FAIL);
     EXPECT_FALSE(graph.expired());

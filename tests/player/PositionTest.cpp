@@ -195,12 +195,12 @@ protected:
     }
     REFERENCE_TIME Position() const {
         REFERENCE_TIME p = -1;
-        player->MediaSeeking->GetCurrentPosition(&p);
+        player->Media().MediaSeeking->GetCurrentPosition(&p);
         return p;
     }
     FILTER_STATE GraphState() const {
         FILTER_STATE s = State_Stopped;
-        player->MediaControl->GetState(1000, &s);
+        player->Media().MediaControl->GetState(1000, &s);
         return s;
     }
     QString Label() const { return main->LabelPlayTime->text(); }
@@ -360,9 +360,9 @@ TEST_F(PositionTest, ADropSeeksAndKeepsPlayPauseOrStop) {
             EXPECT_EQ(Position(), 5000000);
             ASSERT_TRUE(WaitFrame(seen));
             FILTER_STATE state{};
-            player->MediaControl->GetState(5000, &state);
+            player->Media().MediaControl->GetState(5000, &state);
             RunUntil([] { return false; }, 100);
-            const auto& shown = *player->WindowlessControl->Frames();
+            const auto& shown = *player->Media().WindowlessControl->Frames();
             EXPECT_EQ(shown.CurrentTime(), starts[15]);
             EXPECT_EQ(NearestFrame(pictures, shown.Current()), 15);
         }
@@ -421,7 +421,7 @@ TEST_F(PositionTest, PausedADropAtTheRightEndShowsTheLastFrame) {
     player->ImagePlayClick();
     player->ImagePlayClick();  // paused
     ASSERT_EQ(PlayState, 1);
-    const auto& shown = *player->WindowlessControl->Frames();
+    const auto& shown = *player->Media().WindowlessControl->Frames();
     // Paused at 30 s (the bar's 880 pixels over 31 s: 30 s lies 851.6 pixels in).
     std::uint64_t seen = Frames();
     Drag(*main->ImageTrackRect, 300, 178 + 852);
@@ -476,10 +476,10 @@ TEST_F(PositionTest, AFailingSeekEndsTheDragAndRestoresTheTimers) {
         Open({Path(TestRecordings().plain)}, QStringLiteral("00:00:02"));
         player->ChangePlaySpeed(c.rate);
         player->ImagePlayClick();
-        auto seeking = std::make_shared<FailingSeeking>(player->MediaSeeking);
+        auto seeking = std::make_shared<FailingSeeking>(player->Media().MediaSeeking);
         seeking->mode = c.mode;
-        const std::shared_ptr<IMediaSeeking> real = player->MediaSeeking;
-        player->MediaSeeking = seeking;
+        const std::shared_ptr<IMediaSeeking> real = player->Media().MediaSeeking;
+        player->Media().MediaSeeking = seeking;
         const int from = static_cast<int>(Lines().size());
         Drag(*main->ImageTrackRect, 300, 700);
         EXPECT_EQ(seeking->seeks, 1);
@@ -491,7 +491,7 @@ TEST_F(PositionTest, AFailingSeekEndsTheDragAndRestoresTheTimers) {
                                           "ERROR:seek broke",
                             from),
                   0);
-        player->MediaSeeking = real;
+        player->Media().MediaSeeking = real;
         player->ImageStopClick();
         player->ChangePlaySpeed(1.0F);
     }
@@ -499,8 +499,8 @@ TEST_F(PositionTest, AFailingSeekEndsTheDragAndRestoresTheTimers) {
 
 TEST_F(PositionTest, AKeyboardActivationSeeksAgainAndAClickActivationDoesNot) {
     Open({Path(TestRecordings().plain)}, QStringLiteral("00:00:02"));
-    auto seeking = std::make_shared<FailingSeeking>(player->MediaSeeking);
-    player->MediaSeeking = seeking;
+    auto seeking = std::make_shared<FailingSeeking>(player->Media().MediaSeeking);
+    player->Media().MediaSeeking = seeking;
     // Long after any press of an earlier case.
     RunUntil([] { return false; }, 400);
     // Handled after the activation event.

@@ -45,7 +45,7 @@ TEST_F(RenderTest, FailuresGiveTheirCodes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(player->PrepareMedia(c.path), c.result);
         EXPECT_EQ(player->Media().FileLoaded, c.loadedAfter);
-        EXPECT_EQ(player->SourceFilter, nullptr);
+        EXPECT_EQ(player->Media().SourceFilter, nullptr);
         EXPECT_FALSE(player->Media().MediaPrepared);
     }
     // A missing file leaves FileLoaded as it was.
@@ -54,7 +54,7 @@ TEST_F(RenderTest, FailuresGiveTheirCodes) {
     EXPECT_EQ(player->PrepareMedia(Path(TestRecordings().plain) + ".gone"),
               TPlayControl::NoRecordingFile);
     EXPECT_TRUE(player->Media().FileLoaded);
-    EXPECT_EQ(player->SourceFilter, nullptr);
+    EXPECT_EQ(player->Media().SourceFilter, nullptr);
 }
 
 TEST_F(RenderTest, RecordingIsCuedAtItsFirstFrame) {
@@ -65,11 +65,11 @@ TEST_F(RenderTest, RecordingIsCuedAtItsFirstFrame) {
     EXPECT_EQ(player->Media().FrameStep, 2000000);
     EXPECT_EQ(MediaDuration, 20000000);
     ASSERT_TRUE(WaitFrame(seen));
-    EXPECT_EQ(player->WindowlessControl->Frames()->CurrentTime(), 0);
+    EXPECT_EQ(player->Media().WindowlessControl->Frames()->CurrentTime(), 0);
     EXPECT_EQ(PlayState, 0);
     // The builder's top-left quadrant colour (200, 32, 32), within the codec's rounding.
     QImage image;
-    ASSERT_EQ(player->WindowlessControl->GetCurrentImage(image), S_OK);
+    ASSERT_EQ(player->Media().WindowlessControl->GetCurrentImage(image), S_OK);
     const QColor pixel = image.pixelColor(image.width() / 4, image.height() / 4);
     EXPECT_NEAR(pixel.red(), 200, 12);
     EXPECT_NEAR(pixel.green(), 32, 12);
@@ -80,22 +80,23 @@ TEST_F(RenderTest, OpenAtEndCuesOneStepBeforeTheEnd) {
     player->Media().OpenAtEnd = true;
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
     REFERENCE_TIME position = -1;
-    player->MediaSeeking->GetCurrentPosition(&position);
+    player->Media().MediaSeeking->GetCurrentPosition(&position);
     EXPECT_EQ(position, 20000000 - 2000000);
 }
 
 TEST_F(RenderTest, SecondRecordingConnectsOnlyTheSourceLinks) {
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().plain)), 0);
-    MediaPin* teeIn = player->TeeFilter->FindPin("Input", PINDIR_INPUT);
+    MediaPin* teeIn = player->Media().TeeFilter->FindPin("Input", PINDIR_INPUT);
     MediaPin* decoderOut = teeIn->ConnectedTo();
     ASSERT_NE(decoderOut, nullptr);
-    const FilterPtr first = player->SourceFilter;
+    const FilterPtr first = player->Media().SourceFilter;
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().shortA)), 0);
-    EXPECT_NE(player->SourceFilter, first);
+    EXPECT_NE(player->Media().SourceFilter, first);
     EXPECT_EQ(first->Graph(), nullptr);
     EXPECT_EQ(teeIn->ConnectedTo(), decoderOut);
-    EXPECT_EQ(player->VideoDecoder->FindPin("In", PINDIR_INPUT)->ConnectedTo()->Filter().Graph(),
-              player->Graph.get());
+    EXPECT_EQ(
+        player->Media().VideoDecoder->FindPin("In", PINDIR_INPUT)->ConnectedTo()->Filter().Graph(),
+        player->Media().Graph.get());
     EXPECT_EQ(MediaDuration, 10000000);
 }
 
@@ -105,8 +106,8 @@ TEST_F(RenderTest, EarlierRecordingsLeaveNothingBehind) {
         return player->PlayFile(Path(file)) && WaitFrame(seen);
     };
     ASSERT_TRUE(cue(TestRecordings().plain));
-    const std::weak_ptr<MediaFilter> firstSource = player->SourceFilter;
-    GstBin* pipeline = GST_BIN(player->Graph->Pipeline());
+    const std::weak_ptr<MediaFilter> firstSource = player->Media().SourceFilter;
+    GstBin* pipeline = GST_BIN(player->Media().Graph->Pipeline());
     FinaliseWatch watch;
     watch.WatchChildren(pipeline);
     for (const auto* file : {&TestRecordings().shortA, &TestRecordings().shortB,
@@ -125,9 +126,9 @@ TEST_F(RenderTest, RecordingWithoutSoundPlays) {
     // Its sound stream carries no data: the picture must not wait for sound.
     ASSERT_GE(player->PrepareMedia(Path(TestRecordings().silent)), 0);
     const std::uint64_t seen = Frames();
-    ASSERT_TRUE(SUCCEEDED(player->MediaControl->Run()));
+    ASSERT_TRUE(SUCCEEDED(player->Media().MediaControl->Run()));
     ASSERT_TRUE(RunUntil([&] { return Frames() > seen + 10; }));
-    player->MediaControl->Stop();
+    player->Media().MediaControl->Stop();
 }
 
 TEST_F(RenderTest, DummyRecordingIsCuedWithNoDuration) {
@@ -136,10 +137,10 @@ TEST_F(RenderTest, DummyRecordingIsCuedWithNoDuration) {
     EXPECT_GE(player->PrepareDummyMedia(), 0);
     EXPECT_EQ(MediaDuration, 0);
     EXPECT_FALSE(player->Media().FileLoaded);
-    ASSERT_NE(player->SourceFilter, nullptr);
+    ASSERT_NE(player->Media().SourceFilter, nullptr);
     ASSERT_TRUE(WaitFrame(seen));
     QImage image;
-    ASSERT_EQ(player->WindowlessControl->GetCurrentImage(image), S_OK);
+    ASSERT_EQ(player->Media().WindowlessControl->GetCurrentImage(image), S_OK);
     const QColor pixel = image.pixelColor(image.width() / 2, image.height() / 2);
     EXPECT_LT(pixel.red() + pixel.green() + pixel.blue(), 30);
 }
@@ -148,10 +149,10 @@ TEST_F(RenderTest, DriveGoneReturnsAtOnce) {
     volumes.present = false;
     EXPECT_EQ(player->RenderWMFile(Path(TestRecordings().plain)), E_FAIL);
     EXPECT_EQ(player->RenderDummyFile(TPlayControl::DummyFilePath()), E_FAIL);
-    EXPECT_EQ(player->RenderOutputPins(player->GraphBuilder.get(), nullptr), E_FAIL);
+    EXPECT_EQ(player->RenderOutputPins(player->Media().GraphBuilder.get(), nullptr), E_FAIL);
     EXPECT_EQ(player->PrepareMedia(Path(TestRecordings().plain)), 0);
     EXPECT_EQ(player->PrepareDummyMedia(), 0);
-    EXPECT_EQ(player->SourceFilter, nullptr);
+    EXPECT_EQ(player->Media().SourceFilter, nullptr);
     volumes.present = true;
 }
 

@@ -111,7 +111,7 @@ protected:
                                 [] { return QRect(0, 0, 1920, 1040); });
         window = std::make_unique<TForm1>();
         Form1 = window.get();
-        ASSERT_EQ(player->SecondView, window.get());
+        ASSERT_EQ(player->Media().SecondView, window.get());
     }
     void TearDown() override {
         window.reset();
@@ -162,7 +162,7 @@ TEST_F(SecondWindowTest, OpensOnThePausedPictureShowsTheSameFrameAndClosesCleanl
     player->ImagePlayClick();
     ASSERT_EQ(PlayState, 1);
     REFERENCE_TIME paused = 0;
-    player->MediaSeeking->GetCurrentPosition(&paused);
+    player->Media().MediaSeeking->GetCurrentPosition(&paused);
 
     DoubleClickPicture();
     ASSERT_TRUE(window->isVisible());
@@ -182,11 +182,11 @@ TEST_F(SecondWindowTest, OpensOnThePausedPictureShowsTheSameFrameAndClosesCleanl
     QImage mine;
     QImage theirs;
     ASSERT_EQ(window->VideoWindow->GetCurrentImage(mine), S_OK);
-    ASSERT_EQ(player->WindowlessControl->GetCurrentImage(theirs), S_OK);
+    ASSERT_EQ(player->Media().WindowlessControl->GetCurrentImage(theirs), S_OK);
     ASSERT_EQ(mine.size(), theirs.size());
     EXPECT_LT(kestrova::tests::MeanAbsDifference(mine, theirs), 2.0)
         << "the second window does not show the player's frame";
-    EXPECT_NE(player->WindowlessControl->Frames(), window->VideoWindow->Frames());
+    EXPECT_NE(player->Media().WindowlessControl->Frames(), window->VideoWindow->Frames());
     int aspect = -1;
     window->VideoWindow->GetAspectRatioMode(&aspect);
     EXPECT_EQ(aspect, VMR9ARMode_None);
@@ -305,7 +305,7 @@ TEST_F(SecondWindowTest, AnOpenWindowReleasesItsGraphWhenItGoes) {
     const std::weak_ptr<IMediaControl> graph = window->MediaControl;
     window.reset();
     EXPECT_TRUE(graph.expired());
-    EXPECT_EQ(player->SecondView, nullptr);
+    EXPECT_EQ(player->Media().SecondView, nullptr);
     player->ImageStopClick();  // the player no longer reaches the window
 }
 

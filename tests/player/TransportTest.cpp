@@ -33,7 +33,7 @@ protected:
     }
     REFERENCE_TIME Position() const {
         REFERENCE_TIME p = -1;
-        player->MediaSeeking->GetCurrentPosition(&p);
+        player->Media().MediaSeeking->GetCurrentPosition(&p);
         return p;
     }
     void ExpectRow(const Row& row) const {
@@ -194,9 +194,9 @@ private:
 TEST_F(TransportTest, OneNotificationTakesAndFreesEveryPendingEventAndOnlyAnEndMovesOn) {
     constexpr long EC_USERABORT = 2;
     Open({Path(TestRecordings().shortA), Path(TestRecordings().shortB)});
-    const std::shared_ptr<IMediaEventEx> real = player->MediaEventEx;
+    const std::shared_ptr<IMediaEventEx> real = player->Media().MediaEventEx;
     auto events = std::make_shared<ScriptedEvents>(list);
-    player->MediaEventEx = events;
+    player->Media().MediaEventEx = events;
     // Other events only (a user abort, a clock change): nothing happens, both are freed.
     events->pending = {EC_USERABORT, 13};
     const int opened = list.opened;
@@ -231,7 +231,7 @@ TEST_F(TransportTest, OneNotificationTakesAndFreesEveryPendingEventAndOnlyAnEndM
     EXPECT_EQ(list.Index(), 0);
     EXPECT_EQ(list.form->currentPath, Path(TestRecordings().shortA));
     EXPECT_EQ(PlayState, 2);
-    player->MediaEventEx = real;
+    player->Media().MediaEventEx = real;
     player->ImageStopClick();
 }
 

@@ -42,7 +42,7 @@ protected:
     QRect Destination() const {
         QRect source;
         QRect destination;
-        EXPECT_EQ(player->WindowlessControl->GetVideoPosition(&source, &destination), S_OK);
+        EXPECT_EQ(player->Media().WindowlessControl->GetVideoPosition(&source, &destination), S_OK);
         return destination;
     }
 

@@ -206,12 +206,14 @@ int PlayerTest::LineIndex(const std::string& utf8, int from) const {
 bool PlayerTest::HasLine(const std::string& utf8) const { return LineIndex(utf8) >= 0; }
 
 std::uint64_t PlayerTest::Frames() const {
-    return player && player->WindowlessControl ? player->WindowlessControl->Frames()->Count() : 0;
+    return player && player->Media().WindowlessControl
+               ? player->Media().WindowlessControl->Frames()->Count()
+               : 0;
 }
 
 bool PlayerTest::WaitFrame(std::uint64_t seen) const {
-    if (!player || !player->WindowlessControl) return false;
-    const auto& frames = player->WindowlessControl->Frames();
+    if (!player || !player->Media().WindowlessControl) return false;
+    const auto& frames = player->Media().WindowlessControl->Frames();
     return RunUntil([&] { return frames->Count() > seen; });
 }
 
