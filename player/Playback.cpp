@@ -1,8 +1,14 @@
 #include "player/Playback.h"
 
+#include "player/PlayerCommon.h"
 #include "player/VideoView.h"
 
+std::int32_t PlayState = 0;
+std::int64_t MediaDuration = 0;
+
 namespace kestrova::player {
+
+using namespace media;
 
 std::int32_t Playback::State() { return PlayState; }
 
@@ -15,6 +21,73 @@ void Playback::SetPlayState(std::int32_t state) {
 void Playback::SetRate(float rate) {
     PlayRate = rate;
     emit rateChanged(rate);
+}
+
+bool Playback::SecondShowing() const { return SecondView != nullptr && SecondView->Showing(); }
+
+HRESULT Playback::RunMedia() {
+    if (!driveReady() || !MediaControl) return E_FAIL;
+    if (MediaDuration >= 1 && MediaSeeking) {
+        REFERENCE_TIME p = 0;
+        MediaSeeking->GetCurrentPosition(&p);
+        if (driveReady()) Seek(p);
+        if (SecondShowing()) {
+            RunPosition = p;
+            SecondView->Seek(p);
+        }
+    }
+    const HRESULT r = MediaControl->Run();
+    if (SecondShowing()) SecondView->Run();
+    if (FAILED(r)) {
+        TPlayControl::RetailOutput("TPlayControl::RunMedia Error (%08lx)!\r\n",
+                                   static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
+        return r;
+    }
+    SetPlayState(2);
+    return r;
+}
+
+HRESULT Playback::StopMedia() {
+    // A graph is stopped also with the drive gone: what it still plays cannot be read on.
+    if (!MediaControl || PlayState == 0) return S_OK;
+    const HRESULT r = MediaControl->Stop();
+    if (FAILED(r)) {
+        TPlayControl::RetailOutput("StopMedia Error (%08lx)!\r\n",
+                                   static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
+        return r;
+    }
+    SetPlayState(0);
+    return r;
+}
+
+HRESULT Playback::PauseMedia() {
+    if (!MediaControl || PlayState != 2) return S_OK;
+    const HRESULT r = MediaControl->Pause();
+    if (SecondShowing()) SecondView->Pause();
+    if (SUCCEEDED(r))
+        SetPlayState(1);
+    else
+        TPlayControl::RetailOutput("PauseMedia Error (%08lx)!\r\n",
+                                   static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
+    return r;
+}
+
+HRESULT Playback::Seek(REFERENCE_TIME position) {
+    if (!MediaSeeking) return E_POINTER;
+    return MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                      AM_SEEKING_NoPositioning);
+}
+
+HRESULT Playback::SeekForward(REFERENCE_TIME position) {
+    if (Graph && MediaSeeking.get() == static_cast<IMediaSeeking*>(Graph.get()))
+        return Graph->MoveForward(position);
+    return Seek(position);
+}
+
+void Playback::RemoveSource() {
+    if (!SourceFilter) return;
+    if (GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());
+    SourceFilter.reset();
 }
 
 }  // namespace kestrova::player

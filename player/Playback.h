@@ -16,6 +16,11 @@
 
 class TPlayControl;
 
+// 0 stopped, 1 paused (also during speed play), 2 playing at normal speed.
+extern std::int32_t PlayState;
+// Duration of the media in the graph, 100 ns; 0 for the idle dummy recording.
+extern std::int64_t MediaDuration;
+
 // The second video window as the player drives it (TForm1, player/DoubleClick.h).
 class IPlayerSecondView {
 public:
@@ -66,6 +71,21 @@ public:
     std::int32_t FrameStep = 2000000;
     // Where the player's graph stood when the second window opened (100 ns).
     std::int64_t DblClickPosition = 0;
+
+    // ---- Transport on the graph (the second window follows while it shows) ----
+    // Runs the graph from where it stands; on success the state is playing.
+    media::HRESULT RunMedia();
+    // Stops a running or paused graph; on success the state is stopped.
+    media::HRESULT StopMedia();
+    // Pauses a playing graph (the drive checked by the caller); on success the state is paused.
+    media::HRESULT PauseMedia();
+    media::HRESULT Seek(media::REFERENCE_TIME position);
+    // The seek of a forward step on the paused graph: the same frame shown, by frame steps
+    // where the graph can prove they land there.
+    media::HRESULT SeekForward(media::REFERENCE_TIME position);
+    // Takes the recording's source out of the graph.
+    void RemoveSource();
+    [[nodiscard]] bool SecondShowing() const;
 
     // ---- The graph ----
     std::shared_ptr<media::FilterGraph> Graph;  // owner of the graph interfaces below

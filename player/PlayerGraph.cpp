@@ -308,7 +308,7 @@ bool TPlayControl::TestPinConnect() {
             ConnectFiltersByName(playback_.GraphBuilder.get(), playback_.SourceFilter.get(),
                                  QStringLiteral("Raw Video 0"), playback_.VideoDecoder.get(),
                                  QStringLiteral("In"), nullptr);
-        RemoveSource();
+        playback_.RemoveSource();
         return r >= 0;
     });
 }

@@ -115,18 +115,18 @@ bool TPlayControl::HandleTrackbar(std::int32_t position) {
         trackbarState_ = state;
         if (state == State_Paused) playback_.MediaControl->StopWhenReady();
         playback_.MediaControl->Pause();
-        if (SecondShowing()) playback_.SecondView->Pause();
+        if (playback_.SecondShowing()) playback_.SecondView->Pause();
         const auto target = static_cast<REFERENCE_TIME>(static_cast<std::uint32_t>(position));
         HRESULT seek = S_OK;
-        if (DriveReady()) seek = Seek(target);
-        if (SecondShowing()) playback_.SecondView->Seek(target);
+        if (DriveReady()) seek = playback_.Seek(target);
+        if (playback_.SecondShowing()) playback_.SecondView->Seek(target);
         if (state == State_Running) {
             playback_.MediaControl->Run();
-            if (SecondShowing()) playback_.SecondView->Run();
+            if (playback_.SecondShowing()) playback_.SecondView->Run();
         } else if (state == State_Stopped) {
             playback_.MediaControl->Stop();
             playback_.MediaControl->StopWhenReady();
-            if (SecondShowing()) {
+            if (playback_.SecondShowing()) {
                 playback_.SecondView->Stop();
                 playback_.SecondView->StopWhenReady();
             }
@@ -150,12 +150,12 @@ void TPlayControl::RePositions() {
         if (MediaDuration >= 1) {
             REFERENCE_TIME position = 0;
             playback_.MediaSeeking->GetCurrentPosition(&position);
-            if (DriveReady()) Seek(position);
-            if (SecondShowing()) playback_.SecondView->Seek(position);
+            if (DriveReady()) playback_.Seek(position);
+            if (playback_.SecondShowing()) playback_.SecondView->Seek(position);
         }
         if (PlayState == 2) {
             playback_.MediaControl->Run();
-            if (SecondShowing()) playback_.SecondView->Run();
+            if (playback_.SecondShowing()) playback_.SecondView->Run();
         }
     });
 }

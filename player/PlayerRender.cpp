@@ -23,33 +23,10 @@ bool TPlayControl::RowSelected() const {
     return ListControl != nullptr && ListControl->SelectedRow() != -1;
 }
 
-bool TPlayControl::SecondShowing() const {
-    return playback_.SecondView != nullptr && playback_.SecondView->Showing();
-}
-
-HRESULT TPlayControl::Seek(REFERENCE_TIME position) {
-    if (!playback_.MediaSeeking) return E_POINTER;
-    return playback_.MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
-                                                AM_SEEKING_NoPositioning);
-}
-
-HRESULT TPlayControl::SeekForward(REFERENCE_TIME position) {
-    if (playback_.Graph &&
-        playback_.MediaSeeking.get() == static_cast<IMediaSeeking*>(playback_.Graph.get()))
-        return playback_.Graph->MoveForward(position);
-    return Seek(position);
-}
-
-void TPlayControl::RemoveSource() {
-    if (!playback_.SourceFilter) return;
-    if (playback_.GraphBuilder) playback_.GraphBuilder->RemoveFilter(playback_.SourceFilter.get());
-    playback_.SourceFilter.reset();
-}
-
 int TPlayControl::RenderWMFile(const QString& path) {
     if (!DriveReady()) return E_FAIL;
     const auto failed = [this] {
-        RemoveSource();
+        playback_.RemoveSource();
         playback_.FileLoaded = false;
         return int{E_FAIL};
     };
@@ -64,17 +41,17 @@ int TPlayControl::RenderWMFile(const QString& path) {
         // path is as missing as no entry at all.
         if (path.isEmpty() || ::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             if (playback_.MediaControl) playback_.MediaControl->Stop();
-            RemoveSource();
+            playback_.RemoveSource();
             return NoRecordingFile;
         }
         if (!playback_.MediaControl || !playback_.GraphBuilder) return 0;
         if (playback_.SourceFilter) {
             playback_.MediaControl->Stop();
-            RemoveSource();
+            playback_.RemoveSource();
         }
         playback_.GraphBuilder->AddNativeSourceFilter(native, QStringLiteral("ASF Reader"),
                                                       playback_.SourceFilter);
-        if (SecondShowing()) playback_.SecondView->Rebuild(path);
+        if (playback_.SecondShowing()) playback_.SecondView->Rebuild(path);
         if (!playback_.SourceFilter) {
             playback_.FileLoaded = false;
             return NotARecording;
@@ -145,7 +122,7 @@ HRESULT TPlayControl::RenderOutputPins(IGraphBuilder* graph, MediaFilter* source
 HRESULT TPlayControl::RenderDummyFile(const QString& path) {
     if (!DriveReady()) return E_FAIL;
     const auto failed = [this] {
-        RemoveSource();
+        playback_.RemoveSource();
         return E_FAIL;
     };
     return GuardedOr("TPlayControl::RenderDummyFile", failed, [&]() -> HRESULT {
@@ -153,7 +130,7 @@ HRESULT TPlayControl::RenderDummyFile(const QString& path) {
         if (!playback_.MediaControl || !playback_.GraphBuilder) return 0;
         if (playback_.SourceFilter) {
             playback_.MediaControl->Stop();
-            RemoveSource();
+            playback_.RemoveSource();
         }
         playback_.GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"),
                                                 playback_.SourceFilter);
@@ -168,8 +145,8 @@ HRESULT TPlayControl::PrepareDummyMedia() {
         const HRESULT r = RenderDummyFile(path);
         if (r < 0) return r;
         MediaDuration = 0;
-        const HRESULT seek = DriveReady() ? Seek(0) : 0;
-        if (SecondShowing()) {
+        const HRESULT seek = DriveReady() ? playback_.Seek(0) : 0;
+        if (playback_.SecondShowing()) {
             playback_.SecondView->Seek(0);
             playback_.SecondView->StopWhenReady();
         }
@@ -190,14 +167,14 @@ int TPlayControl::PrepareMedia(const QString& path) {
             if (SUCCEEDED(playback_.MediaSeeking->GetDuration(&duration))) MediaDuration = duration;
         }
         playback_.MediaControl->StopWhenReady();
-        if (SecondShowing()) playback_.SecondView->StopWhenReady();
+        if (playback_.SecondShowing()) playback_.SecondView->StopWhenReady();
         std::int64_t p = 0;
         if (playback_.OpenAtEnd)
             p = std::max<std::int64_t>(0, MediaDuration - std::int64_t{playback_.FrameStep});
-        const HRESULT seek = DriveReady() ? Seek(p) : 0;
-        if (SecondShowing()) playback_.SecondView->Seek(p);
+        const HRESULT seek = DriveReady() ? playback_.Seek(p) : 0;
+        if (playback_.SecondShowing()) playback_.SecondView->Seek(p);
         playback_.MediaControl->StopWhenReady();
-        if (SecondShowing()) playback_.SecondView->StopWhenReady();
+        if (playback_.SecondShowing()) playback_.SecondView->StopWhenReady();
         return seek;
     });
 }

@@ -19,9 +19,7 @@
 using namespace kestrova::media;
 using namespace kestrova::player;
 
-std::int32_t PlayState = 0;
 std::int32_t ScreenMode = ScreenModeFourCameras;
-std::int64_t MediaDuration = 0;
 TPlayControl* PlayControl = nullptr;
 
 // ---------------------------------------------------------------------------------------------
@@ -115,41 +113,17 @@ void TPlayControl::ShowMessage(int number) {
 
 HRESULT TPlayControl::RunMedia() {
     return GuardedOr("TPlayControl::RunMedia", E_FAIL, [&]() -> HRESULT {
-        if (!DriveReady() || !playback_.MediaControl) return E_FAIL;
-        if (MediaDuration >= 1 && playback_.MediaSeeking) {
-            REFERENCE_TIME p = 0;
-            playback_.MediaSeeking->GetCurrentPosition(&p);
-            if (DriveReady()) Seek(p);
-            if (SecondShowing()) {
-                playback_.RunPosition = p;
-                playback_.SecondView->Seek(p);
-            }
-        }
-        const HRESULT r = playback_.MediaControl->Run();
-        if (SecondShowing()) playback_.SecondView->Run();
-        if (FAILED(r)) {
-            RetailOutput("TPlayControl::RunMedia Error (%08lx)!\r\n",
-                         static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
-            return r;
-        }
-        playback_.SetPlayState(2);
-        postSnapshotLock(1);
+        const HRESULT r = playback_.RunMedia();
+        if (SUCCEEDED(r)) postSnapshotLock(1);
         return r;
     });
 }
 
 HRESULT TPlayControl::StopMedia() {
     return GuardedOr("TPlayControl::StopMedia", E_FAIL, [&]() -> HRESULT {
-        // A graph is stopped also with the drive gone: what it still plays cannot be read on.
-        if (!playback_.MediaControl || PlayState == 0) return S_OK;
-        const HRESULT r = playback_.MediaControl->Stop();
-        if (FAILED(r)) {
-            RetailOutput("StopMedia Error (%08lx)!\r\n",
-                         static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
-            return r;
-        }
-        playback_.SetPlayState(0);
-        postSnapshotLock(0);
+        const bool running = PlayState != 0;
+        const HRESULT r = playback_.StopMedia();
+        if (running && PlayState == 0) postSnapshotLock(0);
         return r;
     });
 }
@@ -158,15 +132,7 @@ HRESULT TPlayControl::PauseMedia() {
     return GuardedOr("TPlayControl::PauseMedia", E_FAIL, [&]() -> HRESULT {
         if (!DriveReady()) return E_FAIL;
         postSnapshotLock(0);
-        if (!playback_.MediaControl || PlayState != 2) return S_OK;
-        const HRESULT r = playback_.MediaControl->Pause();
-        if (SecondShowing()) playback_.SecondView->Pause();
-        if (SUCCEEDED(r))
-            playback_.SetPlayState(1);
-        else
-            RetailOutput("PauseMedia Error (%08lx)!\r\n",
-                         static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
-        return r;
+        return playback_.PauseMedia();
     });
 }
 
@@ -293,8 +259,8 @@ void TPlayControl::ImageStopClick(QObject* /*sender*/) {
                 FILTER_STATE state = State_Stopped;
                 playback_.MediaControl->GetState(500, &state);
             }
-            if (DriveReady()) Seek(0);
-            if (SecondShowing()) {
+            if (DriveReady()) playback_.Seek(0);
+            if (playback_.SecondShowing()) {
                 playback_.SecondView->Seek(0);
                 playback_.SecondView->StopWhenReady();
             }
@@ -346,8 +312,8 @@ void TPlayControl::PlayPrevFrame() {
             if (ListControl != nullptr) ListControl->PlayPrevFile();
             return;
         }
-        if (DriveReady()) Seek(p);
-        if (SecondShowing()) {
+        if (DriveReady()) playback_.Seek(p);
+        if (playback_.SecondShowing()) {
             playback_.SecondView->Seek(p);
             playback_.SecondView->Pause();
         }
@@ -390,8 +356,8 @@ void TPlayControl::PlayNextFrame(bool single) {
                         playback_.PlayRate +
                     static_cast<double>(p));
         }
-        if (DriveReady()) SeekForward(p);
-        if (SecondShowing()) {
+        if (DriveReady()) playback_.SeekForward(p);
+        if (playback_.SecondShowing()) {
             playback_.SecondView->WaitForState(1000);
             playback_.SecondView->Pause();
             playback_.SecondView->Seek(p);

@@ -26,10 +26,6 @@ inline constexpr unsigned WM_VIDEO_REPAINT = 0x8005;
 inline constexpr unsigned WM_ENLARGED_PLAY = 0x800A;
 inline constexpr unsigned WM_ENLARGED_STOP = 0x800B;
 
-// 0 stopped, 1 paused (also during speed play), 2 playing at normal speed.
-extern std::int32_t PlayState;
-// Duration of the media in the graph, 100 ns; 0 for the idle dummy recording.
-extern std::int64_t MediaDuration;
 // The camera view the picture shows (2, 4, 11..14; see player/CameraViews.h); 4 at start.
 // Written only by TPlayControl::ShowChanel.
 extern std::int32_t ScreenMode;
@@ -236,12 +232,6 @@ private:
     bool DriveReady() const;
     // A row of the recording list is selected.
     bool RowSelected() const;
-    bool SecondShowing() const;
-    kestrova::media::HRESULT Seek(kestrova::media::REFERENCE_TIME position);
-    // The seek of a forward step on the paused graph: the same frame shown, by frame steps
-    // where the graph can prove they land there.
-    kestrova::media::HRESULT SeekForward(kestrova::media::REFERENCE_TIME position);
-    void RemoveSource();
     void SetHint(const char8_t* hint);
     void ShowMessage(int number);
     void OnGraphNotify();
