@@ -19,6 +19,7 @@
 #include "mainwindow/MapView.h"
 #include "platform/WindowMessage.h"
 #include "platform/media/VideoSurface.h"
+#include "player/Playback.h"
 #include "player/VideoView.h"
 #include "reports/NitijiSitei.h"
 
@@ -85,8 +86,8 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
                      &QLabel::setText);
     QObject::connect(&player, &TPlayControl::volumePositionChanged, main, &TMainForm::SetVolumePos);
     player.TrackPosReader = [main] { return main->GetTrackPos(); };
-    main->SetPlayer(&player);
-    QObject::connect(&player, &TPlayControl::playRateChanged, main,
+    main->SetPlayback(&player.Media());
+    QObject::connect(&player.Media(), &kestrova::player::Playback::rateChanged, main,
                      [main](float) { main->UpdateSpeedButtons(); });
     // Before every load the position timer stops and the graph is emptied; a finished load
     // starts the timer afresh and is drawn.

@@ -34,7 +34,9 @@ extern std::int32_t LayoutIndex;
 // The skinned main window: a fixed-size window whose background picture carries the icon
 // column, the transport area and the volume area, with image controls, captions and the four
 // panels of the docked forms over it, laid out from one of four fixed layouts.
-class TPlayControl;
+namespace kestrova::player {
+class Playback;
+}
 class TMainForm;
 // Null while the form does not exist.
 extern TMainForm* MainForm;
@@ -136,8 +138,8 @@ public:
     // The position timer (graph cursor, speed read-out and map marker follow the knob): one
     // tick; stop and clear the map's trace; a newly loaded recording's first tick and the start.
     void TimerGpsTimer();
-    // The player whose telemetry holder the position timer follows (the program joins them).
-    void SetPlayer(TPlayControl* player);
+    // The playback whose telemetry holder the position timer follows (the program joins them).
+    void SetPlayback(const kestrova::player::Playback* playback);
     // The tick on that telemetry holder with those views (TimerGpsTimer: the player's holder and
     // the docked views).
     void GpsTimerTick(TAsfFileInfo* info, kestrova::mainwindow::GpsTickViews& views);
@@ -283,7 +285,7 @@ private:
     QSize placedFrameSize_;
     void FitPlayCaption();
     void SetCaptionFont(QLabel& label, int height, QRgb colour) const;
-    QPointer<TPlayControl> player_;
+    QPointer<const kestrova::player::Playback> playback_;
 
 private:
     const kestrova::platform::FormReference<TMainForm> reference_{MainForm, this};

@@ -10,7 +10,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/MapView.h"
 #include "platform/Timer.h"
-#include "player/VideoView.h"
+#include "player/Playback.h"
 
 namespace {
 
@@ -31,12 +31,12 @@ public:
 
 }  // namespace
 
-void TMainForm::SetPlayer(TPlayControl* player) { player_ = player; }
+void TMainForm::SetPlayback(const kestrova::player::Playback* playback) { playback_ = playback; }
 
 void TMainForm::TimerGpsTimer() {
-    if (player_ == nullptr) return;
+    if (playback_ == nullptr) return;
     DockedViews views;
-    GpsTimerTick(player_->Telemetry(), views);
+    GpsTimerTick(playback_->Telemetry(), views);
 }
 
 void TMainForm::GpsTimerTick(TAsfFileInfo* info, kestrova::mainwindow::GpsTickViews& views) {

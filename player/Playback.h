@@ -104,6 +104,9 @@ public:
     // ---- The recording's telemetry ----
     std::unique_ptr<TDataLoad> Loader;
     std::unique_ptr<TAsfFileInfo> FileInfo;
+    // The recording's telemetry holder (the one the player's telemetryLoaded hands over); the
+    // main window's position timer moves its sample cursor.
+    [[nodiscard]] TAsfFileInfo* Telemetry() const { return FileInfo.get(); }
 
 private:
     friend class ::TPlayControl;
@@ -117,7 +120,7 @@ private:
 signals:
     // The play state after a change (stopped, paused, playing).
     void stateChanged(std::int32_t state);
-    // The play rate after a change.
+    // The play rate after a change (the speed buttons and the rate label follow it).
     void rateChanged(float rate);
 };
 

@@ -372,7 +372,6 @@ void TPlayControl::ChangePlaySpeed(float rate) {
     if (!DriveReady()) return;
     Guarded("TPlayControl::ChangePlaySpeed", [&] {
         playback_.SetRate(rate);
-        emit playRateChanged(playback_.PlayRate);
         if (rate == 1.0F && TimerSpeed.Enabled()) {
             Timer1.SetEnabled(true);
             TimerSpeed.SetEnabled(false);

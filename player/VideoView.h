@@ -179,9 +179,6 @@ public:
     [[nodiscard]] bool IsNotPlaying() const { return playback_.NotPlaying; }
     [[nodiscard]] bool HasStoppedOnce() const { return playback_.StoppedOnce; }
     [[nodiscard]] bool IsMediaPrepared() const { return playback_.MediaPrepared; }
-    // The recording's telemetry holder (the one telemetryLoaded hands over); the position timer
-    // moves its sample cursor.
-    [[nodiscard]] TAsfFileInfo* Telemetry() const { return playback_.FileInfo.get(); }
     // The renderer has drawn a frame of the recording.
     [[nodiscard]] bool PictureShown() const;
     // The speed and position timers, as the position bar holds them during a drag.
@@ -202,12 +199,11 @@ public:
 
 signals:
     // What the player tells the main window and the graph view; the program connects them.
-    // The position knob's Enabled, the play button's hint, the knob's position (0..1) and the
-    // play rate after a change (the speed buttons and the rate label follow it).
+    // The position knob's Enabled, the play button's hint and the knob's position (0..1); the
+    // play rate's changes come from the playback (Playback::rateChanged).
     void trackEnabledChanged(bool enabled);
     void playHintChanged(const QString& hint);
     void trackPositionChanged(double position);
-    void playRateChanged(float rate);
     // A recording is about to open: the main window stops TimerGps and clears the graph view.
     void recordingOpening();
     // The recording's telemetry is loaded: the main window starts TimerGps and the graph view

@@ -113,7 +113,7 @@ protected:
         ListControl = list.form.get();
         list.form->setParent(main->PanelList);
         list.form->setGeometry(main->PanelList->rect());
-        QObject::connect(player.get(), &TPlayControl::playRateChanged, main.get(),
+        QObject::connect(&player->Media(), &Playback::rateChanged, main.get(),
                          [this](float) { main->UpdateSpeedButtons(); });
         QObject::connect(player.get(), &TPlayControl::playHintChanged, main.get(),
                          [this](const QString& hint) { main->ImagePlay->setToolTip(hint); });

@@ -50,6 +50,28 @@ constexpr Row kPlaying{2, false, true, false};
 constexpr Row kPaused{1, true, false, false};
 constexpr Row kSpeedPlay{1, false, false, true};
 
+// The playback tells each change of the play state and of the rate, in the order they happen.
+TEST_F(TransportTest, ThePlaybackSignalsEachStateAndRateChange) {
+    Open({Path(TestRecordings().plain)});
+    std::vector<std::int32_t> states;
+    std::vector<float> rates;
+    QObject::connect(&player->Media(), &kestrova::player::Playback::stateChanged,
+                     [&states](std::int32_t state) { states.push_back(state); });
+    QObject::connect(&player->Media(), &kestrova::player::Playback::rateChanged,
+                     [&rates](float rate) { rates.push_back(rate); });
+    player->ImagePlayClick();  // plays
+    player->ImagePlayClick();  // pauses
+    player->ImageStopClick();
+    player->ImagePlayClick();
+    player->ChangePlaySpeed(2.0F);  // speed play: the graph pauses between steps
+    player->ChangePlaySpeed(1.0F);  // normal speed again: it runs
+    player->ImageStopClick();
+    EXPECT_EQ(states, (std::vector<std::int32_t>{2, 1, 0, 2, 1, 2, 0}));
+    EXPECT_EQ(rates, (std::vector<float>{2.0F, 1.0F}));
+    EXPECT_EQ(PlayState, 0);
+    EXPECT_EQ(player->Media().PlayRate, 1.0F);
+}
+
 TEST_F(TransportTest, PlayPauseStopFollowTheStateTable) {
     Open({Path(TestRecordings().plain)});
     ExpectRow(kCued);
