@@ -84,6 +84,28 @@ HRESULT Playback::SeekForward(REFERENCE_TIME position) {
     return Seek(position);
 }
 
+HRESULT Playback::ReleaseGraph() {
+    HRESULT r = 0;
+    if (MediaEventEx) r = MediaEventEx->SetNotifyWindow({}, 0, 0);
+    MediaControl.reset();
+    MediaSeeking.reset();
+    WindowlessControl.reset();
+    BasicAudio.reset();
+    MediaEventEx.reset();
+    VideoDecoder.reset();
+    AudioDecoder.reset();
+    if (SourceFilter && GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());
+    SourceFilter.reset();
+    SoundRenderer.reset();
+    TeeFilter.reset();
+    AviDecompressor.reset();
+    ColourConverter.reset();
+    GraphBuilder.reset();
+    Graph.reset();
+    VmrFilter.reset();
+    return r;
+}
+
 void Playback::RemoveSource() {
     if (!SourceFilter) return;
     if (GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());

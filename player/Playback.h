@@ -86,6 +86,9 @@ public:
     // Takes the recording's source out of the graph.
     void RemoveSource();
     [[nodiscard]] bool SecondShowing() const;
+    // Ends the graph's notifications and lets go of the graph, its interfaces and filters (the
+    // recording's source taken out first); the notifications' result.
+    media::HRESULT ReleaseGraph();
 
     // ---- The graph ----
     std::shared_ptr<media::FilterGraph> Graph;  // owner of the graph interfaces below

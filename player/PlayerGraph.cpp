@@ -320,25 +320,7 @@ HRESULT TPlayControl::FreeGraph() {
         Timer1.SetEnabled(false);
         if (!DriveReady()) return E_FAIL;
         StopMedia();
-        HRESULT r = 0;
-        if (playback_.MediaEventEx) r = playback_.MediaEventEx->SetNotifyWindow({}, 0, 0);
-        playback_.MediaControl.reset();
-        playback_.MediaSeeking.reset();
-        playback_.WindowlessControl.reset();
-        playback_.BasicAudio.reset();
-        playback_.MediaEventEx.reset();
-        playback_.VideoDecoder.reset();
-        playback_.AudioDecoder.reset();
-        if (playback_.SourceFilter && playback_.GraphBuilder)
-            playback_.GraphBuilder->RemoveFilter(playback_.SourceFilter.get());
-        playback_.SourceFilter.reset();
-        playback_.SoundRenderer.reset();
-        playback_.TeeFilter.reset();
-        playback_.AviDecompressor.reset();
-        playback_.ColourConverter.reset();
-        playback_.GraphBuilder.reset();
-        playback_.Graph.reset();
-        playback_.VmrFilter.reset();
+        const HRESULT r = playback_.ReleaseGraph();
         LogDebugLine("-----------------TPlayControl::FreeGraph END----------");
         return r;
     });

@@ -161,8 +161,6 @@ public:
     [[nodiscard]] kestrova::player::Playback& Media() { return playback_; }
     [[nodiscard]] const kestrova::player::Playback& Media() const { return playback_; }
 
-    kestrova::platform::Timer Timer1;
-    kestrova::platform::Timer TimerSpeed;
     // The picture panel: the renderer's clipping window.
     QWidget* Panel9 = nullptr;
 
@@ -183,6 +181,7 @@ public:
     [[nodiscard]] bool PictureShown() const;
     // The speed and position timers, as the position bar holds them during a drag.
     [[nodiscard]] bool SpeedTimerOn() const { return TimerSpeed.Enabled(); }
+    [[nodiscard]] bool PositionTimerOn() const { return Timer1.Enabled(); }
     void SetSpeedTimerOn(bool on) { TimerSpeed.SetEnabled(on); }
     void SetPositionTimerOn(bool on) { Timer1.SetEnabled(on); }
     // The list was filled again: the stop button counts as not used since.
@@ -239,6 +238,9 @@ private:
     std::int32_t VolumeCache = 0;
     std::int64_t VolumeMin = 0;
     std::int64_t VolumeMax = 0;
+    // The position timer (every 100 ms during normal play) and the speed play's step timer.
+    kestrova::platform::Timer Timer1;
+    kestrova::platform::Timer TimerSpeed;
     // The repaint once a second while the card is there.
     kestrova::platform::Timer TimerRefresh;
 

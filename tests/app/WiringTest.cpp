@@ -340,9 +340,9 @@ TEST_F(WiringTest, ClosingTheMainWindowStopsThePlayersSpeedTimerAndClosesTheForm
     main->show();
     Click(main->ImageSpeedUp);
     Click(main->ImagePlay);
-    ASSERT_TRUE(player->TimerSpeed.Enabled());
+    ASSERT_TRUE(player->SpeedTimerOn());
     EXPECT_TRUE(main->close());
-    EXPECT_FALSE(player->TimerSpeed.Enabled());
+    EXPECT_FALSE(player->SpeedTimerOn());
     EXPECT_FALSE(listForm->isVisible());
     EXPECT_FALSE(listForm->TimerInit->Enabled());
     EXPECT_FALSE(player->isVisible());
@@ -542,8 +542,8 @@ TEST_P(DeletingThePlayingRow, LeavesTheNextOneCued) {
     EXPECT_EQ(listForm->SelectedRow(), 0);
     EXPECT_EQ(PlayState, 0);
     EXPECT_TRUE(player->Media().NotPlaying);
-    EXPECT_FALSE(player->TimerSpeed.Enabled());
-    EXPECT_FALSE(player->Timer1.Enabled());
+    EXPECT_FALSE(player->SpeedTimerOn());
+    EXPECT_FALSE(player->PositionTimerOn());
 }
 
 INSTANTIATE_TEST_SUITE_P(InEveryPlayState, DeletingThePlayingRow,

@@ -310,7 +310,7 @@ TEST_F(PositionTest, OpeningARecordingPreparesBarAndLabel) {
 TEST_F(PositionTest, PlayingMovesTheKnobAndTheLabel) {
     Open({Path(TestRecordings().plain)}, QStringLiteral("00:00:02"));
     player->ImagePlayClick();
-    ASSERT_TRUE(player->Timer1.Enabled());
+    ASSERT_TRUE(player->PositionTimerOn());
     ASSERT_TRUE(RunUntil([&] { return Label() == QStringLiteral("00:00:01/00:00:02"); }));
     EXPECT_GT(KnobLeft(), 178 + 880 / 2 - 60);
     // Between two ticks that leave the knob where it is, the label is not written again (the
@@ -350,7 +350,7 @@ TEST_F(PositionTest, ADropSeeksAndKeepsPlayPauseOrStop) {
         // Half the bar: 0.5 s.
         Drag(*main->ImageTrackRect, 300, 178 + 440);
         EXPECT_FALSE(main->TrackDragging);
-        EXPECT_TRUE(player->Timer1.Enabled());
+        EXPECT_TRUE(player->PositionTimerOn());
         EXPECT_EQ(PlayState, c.playState);
         EXPECT_EQ(GraphState(), c.graph);
         if (c.graph == State_Running) {
@@ -484,8 +484,8 @@ TEST_F(PositionTest, AFailingSeekEndsTheDragAndRestoresTheTimers) {
         Drag(*main->ImageTrackRect, 300, 700);
         EXPECT_EQ(seeking->seeks, 1);
         EXPECT_FALSE(main->TrackDragging);
-        EXPECT_TRUE(player->Timer1.Enabled());
-        EXPECT_EQ(player->TimerSpeed.Enabled(), c.timerSpeed);
+        EXPECT_TRUE(player->PositionTimerOn());
+        EXPECT_EQ(player->SpeedTimerOn(), c.timerSpeed);
         EXPECT_GE(LineIndex(c.mode == 1 ? "failed (2147500037)"
                                         : "TPlayControl::HandleTrackbar "
                                           "ERROR:seek broke",

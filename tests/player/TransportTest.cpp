@@ -39,8 +39,8 @@ protected:
     void ExpectRow(const Row& row) const {
         EXPECT_EQ(PlayState, row.playState);
         EXPECT_EQ(player->Media().NotPlaying, row.notPlaying);
-        EXPECT_EQ(player->Timer1.Enabled(), row.timer1);
-        EXPECT_EQ(player->TimerSpeed.Enabled(), row.timerSpeed);
+        EXPECT_EQ(player->PositionTimerOn(), row.timer1);
+        EXPECT_EQ(player->SpeedTimerOn(), row.timerSpeed);
     }
     std::vector<std::int32_t> positions;
 };
