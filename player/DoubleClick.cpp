@@ -488,7 +488,7 @@ void TPlayControl::Panel9DblClick() {
     playback_.DblClickPosition = position;
     EnableViewButtons(false);
     // The recording the player opened (the list's current one), by the path it was given.
-    QString path = currentFile_;
+    QString path = playback_.currentFile_;
     if (path.isEmpty() && ListControl != nullptr) path = ListControl->currentPath;
     Form1->InitGraph(path);
     if (PlayState == 2) playback_.MediaControl->Run();

@@ -106,6 +106,25 @@ HRESULT Playback::ReleaseGraph() {
     return r;
 }
 
+void Playback::RequestTelemetry(QObject* window) {
+    if (!Loader || !FileInfo) return;
+    if (Loader->Busy()) {
+        // The holder belongs to the running load; ask for this recording once it is idle.
+        telemetryWanted_ = true;
+        return;
+    }
+    telemetryWanted_ = false;
+    FileInfo->Loaded = false;
+    FileInfo->FileName = currentFile_;
+    FileInfo->NativeFileName = currentNative_;
+    Loader->NotifyLoadGInfo(*FileInfo, window);
+}
+
+void Playback::EndLoader() {
+    Loader.reset();
+    telemetryWanted_ = false;
+}
+
 void Playback::RemoveSource() {
     if (!SourceFilter) return;
     if (GraphBuilder) GraphBuilder->RemoveFilter(SourceFilter.get());

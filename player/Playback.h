@@ -110,15 +110,26 @@ public:
     // The recording's telemetry holder (the one the player's telemetryLoaded hands over); the
     // main window's position timer moves its sample cursor.
     [[nodiscard]] TAsfFileInfo* Telemetry() const { return FileInfo.get(); }
+    // Asks the loader for the current recording's telemetry, its answers posted to window; a
+    // busy loader is asked again once it is idle.
+    void RequestTelemetry(QObject* window);
+    // Ends the loader; a later answer can no longer reach any view.
+    void EndLoader();
 
 private:
     friend class ::TPlayControl;
-    // The graph's filters and interfaces that only the player form's graph set-up touches.
+    // What only the player form touches: the filters and interfaces of its graph set-up, the
+    // recording it opened last.
     media::FilterPtr VmrFilter;
     std::shared_ptr<media::IBasicAudio> BasicAudio;
     media::FilterPtr AudioDecoder;
     media::FilterPtr AviDecompressor;
     media::FilterPtr ColourConverter;
+    // The recording PlayFile opened last, for matching the loader's answers, and its name bytes.
+    QString currentFile_;
+    std::string currentNative_;
+    // A request that the busy loader refused, to be made once it is idle.
+    bool telemetryWanted_ = false;
 
 signals:
     // The play state after a change (stopped, paused, playing).

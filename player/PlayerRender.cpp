@@ -33,9 +33,10 @@ int TPlayControl::RenderWMFile(const QString& path) {
     return GuardedOr("TPlayControl::RenderWMFile", failed, [&]() -> int {
         // The file by its own name bytes: the list's when it opened this recording (a name need
         // not be valid text), else the text's.
-        const std::string native = path == currentFile_ && !currentNative_.empty()
-                                       ? currentNative_
-                                       : QFile::encodeName(path).toStdString();
+        const std::string native =
+            path == playback_.currentFile_ && !playback_.currentNative_.empty()
+                ? playback_.currentNative_
+                : QFile::encodeName(path).toStdString();
         struct stat info {};
         // Only a regular file is a recording: a folder (or a FIFO, a device) standing at the
         // path is as missing as no entry at all.

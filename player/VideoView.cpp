@@ -83,10 +83,7 @@ TPlayControl::~TPlayControl() {
     LogDebugLine("-----------------TPlayControl::~TPlayControl END ----------");
 }
 
-void TPlayControl::EndLoader() {
-    playback_.Loader.reset();
-    telemetryWanted_ = false;
-}
+void TPlayControl::EndLoader() { playback_.EndLoader(); }
 
 // ---------------------------------------------------------------------------------------------
 // Transport.
@@ -136,20 +133,6 @@ HRESULT TPlayControl::PauseMedia() {
     });
 }
 
-void TPlayControl::RequestTelemetry() {
-    if (!playback_.Loader || !playback_.FileInfo) return;
-    if (playback_.Loader->Busy()) {
-        // The holder belongs to the running load; ask for this recording once it is idle.
-        telemetryWanted_ = true;
-        return;
-    }
-    telemetryWanted_ = false;
-    playback_.FileInfo->Loaded = false;
-    playback_.FileInfo->FileName = currentFile_;
-    playback_.FileInfo->NativeFileName = currentNative_;
-    playback_.Loader->NotifyLoadGInfo(*playback_.FileInfo, this);
-}
-
 bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) {
     if (!DriveReady()) return false;
     // Whatever the open gives, the next recording opens at its start and resumes as usual.
@@ -164,8 +147,8 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
     } clearFlags{*this};
     return GuardedOr("TPlayControl::PlayFile", false, [&]() -> bool {
         emit recordingOpening();
-        currentFile_ = path;
-        currentNative_ = nativePath;
+        playback_.currentFile_ = path;
+        playback_.currentNative_ = nativePath;
         RequestTelemetry();
         const int r = PrepareMedia(path);
         playback_.OpenAtEnd = false;
@@ -446,7 +429,8 @@ void TPlayControl::Dispatch(kestrova::platform::WindowMessage& message) {
                 // The current recording's failed load is not asked again; another's answer
                 // leaves this one still to be asked for.
                 const auto* answer = reinterpret_cast<const GInfoLoadAnswer*>(message.LParam);
-                telemetryWanted_ = answer != nullptr && answer->FileName != currentFile_;
+                playback_.telemetryWanted_ =
+                    answer != nullptr && answer->FileName != playback_.currentFile_;
                 break;
             }
             case WM_GINFO_LOAD_IDLE:
@@ -483,18 +467,18 @@ void TPlayControl::OnGraphNotify() {
 void TPlayControl::OnGInfoLoadEnd(kestrova::platform::WindowMessage& message) {
     Guarded("TPlayControl::OnGInfoLoadEnd", [&] {
         const auto* answer = reinterpret_cast<const GInfoLoadAnswer*>(message.LParam);
-        if (answer != nullptr && answer->FileName != currentFile_) {
+        if (answer != nullptr && answer->FileName != playback_.currentFile_) {
             // Another recording's telemetry: the views keep waiting for this one's.
-            telemetryWanted_ = true;
+            playback_.telemetryWanted_ = true;
             return;
         }
         // This recording's telemetry is the views' now: no request of it is left to make, or the
         // loader would fill the holder again while they read it.
-        telemetryWanted_ = false;
+        playback_.telemetryWanted_ = false;
         emit telemetryLoaded(playback_.FileInfo.get());
     });
 }
 
 void TPlayControl::OnLoaderIdle() {
-    if (telemetryWanted_) RequestTelemetry();
+    if (playback_.telemetryWanted_) RequestTelemetry();
 }

@@ -231,7 +231,9 @@ private:
     void ShowMessage(int number);
     void OnGraphNotify();
     void OnLoaderIdle();
-    void RequestTelemetry();
+    // The playback asks the loader for the current recording's telemetry; the answers come to
+    // this form as window messages.
+    void RequestTelemetry() { playback_.RequestTelemetry(this); }
 
     kestrova::player::Playback playback_;
     // The mixer's bounds and the last step read or set (the volume).
@@ -244,11 +246,6 @@ private:
     // The repaint once a second while the card is there.
     kestrova::platform::Timer TimerRefresh;
 
-    // The recording PlayFile opened last, for matching the loader's answers, and its name bytes.
-    QString currentFile_;
-    std::string currentNative_;
-    // A request that the busy loader refused, to be made once it is idle.
-    bool telemetryWanted_ = false;
     bool inSpeedTick_ = false;
     // The graph state HandleTrackbar read last (kept when a read delivers none).
     kestrova::media::FILTER_STATE trackbarState_ = kestrova::media::State_Stopped;
