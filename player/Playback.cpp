@@ -1,7 +1,6 @@
 #include "player/Playback.h"
 
 #include "player/PlayerCommon.h"
-#include "player/VideoView.h"
 
 std::int32_t PlayState = 0;
 std::int64_t MediaDuration = 0;
@@ -9,8 +8,6 @@ std::int64_t MediaDuration = 0;
 namespace kestrova::player {
 
 using namespace media;
-
-std::int32_t Playback::State() { return PlayState; }
 
 void Playback::SetPlayState(std::int32_t state) {
     if (PlayState == state) return;
@@ -39,8 +36,8 @@ HRESULT Playback::RunMedia() {
     const HRESULT r = MediaControl->Run();
     if (SecondShowing()) SecondView->Run();
     if (FAILED(r)) {
-        TPlayControl::RetailOutput("TPlayControl::RunMedia Error (%08lx)!\r\n",
-                                   static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
+        retailOutput("TPlayControl::RunMedia Error (%08lx)!\r\n",
+                     static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
         return r;
     }
     SetPlayState(2);
@@ -52,8 +49,8 @@ HRESULT Playback::StopMedia() {
     if (!MediaControl || PlayState == 0) return S_OK;
     const HRESULT r = MediaControl->Stop();
     if (FAILED(r)) {
-        TPlayControl::RetailOutput("StopMedia Error (%08lx)!\r\n",
-                                   static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
+        retailOutput("StopMedia Error (%08lx)!\r\n",
+                     static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
         return r;
     }
     SetPlayState(0);
@@ -67,8 +64,8 @@ HRESULT Playback::PauseMedia() {
     if (SUCCEEDED(r))
         SetPlayState(1);
     else
-        TPlayControl::RetailOutput("PauseMedia Error (%08lx)!\r\n",
-                                   static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
+        retailOutput("PauseMedia Error (%08lx)!\r\n",
+                     static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
     return r;
 }
 

@@ -47,9 +47,7 @@ public:
     Playback& operator=(const Playback&) = delete;
 
     // ---- The play state ----
-    // The global PlayState: 0 stopped, 1 paused (also during speed play), 2 playing at normal
-    // speed; set with stateChanged.
-    [[nodiscard]] static std::int32_t State();
+    // Sets the global PlayState, with stateChanged when it changes.
     void SetPlayState(std::int32_t state);
     // The play rate (1 at normal speed), and rateChanged.
     void SetRate(float rate);
@@ -66,7 +64,8 @@ public:
     // the end opened the next one.
     bool OpenAtEnd = false;
     bool AdvancedPastEnd = false;
-    // Where the graph stood when it was last run (100 ns), and the length of a frame step.
+    // Where the graph stood when it last ran while the second window showed (100 ns), and the
+    // length of a frame step.
     std::int64_t RunPosition = 0;
     std::int32_t FrameStep = 2000000;
     // Where the player's graph stood when the second window opened (100 ns).

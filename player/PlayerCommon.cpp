@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdio>
 #include <initializer_list>
 
 #include "frame/AppGlobals.h"
 #include "frame/DriveCheck.h"
+#include "frame/Guarded.h"
 #include "frame/Mylog.h"
 #include "platform/Application.h"
 #include "platform/Codepage.h"
@@ -51,6 +53,29 @@ std::string fill(const std::string& text, std::initializer_list<std::string> arg
 }
 
 // The application is asked to end; start-up runs on and the loop ends as soon as it starts.
+void retailOutputList(const char* format, std::va_list arguments) {
+    if (!driveReady()) return;
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    Guarded("TPlayControl::RetailOutput", [&] {
+        if (debugOutput()) {
+            debugOutput()(buffer);
+            return;
+        }
+        // The log ends each line itself.
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        LogDebugLine(line);
+    });
+}
+
+void retailOutput(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    retailOutputList(format, arguments);
+    va_end(arguments);
+}
+
 void endProgram() {
     if (platform::Application* application = platform::Application::instance())
         application->Terminate();

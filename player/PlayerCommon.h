@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QString>
+#include <cstdarg>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -28,6 +29,10 @@ std::string ansi(const QString& text);
 std::string ansi(const char8_t* text);
 // Puts the arguments in place of the "%s" and "%d" of a fixed text, in order.
 std::string fill(const std::string& text, std::initializer_list<std::string> arguments);
+// printf-style text (at most 1023 bytes) as a debug line of the log, while the drive is there
+// (TPlayControl::RetailOutput).
+void retailOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void retailOutputList(const char* format, std::va_list arguments);
 // The application is asked to end; start-up runs on and the loop ends as soon as it starts.
 void endProgram();
 // The program's drive is there.

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <cstdarg>
-#include <cstdio>
 #include <stdexcept>
 
 #include "frame/AppGlobals.h"
@@ -139,22 +138,10 @@ HRESULT ConnectFiltersByName(IGraphBuilder* graph, MediaFilter* upstream, const 
 }
 
 void TPlayControl::RetailOutput(const char* format, ...) {
-    if (!driveReady()) return;
-    char buffer[1024];
-    va_list arguments;
+    std::va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    retailOutputList(format, arguments);
     va_end(arguments);
-    Guarded("TPlayControl::RetailOutput", [&] {
-        if (debugOutput()) {
-            debugOutput()(buffer);
-            return;
-        }
-        // The log ends each line itself.
-        std::string line(buffer);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        LogDebugLine(line);
-    });
 }
 
 void TPlayControl::SetDebugOutput(std::function<void(const std::string&)> output) {

@@ -157,7 +157,8 @@ public:
     // The knob's position last shown, and the time label's total.
     std::int32_t LastBarValue = 0;
     QString TotalText;
-    // The playback: the play state, rate and position, the telemetry holder.
+    // The playback: the graph and its filters, the play state, rate and position, the telemetry
+    // holder.
     [[nodiscard]] kestrova::player::Playback& Media() { return playback_; }
     [[nodiscard]] const kestrova::player::Playback& Media() const { return playback_; }
 
