@@ -1,5 +1,7 @@
 #include "player/Playback.h"
 
+#include <chrono>
+
 #include "player/PlayerCommon.h"
 
 std::int32_t PlayState = 0;
@@ -8,6 +10,14 @@ std::int64_t MediaDuration = 0;
 namespace kestrova::player {
 
 using namespace media;
+
+namespace {
+std::uint32_t tickCount() {
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+}  // namespace
 
 void Playback::SetPlayState(std::int32_t state) {
     if (PlayState == state) return;
@@ -120,6 +130,56 @@ void Playback::RequestTelemetry(QObject* window) {
 void Playback::EndLoader() {
     Loader.reset();
     telemetryWanted_ = false;
+}
+
+Playback::Step Playback::StepBack() {
+    REFERENCE_TIME position = 0;
+    if (!MediaSeeking || FAILED(MediaSeeking->GetCurrentPosition(&position))) return {};
+    const REFERENCE_TIME p = position - FrameStep;
+    if (p < 0) {
+        OpenAtEnd = true;
+        return {Step::PastStart, p};
+    }
+    if (driveReady()) Seek(p);
+    if (SecondShowing()) {
+        SecondView->Seek(p);
+        SecondView->Pause();
+    }
+    if (MediaControl) MediaControl->Pause();
+    return {Step::Moved, p};
+}
+
+Playback::Step Playback::StepForward(bool single) {
+    const std::uint32_t t0 = tickCount();
+    REFERENCE_TIME position = 0;
+    if (!MediaSeeking || FAILED(MediaSeeking->GetCurrentPosition(&position))) return {};
+    REFERENCE_TIME p =
+        single ? position + FrameStep
+               : position + static_cast<REFERENCE_TIME>(static_cast<double>(FrameStep) * PlayRate);
+    if (p > MediaDuration) {
+        AdvancedPastEnd = true;
+        return {Step::PastEnd, p};
+    }
+    if (MediaControl) {
+        FILTER_STATE state = State_Stopped;
+        MediaControl->GetState(1000, &state);
+        MediaControl->Pause();
+    }
+    const std::uint32_t t1 = tickCount();
+    if (!single) {
+        const std::uint32_t elapsed = (t1 - t0) * 10000U;
+        if (elapsed > static_cast<std::uint32_t>(FrameStep))
+            p = static_cast<REFERENCE_TIME>(
+                static_cast<double>(elapsed - static_cast<std::uint32_t>(FrameStep)) * PlayRate +
+                static_cast<double>(p));
+    }
+    if (driveReady()) SeekForward(p);
+    if (SecondShowing()) {
+        SecondView->WaitForState(1000);
+        SecondView->Pause();
+        SecondView->Seek(p);
+    }
+    return {Step::Moved, p};
 }
 
 void Playback::RemoveSource() {

@@ -85,6 +85,17 @@ public:
     // Takes the recording's source out of the graph.
     void RemoveSource();
     [[nodiscard]] bool SecondShowing() const;
+    // A frame step on the paused graph: where it went, or that it would leave the recording
+    // (OpenAtEnd or AdvancedPastEnd then set: the next one opens at the right end).
+    struct Step {
+        enum Kind { NoPosition, PastStart, PastEnd, Moved } kind = NoPosition;
+        media::REFERENCE_TIME position = 0;
+    };
+    // One frame back.
+    Step StepBack();
+    // One frame on (single), or the speed play's step: the rate's share of a frame and of the
+    // time the pause took.
+    Step StepForward(bool single);
     // Ends the graph's notifications and lets go of the graph, its interfaces and filters (the
     // recording's source taken out first); the notifications' result.
     media::HRESULT ReleaseGraph();

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QThread>
-#include <chrono>
 
 #include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
@@ -92,11 +91,6 @@ namespace {
 void postSnapshotLock(kestrova::platform::WPARAM locked) {
     if (MainFormWindow != nullptr)
         kestrova::platform::PostMessage(MainFormWindow, WM_SNAPSHOT_LOCK, locked, 0);
-}
-std::uint32_t tickCount() {
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
 }
 }  // namespace
 
@@ -285,25 +279,16 @@ void TPlayControl::ImageComaNextClick(QObject* /*sender*/) {
 void TPlayControl::PlayPrevFrame() {
     if (!DriveReady()) return;
     Guarded("TPlayControl::PlayPrevFrame", [&] {
-        REFERENCE_TIME position = 0;
-        if (!playback_.MediaSeeking ||
-            FAILED(playback_.MediaSeeking->GetCurrentPosition(&position)))
-            return;
-        const REFERENCE_TIME p = position - playback_.FrameStep;
-        if (p < 0) {
-            playback_.OpenAtEnd = true;
+        const Playback::Step step = playback_.StepBack();
+        if (step.kind == Playback::Step::PastStart) {
             if (ListControl != nullptr) ListControl->PlayPrevFile();
             return;
         }
-        if (DriveReady()) playback_.Seek(p);
-        if (playback_.SecondShowing()) {
-            playback_.SecondView->Seek(p);
-            playback_.SecondView->Pause();
-        }
-        if (playback_.MediaControl) playback_.MediaControl->Pause();
+        if (step.kind != Playback::Step::Moved) return;
         if (MediaDuration != 0) {
-            emit trackPositionChanged(static_cast<double>(p) / static_cast<double>(MediaDuration));
-            UpdatePosition(static_cast<std::int32_t>(p));
+            emit trackPositionChanged(static_cast<double>(step.position) /
+                                      static_cast<double>(MediaDuration));
+            UpdatePosition(static_cast<std::int32_t>(step.position));
         }
     });
 }
@@ -311,43 +296,16 @@ void TPlayControl::PlayPrevFrame() {
 void TPlayControl::PlayNextFrame(bool single) {
     if (!DriveReady()) return;
     Guarded("TPlayControl::PlayNextFrame", [&] {
-        const std::uint32_t t0 = tickCount();
-        REFERENCE_TIME position = 0;
-        if (!playback_.MediaSeeking ||
-            FAILED(playback_.MediaSeeking->GetCurrentPosition(&position)))
-            return;
-        REFERENCE_TIME p =
-            single ? position + playback_.FrameStep
-                   : position + static_cast<REFERENCE_TIME>(
-                                    static_cast<double>(playback_.FrameStep) * playback_.PlayRate);
-        if (p > MediaDuration) {
-            playback_.AdvancedPastEnd = true;
+        const Playback::Step step = playback_.StepForward(single);
+        if (step.kind == Playback::Step::PastEnd) {
             if (ListControl != nullptr) ListControl->PlayNextFile();
             return;
         }
-        if (playback_.MediaControl) {
-            FILTER_STATE state = State_Stopped;
-            playback_.MediaControl->GetState(1000, &state);
-            playback_.MediaControl->Pause();
-        }
-        const std::uint32_t t1 = tickCount();
-        if (!single) {
-            const std::uint32_t elapsed = (t1 - t0) * 10000U;
-            if (elapsed > static_cast<std::uint32_t>(playback_.FrameStep))
-                p = static_cast<REFERENCE_TIME>(
-                    static_cast<double>(elapsed - static_cast<std::uint32_t>(playback_.FrameStep)) *
-                        playback_.PlayRate +
-                    static_cast<double>(p));
-        }
-        if (DriveReady()) playback_.SeekForward(p);
-        if (playback_.SecondShowing()) {
-            playback_.SecondView->WaitForState(1000);
-            playback_.SecondView->Pause();
-            playback_.SecondView->Seek(p);
-        }
+        if (step.kind != Playback::Step::Moved) return;
         if (MediaDuration != 0)
-            emit trackPositionChanged(static_cast<double>(p) / static_cast<double>(MediaDuration));
-        UpdatePosition(static_cast<std::int32_t>(p));
+            emit trackPositionChanged(static_cast<double>(step.position) /
+                                      static_cast<double>(MediaDuration));
+        UpdatePosition(static_cast<std::int32_t>(step.position));
     });
 }
 
