@@ -70,7 +70,7 @@ int TPlayControl::RenderWMFile(const QString& path) {
             RemoveSource();
         }
         GraphBuilder->AddNativeSourceFilter(native, QStringLiteral("ASF Reader"), SourceFilter);
-        if (SecondShowing()) SecondView->Rebuild(path);
+        if (SecondShowing()) SecondView->Rebuild(path, native);
         if (!SourceFilter) {
             FileLoaded = false;
             return NotARecording;
