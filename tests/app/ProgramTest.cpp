@@ -32,10 +32,10 @@ protected:
         ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Icon")));
         ASSERT_TRUE(QDir().mkpath(runtime));
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
-        InstallSettings install;
+        kestrova::frame::InstallSettings install;
         install.defaultPassword = "4321";
         install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
-        ASSERT_TRUE(WriteInstallSettings(program, install));
+        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
     }
 
     std::unique_ptr<QProcess> start(const QStringList& extraEnvironment = {}) const {

@@ -30,10 +30,10 @@ protected:
     }
     void prepareProgramFolder() {
         ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Icon")));
-        InstallSettings install;
+        kestrova::frame::InstallSettings install;
         install.defaultPassword = "4321";
         install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
-        ASSERT_TRUE(WriteInstallSettings(program, install));
+        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
     }
 
     QTemporaryDir dir;

@@ -292,7 +292,7 @@ TEST_F(MainFormTest, SettingsAreReadAndRewrittenAtEveryStart) {
             EXPECT_EQ(stored, "");
         } else {
             EXPECT_NE(stored, hex("RxqrMjiwMzxh"));  // a marker is replaced by the password
-            EXPECT_EQ(ReadStoredPassword(written), c.password);
+            EXPECT_EQ(kestrova::frame::ReadStoredPassword(written), c.password);
         }
         if (!c.file.empty()) {
             EXPECT_EQ(written.readString("EVENT", "G_X", ""), "5");
