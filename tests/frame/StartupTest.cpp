@@ -24,9 +24,10 @@
 #include "tests/platform/FifoWatchdog.h"
 #include "tests/support/TestApplication.h"
 
+namespace kestrova::frame {
+
 namespace {
 
-namespace platform = kestrova::platform;
 using kestrova::testing::RecordingPresenter;
 
 // Stands in for the main window: notes its construction and destruction in the log.
@@ -38,7 +39,7 @@ public:
 FakeMainForm* FakeMain = nullptr;
 
 // The fixed card below the volume fake of the system volumes.
-class StartupTest : public testing::Test {
+class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -299,3 +300,5 @@ TEST_F(StartupTest, RelaunchAskedForDuringCreationKeepsTheLoopFromRunning) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::frame

@@ -21,9 +21,10 @@
 #include "platform/Timer.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 
+namespace kestrova::mainwindow {
+
 namespace {
 
-namespace platform = kestrova::platform;
 using kestrova::tests::mainWindowApp;
 using kestrova::tests::MainWindowFixture;
 
@@ -479,3 +480,5 @@ TEST_F(MainFormTest, AClickIsAPressAndAReleaseInsideTheControl) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::mainwindow
