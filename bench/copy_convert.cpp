@@ -170,9 +170,9 @@ int main(int argc, char** argv) {
     clip.scrambleKey = Key;
     const QString scrambled = data + "/clip.asf";
     ab::writeFile(QFile::encodeName(scrambled).toStdString(), ab::buildRecording(clip).bytes);
-    InstallSettings settings;
+    kestrova::frame::InstallSettings settings;
     settings.recordingKeyBase = Key;
-    SetInstallSettings(settings);
+    kestrova::frame::SetInstallSettings(settings);
     Rows one;
     kestrova::catalogue::JobRow row;
     row.dateText = QStringLiteral("2023/05/17 12:00:00");

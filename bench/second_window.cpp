@@ -143,10 +143,10 @@ int main(int argc, char** argv) {
     platform::setUserStoreFolder(dir.filePath(QStringLiteral("config")));
     platform::setProgramLauncher(&launcher);
     platform::setMessageBoxPresenter(&boxes);
-    InstallSettings settings;
+    kestrova::frame::InstallSettings settings;
     settings.recordingKeyBase = {0x5A, 0xC3, 0x17, 0x9E};
     settings.recordingKeyMask = {0x21, 0x0F, 0xB4, 0x66};
-    SetInstallSettings(settings);
+    kestrova::frame::SetInstallSettings(settings);
     FilterRegistry::Instance().Register(kSoundRendererName,
                                         SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
     TMyLogModule log;
