@@ -11,34 +11,35 @@
 #include <optional>
 #include <vector>
 
-namespace benchcard {
-
-namespace ab = kestrova::asfbuild;
+namespace kestrova::bench::card {
 
 constexpr int Recordings = 10000;
 constexpr int EventRecordings = 300;
 constexpr int Days = 10;
 
-inline ab::BuiltRecording clip(std::uint32_t durationMs, std::size_t bytesPerFrame, bool sound) {
-    ab::RecordingPlan plan;
+// A recording of durationMs in frames of bytesPerFrame (not decodable) at 30 fps, with a
+// drive's telemetry and, when sound, a tone.
+inline asfbuild::BuiltRecording Clip(std::uint32_t durationMs, std::size_t bytesPerFrame,
+                                     bool sound) {
+    asfbuild::RecordingPlan plan;
     plan.durationMs = durationMs;
-    plan.creationFileTime = ab::fileTimeFromCivil({});
+    plan.creationFileTime = asfbuild::fileTimeFromCivil({});
     plan.fps = 30;
-    plan.video = ab::syntheticVideo(durationMs, plan.fps, bytesPerFrame, 30);
+    plan.video = asfbuild::syntheticVideo(durationMs, plan.fps, bytesPerFrame, 30);
     if (sound) {
-        plan.audio = ab::toneAudio(durationMs, 8000);
+        plan.audio = asfbuild::toneAudio(durationMs, 8000);
     }
-    ab::DriveOptions drive;
+    asfbuild::DriveOptions drive;
     drive.durationMs = durationMs;
-    plan.telemetry = ab::driveTelemetry(drive);
-    return ab::buildRecording(plan);
+    plan.telemetry = asfbuild::driveTelemetry(drive);
+    return asfbuild::buildRecording(plan);
 }
 
 // Writes the card below root (root + "/2023050D/NNNNN[_SAVE].asf"); the event recordings'
 // paths, or nothing when a file could not be written.
-inline std::optional<std::vector<QString>> writeCard(const QString& root,
-                                                     const ab::BuiltRecording& small,
-                                                     const ab::BuiltRecording& event) {
+inline std::optional<std::vector<QString>> Write(const QString& root,
+                                                 const asfbuild::BuiltRecording& small,
+                                                 const asfbuild::BuiltRecording& event) {
     std::vector<QString> eventPaths;
     for (int day = 0; day < Days; ++day) {
         QDir().mkpath(root + QStringLiteral("/2023050%1").arg(day));
@@ -50,8 +51,8 @@ inline std::optional<std::vector<QString>> writeCard(const QString& root,
                                         .arg(i % Days)
                                         .arg(i, 5, 10, QChar('0'))
                                         .arg(isEvent ? QStringLiteral("_SAVE") : QString());
-        if (!ab::writeFile(QFile::encodeName(path).toStdString(),
-                           isEvent ? event.bytes : small.bytes)) {
+        if (!asfbuild::writeFile(QFile::encodeName(path).toStdString(),
+                                 isEvent ? event.bytes : small.bytes)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return std::nullopt;
         }
@@ -62,4 +63,4 @@ inline std::optional<std::vector<QString>> writeCard(const QString& root,
     return eventPaths;
 }
 
-}  // namespace benchcard
+}  // namespace kestrova::bench::card

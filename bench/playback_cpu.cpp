@@ -8,8 +8,6 @@
 // rounds' own ratios. Run by hand.
 //
 //   bench_playback_cpu [ROUNDS]      (default 5; 6 s of play each)
-#include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,11 +25,6 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 960;
 constexpr int kClipMs = 45000;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Cost {
     double own = 0;     // CPU seconds per second of play, the player (with its helpers)
     double server = 0;  // the same for the X server
@@ -47,41 +40,10 @@ Cost Measure(pid_t pid, const OwnXServer& x) {
     return {TreeCpuBetween(tree0, tree1) / seconds, (x1 - x0) / seconds};
 }
 
-std::vector<std::string> Recording(const std::string& out, bool scrambled) {
-    std::vector<std::string> args = {KESTROVA_BINARY_DIR "/tools/asfbuild/kestrova-asfbuild",
-                                     "--out",
-                                     out,
-                                     "--duration-ms",
-                                     std::to_string(kClipMs),
-                                     "--video",
-                                     "patterns",
-                                     "--width",
-                                     std::to_string(kWidth),
-                                     "--height",
-                                     std::to_string(kHeight),
-                                     "--creation",
-                                     "2023-05-01 07:30:00",
-                                     "--gps-start",
-                                     "2023-04-30 22:30:00",
-                                     "--position",
-                                     "35.658581,139.745433",
-                                     "--speed-kmh",
-                                     "34",
-                                     "--course",
-                                     "20"};
-    if (scrambled) {
-        args.emplace_back("--scramble-key");
-        args.emplace_back(DemoCardKey());
-    }
-    return args;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 5;
-    if (argc > 1) std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), rounds);
-    rounds = std::max(1, rounds);
+    const int rounds = IntArgument(argc, argv, 1, 5);
 
     OwnXServer x;
     if (!x.Ok()) {
@@ -98,10 +60,14 @@ int main(int argc, char** argv) {
     // The card's first recording becomes the large one; the yardstick plays the same recording
     // with plain key frames (it knows no recording key).
     {
-        const pid_t a = Spawn(Recording(card + "/DATA/20230501_073000.asf", true), {});
-        const pid_t b = Spawn(Recording(plain, false), {});
-        waitpid(a, nullptr, 0);
-        waitpid(b, nullptr, 0);
+        const pid_t a =
+            Spawn(DemoRecordingCommand(KESTROVA_BINARY_DIR, card + "/DATA/20230501_073000.asf",
+                                       kClipMs, kWidth, kHeight, true),
+                  {});
+        const pid_t b = Spawn(
+            DemoRecordingCommand(KESTROVA_BINARY_DIR, plain, kClipMs, kWidth, kHeight, false), {});
+        Wait(a);
+        Wait(b);
     }
 
     const LayoutRecord& layout = LayoutTable[0];
@@ -126,8 +92,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> bareEnv = {"DISPLAY=" + x.Name(),
                                               "XDG_RUNTIME_DIR=" + scratch.Path() + "/home/run"};
 
-    std::vector<double> bareOwn, bareAll, oursOwn, oursAll;
-    std::vector<double> ratios;  // each round's own, its two sides under the same load
+    // Each round's two sides run one after the other, under the same load.
+    Sides own;  // the players' CPU alone
+    Sides all;  // with the X server's
     for (int i = 0; i < rounds; ++i) {
         const pid_t bare = Spawn({"sh", "-c", "exec gst-launch-1.0 -q " + pipeline}, bareEnv);
         SleepSeconds(kSettleSeconds + 0.5);
@@ -140,11 +107,8 @@ int main(int argc, char** argv) {
         clickPlay();  // pause
         SleepSeconds(0.5);
 
-        bareOwn.push_back(b.own);
-        bareAll.push_back(b.own + b.server);
-        oursOwn.push_back(o.own);
-        oursAll.push_back(o.own + o.server);
-        ratios.push_back((o.own + o.server) / (b.own + b.server));
+        own.Add(b.own, o.own);
+        all.Add(b.own + b.server, o.own + o.server);
         std::printf("round %d: bare %.3f + X %.3f, program %.3f + X %.3f\n", i + 1, b.own, b.server,
                     o.own, o.server);
         std::fflush(stdout);
@@ -158,10 +122,9 @@ int main(int argc, char** argv) {
         "ximagesink, sound to autoaudiosink\n");
     std::printf("X server CPU counted: yes (own Xvfb %s)\n", x.Name().c_str());
     std::printf("                                  player   with X server  (CPU s per s)\n");
-    std::printf("bare pipeline                 %10.3f   %12.3f\n", Median(bareOwn),
-                Median(bareAll));
-    std::printf("program, real main window     %10.3f   %12.3f\n", Median(oursOwn),
-                Median(oursAll));
-    std::printf("ratio playback_cpu_vs_bare %.3f\n", Median(ratios));
+    std::printf("bare pipeline                 %10.3f   %12.3f\n", own.Yardstick(),
+                all.Yardstick());
+    std::printf("program, real main window     %10.3f   %12.3f\n", own.Measured(), all.Measured());
+    PrintRatio("playback_cpu_vs_bare", all.MedianOfRatios());
     return 0;
 }
