@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -195,6 +196,42 @@ inline pid_t StartViewer(const std::string& card, const std::string& home,
     env.insert(env.end(), more.begin(), more.end());
     return Spawn({"./Kestrova"}, env, card + "/Kestrova");
 }
+
+// Where a benchmark of the real program runs: an X server of its own, a scratch folder with the
+// demo card made from the built program and the viewer's private home.
+class DemoCardRun {
+public:
+    explicit DemoCardRun(const std::string& stem) : scratch_(stem) {}
+
+    // Makes the card; false, with a word on standard error, when the X server or the card is
+    // not there.
+    bool Make(const std::string& sourceDir, const std::string& buildDir) {
+        if (!x_.Ok()) {
+            std::fprintf(stderr, "no X server\n");
+            return false;
+        }
+        if (!MakeDemoCard(sourceDir, buildDir, Card())) {
+            std::fprintf(stderr, "the demo card was not made\n");
+            return false;
+        }
+        return true;
+    }
+    [[nodiscard]] OwnXServer& X() { return x_; }
+    // A path in the scratch folder; the card's root and the viewer's home there.
+    [[nodiscard]] std::string File(const std::string& name) const {
+        return scratch_.Path() + "/" + name;
+    }
+    [[nodiscard]] std::string Card() const { return File("card"); }
+    [[nodiscard]] std::string Home() const { return File("home"); }
+    // Starts the viewer on the card (see StartViewer).
+    pid_t StartViewer(const std::vector<std::string>& more = {}) {
+        return kestrova::bench::StartViewer(Card(), Home(), x_.Name(), more);
+    }
+
+private:
+    OwnXServer x_;
+    ScratchFolder scratch_;
+};
 
 }  // namespace kestrova::bench
 

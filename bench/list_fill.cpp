@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -25,26 +24,18 @@
 #include <unistd.h>
 
 using namespace kestrova::bench;
-using card::Recordings;
 
 int main(int argc, char** argv) {
     OffscreenUnlessSet();
     QApplication app(argc, argv);
     const auto bytesPerFrame = static_cast<std::size_t>(IntArgument(argc, argv, 1, 2000, 500));
     const int rounds = IntArgument(argc, argv, 2, 5);
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    GeneratedCard card(bytesPerFrame, false);
+    if (!card.Write()) {
         return 1;
     }
-    const QString root = dir.path() + "/DATA";
-    const auto small = card::Clip(1000, 400, false);
-    const auto event = card::Clip(60000, bytesPerFrame, false);
-    const auto written = card::Write(root, small, event);
-    if (!written) {
-        return 1;
-    }
-    const int events = static_cast<int>(written->size());
+    const QString root = card.Root();
+    const int events = static_cast<int>(card.eventPaths.size());
 
     TListControl list;
     int opened = 0;
@@ -100,7 +91,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         const int rows = list.Model->RowCount();
         const int step = std::max(1, rows / ToDelete);
-        const QString copies = dir.path() + QString::asprintf("/copies%d", r);
+        const QString copies = card.Folder() + QString::asprintf("/copies%d", r);
         QDir().mkpath(copies);
         std::vector<QByteArray> copyPaths;
         // Row 0 is the one playing (the fill opens it, and after each round the next one).
@@ -134,8 +125,8 @@ int main(int argc, char** argv) {
     const double unlinkOnly = deletes.Yardstick();
 
     std::printf("card: %d recordings (%d events of %.1f MB), rows %d, checked %d, opened %d\n",
-                Recordings, events, static_cast<double>(event.bytes.size()) / 1e6, rowsFilled,
-                checkedAll, opened);
+                GeneratedCard::Recordings, events,
+                static_cast<double>(card.event.bytes.size()) / 1e6, rowsFilled, checkedAll, opened);
     std::printf("medians of %d rounds\n", rounds);
     std::printf("scan and sort  %9.1f ms\n", scan);
     std::printf("fill           %9.1f ms  (%.3f of the scan; goal under 0.1)\n", fill,

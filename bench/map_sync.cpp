@@ -197,19 +197,12 @@ int main(int argc, char** argv) {
         forward, backward, interval);
     std::fflush(stdout);
 
-    OwnXServer x;
-    if (!x.Ok()) {
-        std::fprintf(stderr, "no X server\n");
-        return 1;
-    }
-    ScratchFolder scratch("kestrova-bench-start");
-    const std::string card = scratch.Path() + "/card";
-    const std::string home = scratch.Path() + "/home";
-    const std::string first = scratch.Path() + "/first.asf";
-    if (!MakeDemoCard(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR, card)) {
-        std::fprintf(stderr, "the demo card was not made\n");
-        return 1;
-    }
+    DemoCardRun run("kestrova-bench-start");
+    if (!run.Make(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR)) return 1;
+    OwnXServer& x = run.X();
+    const std::string card = run.Card();
+    const std::string home = run.Home();
+    const std::string first = run.File("first.asf");
     // The card's first recording as the demo card builds it, with plain key frames.
     Run(DemoRecordingCommand(KESTROVA_BINARY_DIR, first, 60000, 320, 240, false,
                              {"--winding-from-ms", "0"}));

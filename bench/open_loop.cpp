@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +30,7 @@
 #include "library/ListView.h"
 #include "platform/Application.h"
 #include "player/VideoView.h"
+#include "tests/support/TestApplication.h"
 
 namespace ab = kestrova::asfbuild;
 using namespace kestrova::bench;
@@ -83,16 +83,6 @@ Reading Read() {
     const struct mallinfo2 info = mallinfo2();
     return {ResidentKb(), static_cast<double>(info.uordblks + info.hblkhd) / 1024.0,
             static_cast<double>(info.fordblks) / 1024.0, Arenas()};
-}
-
-bool RunUntil(const std::function<bool()>& condition, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 // A drive clip as the recorder writes it, scaled down: picture, sound and telemetry.
@@ -180,9 +170,11 @@ int main(int argc, char** argv) {
             player.ImagePlayClick();
             return reading;
         };
-        const bool reached20 = RunUntil([&] { return opens >= kFirstReading; }, 600000);
+        const bool reached20 =
+            kestrova::testing::processEventsUntil([&] { return opens >= kFirstReading; }, 600000);
         at20 = cuedReading();
-        const bool reachedEnd = reached20 && RunUntil([&] { return opens >= total; }, 3600000);
+        const bool reachedEnd = reached20 && kestrova::testing::processEventsUntil(
+                                                 [&] { return opens >= total; }, 3600000);
         atEnd = cuedReading();
         if (!reachedEnd) {
             std::fprintf(stderr, "only %d opens\n", opens);

@@ -45,18 +45,11 @@ Cost Measure(pid_t pid, const OwnXServer& x) {
 int main(int argc, char** argv) {
     const int rounds = IntArgument(argc, argv, 1, 5);
 
-    OwnXServer x;
-    if (!x.Ok()) {
-        std::fprintf(stderr, "no X server\n");
-        return 1;
-    }
-    ScratchFolder scratch("kestrova-bench-playback");
-    const std::string card = scratch.Path() + "/card";
-    const std::string plain = scratch.Path() + "/plain.asf";
-    if (!MakeDemoCard(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR, card)) {
-        std::fprintf(stderr, "the demo card was not made\n");
-        return 1;
-    }
+    DemoCardRun run("kestrova-bench-playback");
+    if (!run.Make(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR)) return 1;
+    OwnXServer& x = run.X();
+    const std::string card = run.Card();
+    const std::string plain = run.File("plain.asf");
     // The card's first recording becomes the large one; the yardstick plays the same recording
     // with plain key frames (it knows no recording key).
     {
@@ -71,7 +64,7 @@ int main(int argc, char** argv) {
     }
 
     const LayoutRecord& layout = LayoutTable[0];
-    const pid_t viewer = StartViewer(card, scratch.Path() + "/home", x.Name());
+    const pid_t viewer = run.StartViewer();
     OwnXServer::Rect window;
     if (!x.WaitWindow(layout[layout::ClientWidth], layout[layout::ClientHeight], 60, window)) {
         std::fprintf(stderr, "the main window did not show\n");
@@ -90,7 +83,7 @@ int main(int argc, char** argv) {
         "\" ! asfdemux name=d d.video_0 ! queue ! h264parse ! avdec_h264 ! videoconvert ! "
         "ximagesink d.audio_0 ! queue ! audioconvert ! audioresample ! autoaudiosink";
     const std::vector<std::string> bareEnv = {"DISPLAY=" + x.Name(),
-                                              "XDG_RUNTIME_DIR=" + scratch.Path() + "/home/run"};
+                                              "XDG_RUNTIME_DIR=" + run.Home() + "/run"};
 
     // Each round's two sides run one after the other, under the same load.
     Sides own;  // the players' CPU alone

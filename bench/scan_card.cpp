@@ -34,7 +34,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +42,7 @@
 #include <vector>
 
 using namespace kestrova::bench;
-using card::Recordings;
+constexpr int Recordings = GeneratedCard::Recordings;
 
 namespace {
 
@@ -132,27 +131,19 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const auto bytesPerFrame = static_cast<std::size_t>(IntArgument(argc, argv, 1, 12000, 1000));
     const int rounds = IntArgument(argc, argv, 2, 5);
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
-        return 1;
-    }
-    const QString root = dir.path() + "/DATA";
-    const QString cacheFile = dir.path() + "/cache/Kestrova/events.cache";
-    const std::string nativeRoot = QFile::encodeName(root).toStdString();
-
-    const auto small = card::Clip(1000, 400, true);
-    const auto event = card::Clip(60000, bytesPerFrame, true);
+    GeneratedCard card(bytesPerFrame, true);
     const Timer writing;
-    const auto written = card::Write(root, small, event);
-    if (!written) {
+    if (!card.Write()) {
         return 1;
     }
-    const std::vector<QString>& eventPaths = *written;
-    const double eventMb = static_cast<double>(event.bytes.size()) / 1e6;
+    const QString root = card.Root();
+    const QString cacheFile = card.Folder() + "/cache/Kestrova/events.cache";
+    const std::string nativeRoot = QFile::encodeName(root).toStdString();
+    const std::vector<QString>& eventPaths = card.eventPaths;
+    const double eventMb = static_cast<double>(card.event.bytes.size()) / 1e6;
     std::printf("card: %d recordings (%d events of %.1f MB, the rest %.1f KB), written in %.1f s\n",
                 Recordings, static_cast<int>(eventPaths.size()), eventMb,
-                static_cast<double>(small.bytes.size()) / 1e3, writing.Seconds());
+                static_cast<double>(card.small.bytes.size()) / 1e3, writing.Seconds());
 
     std::vector<unsigned char> megabyte(1 << 20);
     // Warm the page cache, so that every figure below measures the same state.

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const std::string path = QDir(dir.path()).filePath("minute_SAVE.asf").toStdString();
 
-    const auto built = card::Clip(60000, 33000, true);
+    const auto built = SyntheticClip(60000, 33000, true);
     if (!kestrova::asfbuild::writeFile(path, built.bytes)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
