@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/Harness.h"
+#include "tests/support/SoundServer.h"
 
 namespace kestrova::bench {
 
@@ -197,15 +198,20 @@ inline pid_t StartViewer(const std::string& card, const std::string& home,
     return Spawn({"./Kestrova"}, env, card + "/Kestrova");
 }
 
-// Where a benchmark of the real program runs: an X server of its own, a scratch folder with the
-// demo card made from the built program and the viewer's private home.
+// Where a benchmark of the real program runs: a sound server and an X server of its own (every
+// process it starts plays into the one and draws on the other), a scratch folder with the demo
+// card made from the built program and the viewer's private home.
 class DemoCardRun {
 public:
     explicit DemoCardRun(const std::string& stem) : scratch_(stem) {}
 
-    // Makes the card; false, with a word on standard error, when the X server or the card is
-    // not there.
+    // Makes the card; false, with a word on standard error, when a server or the card is not
+    // there.
     bool Make(const std::string& sourceDir, const std::string& buildDir) {
+        if (!sound_.Running()) {
+            std::fprintf(stderr, "no sound server (pulseaudio)\n");
+            return false;
+        }
         if (!x_.Ok()) {
             std::fprintf(stderr, "no X server\n");
             return false;
@@ -229,6 +235,7 @@ public:
     }
 
 private:
+    kestrova::test::SoundServer sound_;  // first: what the X server and the programs inherit
     OwnXServer x_;
     ScratchFolder scratch_;
 };

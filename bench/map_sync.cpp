@@ -1,8 +1,8 @@
 // Three costs of the start and of the map view, and one of the position timer:
 //  - exec to the first picture on screen: the real program on the demo card (its first
 //    recording cued in the main window) against ffplay of the same first recording (with plain
-//    key frames, which ffplay can read), each start in a fresh process on an X server of this
-//    benchmark's own ("ratio start_vs_ffplay V");
+//    key frames, which ffplay can read), each start in a fresh process on an X server and with a
+//    sound server of this benchmark's own ("ratio start_vs_ffplay V");
 //  - exec to the map page loaded with the car drawn on it, against the same start without the
 //    map, that is to the first picture ("ratio map_start_vs_without V");
 //  - one tick of the position timer (the GPS search and the CarMarker text, as the tick builds it

@@ -2,10 +2,10 @@
 // window of the real program (the demo card with this recording first, map and graph in place,
 // the play button clicked), against the plainest player of the same recording: gst-launch-1.0
 // with the same decode chain (filesrc ! asfdemux ! queue ! h264parse ! avdec_h264 !
-// videoconvert ! ximagesink, the sound decoded into autoaudiosink). Both run on an X server this
-// benchmark starts, whose CPU is counted for both, and the program's helper processes (the map
-// page's browser) are counted with it. The two sides alternate; the ratio is the median of the
-// rounds' own ratios. Run by hand.
+// videoconvert ! ximagesink, the sound decoded into autoaudiosink). Both play into a sound
+// server and draw on an X server this benchmark starts; the X server's CPU is counted for both,
+// and the program's helper processes (the map page's browser) are counted with it. The two sides
+// alternate; the ratio is the median of the rounds' own ratios. Run by hand.
 //
 //   bench_playback_cpu [ROUNDS]      (default 5; 6 s of play each)
 #include <cstdio>
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     std::printf(
         "yardstick: gst-launch-1.0 asfdemux ! h264parse ! avdec_h264 ! videoconvert ! "
         "ximagesink, sound to autoaudiosink\n");
-    std::printf("X server CPU counted: yes (own Xvfb %s)\n", x.Name().c_str());
+    std::printf("X server CPU counted: yes (own Xvfb %s); sound into its own PulseAudio\n",
+                x.Name().c_str());
     std::printf("                                  player   with X server  (CPU s per s)\n");
     std::printf("bare pipeline                 %10.3f   %12.3f\n", own.Yardstick(),
                 all.Yardstick());
