@@ -55,23 +55,12 @@ double SecondsOf(Work&& work) {
     return timer.Seconds();
 }
 
-// Seconds of each of rounds calls of work(round); prepare(round), when given, runs before each
-// call and is not timed.
+// Seconds of each of rounds calls of work(round).
 template <typename Work>
 std::vector<double> SecondsOfRounds(int rounds, Work&& work) {
     std::vector<double> out;
     out.reserve(static_cast<std::size_t>(std::max(0, rounds)));
     for (int round = 0; round < rounds; ++round) out.push_back(SecondsOf([&] { work(round); }));
-    return out;
-}
-template <typename Prepare, typename Work>
-std::vector<double> SecondsOfRounds(int rounds, Prepare&& prepare, Work&& work) {
-    std::vector<double> out;
-    out.reserve(static_cast<std::size_t>(std::max(0, rounds)));
-    for (int round = 0; round < rounds; ++round) {
-        prepare(round);
-        out.push_back(SecondsOf([&] { work(round); }));
-    }
     return out;
 }
 
@@ -87,18 +76,10 @@ inline double Best(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
-// The median and the best of rounds calls of work(round), in seconds.
+// The median of rounds calls of work(round), in seconds.
 template <typename Work>
 double MedianSeconds(int rounds, Work&& work) {
     return Median(SecondsOfRounds(rounds, std::forward<Work>(work)));
-}
-template <typename Work>
-double BestSeconds(int rounds, Work&& work) {
-    return Best(SecondsOfRounds(rounds, std::forward<Work>(work)));
-}
-template <typename Prepare, typename Work>
-double BestSeconds(int rounds, Prepare&& prepare, Work&& work) {
-    return Best(SecondsOfRounds(rounds, std::forward<Prepare>(prepare), std::forward<Work>(work)));
 }
 
 // a / b, or 0 when b is not above 0.
