@@ -365,7 +365,7 @@ struct Layer {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    OffscreenUnlessSet();
     QApplication app(argc, argv);
     if (!InitialiseMedia()) return 1;
 

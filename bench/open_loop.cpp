@@ -101,7 +101,7 @@ void WriteRecording(const QString& path, std::uint32_t ms, std::uint32_t routeOf
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    OffscreenUnlessSet();
     const int total = IntArgument(argc, argv, 1, 200, kFirstReading);
 
     // Never destroyed: the forms go with DestroyForms, the application with the process.
