@@ -42,9 +42,10 @@
 #include <vector>
 
 using namespace kestrova::bench;
-constexpr int Recordings = GeneratedCard::Recordings;
 
 namespace {
+
+constexpr int Recordings = GeneratedCard::Recordings;
 
 bool endsWithAsf(const char* name) {
     const std::size_t n = std::strlen(name);
