@@ -1,148 +1,24 @@
 #pragma once
 
-// The real program as the benchmarks that draw meet it: an X server of the benchmark's own (its
-// CPU counted), the demo card, the viewer started from the card's program folder with private
-// XDG folders, clicks on its controls, and the screen read back to see when something shows.
+// The harness's part for the real program as the benchmarks that draw meet it: an X server of the
+// benchmark's own (its CPU counted), the demo card and recordings shaped like its own, the viewer
+// started from the card's program folder with private XDG folders, clicks on its controls, and
+// the screen read back to see when something shows.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include "bench/Harness.h"
+#include "tests/support/SoundServer.h"
+
 namespace kestrova::bench {
-
-inline double WallSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-inline void SleepSeconds(double s) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(s));
-}
-
-// User and system time of one process, and its parent (0 when it cannot be read).
-struct ProcessTimes {
-    double cpu = 0;
-    pid_t parent = 0;
-};
-
-inline ProcessTimes ReadProcess(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size()) return {};
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    ProcessTimes out;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 4) out.parent = static_cast<pid_t>(std::stol(field));
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    out.cpu = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    return out;
-}
-
-// The CPU seconds of each process of the tree under root (root included): the browser's
-// helper processes are the program's too.
-inline std::map<pid_t, double> TreeTimes(pid_t root) {
-    std::map<pid_t, ProcessTimes> all;
-    if (DIR* dir = opendir("/proc")) {
-        while (dirent* entry = readdir(dir)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            if (end == entry->d_name || *end != '\0') continue;
-            all[static_cast<pid_t>(pid)] = ReadProcess(static_cast<pid_t>(pid));
-        }
-        closedir(dir);
-    }
-    std::map<pid_t, double> tree;
-    tree[root] = all.count(root) != 0 ? all[root].cpu : 0;
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (const auto& [pid, times] : all) {
-            if (tree.count(pid) == 0 && tree.count(times.parent) != 0) {
-                tree[pid] = times.cpu;
-                grown = true;
-            }
-        }
-    }
-    return tree;
-}
-
-// CPU seconds the tree spent between two readings (processes that ended in between count
-// nothing of their last stretch).
-inline double TreeCpuBetween(const std::map<pid_t, double>& before,
-                             const std::map<pid_t, double>& after) {
-    double sum = 0;
-    for (const auto& [pid, cpu] : after) {
-        const auto it = before.find(pid);
-        sum += cpu - (it != before.end() ? it->second : 0.0);
-    }
-    return sum;
-}
-
-// Starts a program with extra environment entries ("NAME=value") in folder (empty: here);
-// its output goes to /dev/null unless keepOutput.
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& folder = {}, bool keepOutput = false) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    setpgid(0, 0);
-    for (const std::string& e : env) putenv(strdup(e.c_str()));
-    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-    if (!keepOutput) {
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), 1);
-            dup2(fileno(null), 2);
-        }
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// Ends the process group that Spawn made, first asking, then after 5 s forcing.
-inline void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(-pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            kill(-pid, SIGKILL);  // helpers left behind
-            return;
-        }
-        SleepSeconds(0.05);
-    }
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-inline int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    const pid_t pid = Spawn(argv, env, {}, true);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // An X server of the benchmark's own, 1920 x 1200; its CPU is counted with the program's.
 class OwnXServer {
@@ -175,7 +51,8 @@ public:
     [[nodiscard]] bool Ok() const { return display_ != nullptr; }
     [[nodiscard]] pid_t Pid() const { return pid_; }
     [[nodiscard]] const std::string& Name() const { return name_; }
-    [[nodiscard]] double Cpu() const { return ReadProcess(pid_).cpu; }
+    // The server's CPU seconds so far.
+    [[nodiscard]] double Cpu() const { return ProcessCpuSeconds(pid_); }
 
     struct Rect {
         int x = 0, y = 0, width = 0, height = 0;
@@ -256,26 +133,6 @@ private:
     Display* display_ = nullptr;
 };
 
-// A private folder, removed with everything in it at the end.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& stem) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (stem + ".XXXXXX")).string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    [[nodiscard]] const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // The demo card's recording key (its installation's base XOR mask) as the builder takes it.
 inline const char* DemoCardKey() { return "4512ABAD"; }
 
@@ -283,6 +140,42 @@ inline const char* DemoCardKey() { return "4512ABAD"; }
 inline bool MakeDemoCard(const std::string& sourceDir, const std::string& buildDir,
                          const std::string& card) {
     return Run({"bash", sourceDir + "/tools/democard.sh", card, buildDir}) == 0;
+}
+
+// The recording builder's command for a recording at out shaped like the demo card's first one
+// (its start, place, speed and course), durationMs long with patterns of width x height,
+// scrambled with the demo card's key when scrambled; more arguments after.
+inline std::vector<std::string> DemoRecordingCommand(const std::string& buildDir,
+                                                     const std::string& out, int durationMs,
+                                                     int width, int height, bool scrambled,
+                                                     const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {buildDir + "/tools/asfbuild/kestrova-asfbuild",
+                                     "--out",
+                                     out,
+                                     "--duration-ms",
+                                     std::to_string(durationMs),
+                                     "--video",
+                                     "patterns",
+                                     "--width",
+                                     std::to_string(width),
+                                     "--height",
+                                     std::to_string(height),
+                                     "--creation",
+                                     "2023-05-01 07:30:00",
+                                     "--gps-start",
+                                     "2023-04-30 22:30:00",
+                                     "--position",
+                                     "35.658581,139.745433",
+                                     "--speed-kmh",
+                                     "34",
+                                     "--course",
+                                     "20"};
+    if (scrambled) {
+        args.emplace_back("--scramble-key");
+        args.emplace_back(DemoCardKey());
+    }
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
 }
 
 // Starts the viewer from the card's program folder, with its own runtime, configuration,
@@ -304,6 +197,48 @@ inline pid_t StartViewer(const std::string& card, const std::string& home,
     env.insert(env.end(), more.begin(), more.end());
     return Spawn({"./Kestrova"}, env, card + "/Kestrova");
 }
+
+// Where a benchmark of the real program runs: a sound server and an X server of its own (every
+// process it starts plays into the one and draws on the other), a scratch folder with the demo
+// card made from the built program and the viewer's private home.
+class DemoCardRun {
+public:
+    explicit DemoCardRun(const std::string& stem) : scratch_(stem) {}
+
+    // Makes the card; false, with a word on standard error, when a server or the card is not
+    // there.
+    bool Make(const std::string& sourceDir, const std::string& buildDir) {
+        if (!sound_.Running()) {
+            std::fprintf(stderr, "no sound server (pulseaudio)\n");
+            return false;
+        }
+        if (!x_.Ok()) {
+            std::fprintf(stderr, "no X server\n");
+            return false;
+        }
+        if (!MakeDemoCard(sourceDir, buildDir, Card())) {
+            std::fprintf(stderr, "the demo card was not made\n");
+            return false;
+        }
+        return true;
+    }
+    [[nodiscard]] OwnXServer& X() { return x_; }
+    // A path in the scratch folder; the card's root and the viewer's home there.
+    [[nodiscard]] std::string File(const std::string& name) const {
+        return scratch_.Path() + "/" + name;
+    }
+    [[nodiscard]] std::string Card() const { return File("card"); }
+    [[nodiscard]] std::string Home() const { return File("home"); }
+    // Starts the viewer on the card (see StartViewer).
+    pid_t StartViewer(const std::vector<std::string>& more = {}) {
+        return kestrova::bench::StartViewer(Card(), Home(), x_.Name(), more);
+    }
+
+private:
+    kestrova::test::SoundServer sound_;  // first: what the X server and the programs inherit
+    OwnXServer x_;
+    ScratchFolder scratch_;
+};
 
 }  // namespace kestrova::bench
 

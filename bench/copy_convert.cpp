@@ -9,6 +9,8 @@
 // cache, so the figures compare the programs' own work, not the disk.
 // Usage: bench_copy_convert [recordings [bytes per video frame]]   (default 12 and 20000:
 //   about 36 MB per one-minute recording at 30 frames a second)
+#include "bench/Harness.h"
+#include "bench/Recordings.h"
 #include "catalogue/AviConvert.h"
 #include "catalogue/CopyJob.h"
 #include "catalogue/SafeFile.h"
@@ -21,44 +23,28 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace ab = kestrova::asfbuild;
+using namespace kestrova::bench;
+
+using namespace kestrova::catalogue;
+using namespace kestrova::frame;
 
 namespace {
 
 constexpr kestrova::recording::Key Key{0x4B, 0x17, 0xE2, 0x90};
 
-double seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The best of n runs, each after prepare.
-double best(int n, const std::function<void()>& prepare, const std::function<void()>& work) {
-    double result = 1e300;
-    for (int i = 0; i < n; ++i) {
-        prepare();
-        result = std::min(result, seconds(work));
-    }
-    return result;
-}
-
-class Rows final : public kestrova::catalogue::IJobRows {
+class Rows final : public IJobRows {
 public:
     [[nodiscard]] int JobRowCount() const override { return static_cast<int>(rows.size()); }
-    bool JobRowAt(int row, kestrova::catalogue::JobRow& out) const override {
+    bool JobRowAt(int row, JobRow& out) const override {
         out = rows[static_cast<std::size_t>(row)];
         return true;
     }
-    std::vector<kestrova::catalogue::JobRow> rows;
+    std::vector<JobRow> rows;
 };
 
 int runTool(const QString& program, const QStringList& arguments) {
@@ -80,9 +66,8 @@ void clearFolder(const QString& folder) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
-    const std::size_t frameBytes =
-        argc > 2 ? static_cast<std::size_t>(std::max(1000, std::atoi(argv[2]))) : 20000;
+    const int count = IntArgument(argc, argv, 1, 12);
+    const auto frameBytes = static_cast<std::size_t>(IntArgument(argc, argv, 2, 20000, 1000));
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
     const QString data = dir.path() + "/DATA";
@@ -107,7 +92,7 @@ int main(int argc, char** argv) {
         const QString path = data + QString::asprintf("/20230517_12%02d00.asf", i);
         if (!ab::writeFile(QFile::encodeName(path).toStdString(), bytes)) return 1;
         files << path;
-        kestrova::catalogue::JobRow row;
+        JobRow row;
         row.fileId = i;
         row.dateText = QString::asprintf("2023/05/17 12:%02d:00", i);
         row.checked = true;
@@ -116,55 +101,54 @@ int main(int argc, char** argv) {
     }
     const double megabytes = static_cast<double>(bytes.size()) * count / 1e6;
 
-    // 1. The copy job against cp.
+    // 1. The copy job against cp, in turns, so that a busy spell of the machine falls on both
+    // alike; the best of each.
     QString lastTarget;
     bool copiedAll = true;
-    const double copyJob = best(
-        5, [&] { clearFolder(ours); },
-        [&] {
-            copiedAll &= kestrova::catalogue::RunCopyJob(
-                             rows, kestrova::catalogue::RowSelection::Checked,
-                             kestrova::catalogue::safefile::ToNative(ours), count, lastTarget,
-                             [] {}) == kestrova::catalogue::CopyExit::Done;
+    const Sides copies = Alternate(
+        5,
+        [&](int) {
+            clearFolder(theirs + "/20230517");
+            return SecondsOf([&] { runTool("cp", QStringList(files) << theirs + "/20230517/"); });
+        },
+        [&](int) {
+            clearFolder(ours);
+            return SecondsOf([&] {
+                copiedAll &= RunCopyJob(rows, RowSelection::Checked, safefile::ToNative(ours),
+                                        count, lastTarget, [] {}) == CopyExit::Done;
+            });
         });
-    const double cp = best(
-        5, [&] { clearFolder(theirs + "/20230517"); },
-        [&] { runTool("cp", QStringList(files) << theirs + "/20230517/"); });
+    const double copyJob = copies.BestMeasured();
+    const double cp = copies.BestYardstick();
 
     // 2. The unscrambled copy against a plain copy of one recording.
     const std::string source = rows.rows[0].nativePath;
-    const std::string plainCopy =
-        kestrova::catalogue::safefile::ToNative(dir.path() + "/plain.asf");
-    const std::string unscrambled =
-        kestrova::catalogue::safefile::ToNative(dir.path() + "/unscrambled.ASF");
+    const std::string plainCopy = safefile::ToNative(dir.path() + "/plain.asf");
+    const std::string unscrambled = safefile::ToNative(dir.path() + "/unscrambled.ASF");
     TAsfFileEncode encoder(Key);
     int encodeCode = 0;
-    // Taken in turns, so that a busy spell of the machine falls on both alike.
-    double plain = 1e300;
-    double unscramble = 1e300;
-    for (int i = 0; i < 15; ++i) {
-        kestrova::catalogue::safefile::RemoveFile(plainCopy);
-        plain = std::min(plain, seconds([&] {
-                             std::string error;
-                             kestrova::catalogue::safefile::CopyNew(source, plainCopy, error);
-                         }));
-        kestrova::catalogue::safefile::RemoveFile(unscrambled);
-        unscramble =
-            std::min(unscramble,
-                     seconds([&] { encodeCode |= encoder.CreateEncodeFile(source, unscrambled); }));
-    }
+    const Sides unscrambling = Alternate(
+        15,
+        [&](int) {
+            safefile::RemoveFile(plainCopy);
+            return SecondsOf([&] {
+                std::string error;
+                safefile::CopyNew(source, plainCopy, error);
+            });
+        },
+        [&](int) {
+            safefile::RemoveFile(unscrambled);
+            return SecondsOf([&] { encodeCode |= encoder.CreateEncodeFile(source, unscrambled); });
+        });
+    const double plain = unscrambling.BestYardstick();
+    const double unscramble = unscrambling.BestMeasured();
 
     // 3. The conversion job of one decodable recording against ffmpeg on its plain twin.
-    ab::CompositeOptions options;
-    options.durationMs = 20000;
-    options.fps = 30;
-    options.keyInterval = 30;
-    options.picture = ab::CompositePicture::MovingPatterns;
-    ab::RecordingPlan clip;
+    constexpr std::uint32_t kClipMs = 20000;
+    auto clip = CompositePlan({.durationMs = kClipMs,
+                               .picture = ab::CompositePicture::MovingPatterns,
+                               .sound = Sound::None});
     clip.creationFileTime = plan.creationFileTime;
-    clip.durationMs = options.durationMs;
-    clip.fps = options.fps;
-    clip.video = ab::encodeCompositeH264(options);
     const QString twin = dir.path() + "/twin.asf";
     ab::writeFile(QFile::encodeName(twin).toStdString(), ab::buildRecording(clip).bytes);
     clip.scrambleKey = Key;
@@ -174,32 +158,35 @@ int main(int argc, char** argv) {
     settings.recordingKeyBase = Key;
     SetInstallSettings(settings);
     Rows one;
-    kestrova::catalogue::JobRow row;
+    JobRow row;
     row.dateText = QStringLiteral("2023/05/17 12:00:00");
     row.checked = true;
     row.nativePath = QFile::encodeName(scrambled).toStdString();
     one.rows.push_back(row);
     const QString aviOut = dir.path() + "/avi";
     bool convertedAll = true;
-    const double convert = best(
-        3, [&] { clearFolder(aviOut); },
-        [&] {
-            convertedAll &= kestrova::catalogue::RunConvertJob(
-                                one, kestrova::catalogue::RowSelection::Checked,
-                                kestrova::catalogue::safefile::ToNative(aviOut), 1, lastTarget,
-                                [] {}) == kestrova::catalogue::ConvertExit::Done;
-        });
-    kestrova::catalogue::avi::ExtStreamProp properties{};
-    kestrova::catalogue::avi::GetVideoExtStreamProp(QFile::encodeName(twin).toStdString(),
-                                                    properties);
+    avi::ExtStreamProp properties{};
+    avi::GetVideoExtStreamProp(QFile::encodeName(twin).toStdString(), properties);
     const QString direct = dir.path() + "/direct.AVI";
-    const double ffmpeg = best(
-        3, [&] { QFile::remove(direct); },
-        [&] {
-            runTool(kestrova::catalogue::avi::FindEncoder(),
-                    kestrova::catalogue::avi::EncoderArguments(
-                        twin, direct, kestrova::catalogue::avi::RatesOf(properties)));
+    const Sides conversions = Alternate(
+        3,
+        [&](int) {
+            QFile::remove(direct);
+            return SecondsOf([&] {
+                runTool(avi::FindEncoder(),
+                        avi::EncoderArguments(twin, direct, avi::RatesOf(properties)));
+            });
+        },
+        [&](int) {
+            clearFolder(aviOut);
+            return SecondsOf([&] {
+                convertedAll &=
+                    RunConvertJob(one, RowSelection::Checked, safefile::ToNative(aviOut), 1,
+                                  lastTarget, [] {}) == ConvertExit::Done;
+            });
         });
+    const double convert = conversions.BestMeasured();
+    const double ffmpeg = conversions.BestYardstick();
     convertedAll &= QFile(aviOut + "/AVI_20230517/clip.AVI").size() > 0;
 
     std::printf("%d recordings, %.1f MB\n", count, megabytes);
@@ -208,11 +195,11 @@ int main(int argc, char** argv) {
     std::printf("unscrambled copy: %.4f s; plain copy: %.4f s (one %.1f MB recording)\n",
                 unscramble, plain, static_cast<double>(bytes.size()) / 1e6);
     std::printf("conversion job: %.3f s; ffmpeg directly: %.3f s (%u s clip)\n", convert, ffmpeg,
-                options.durationMs / 1000);
+                kClipMs / 1000);
     std::printf("all copied: %s; unscrambled copy code %d; converted: %s\n",
                 copiedAll ? "yes" : "NO", encodeCode, convertedAll ? "yes" : "NO");
-    std::printf("ratio copy_vs_cp %.3f\n", cp / copyJob);
-    std::printf("ratio unscrambled_copy_vs_copy %.3f\n", unscramble / plain);
-    std::printf("ratio convert_vs_ffmpeg %.3f\n", convert / ffmpeg);
+    PrintRatio("copy_vs_cp", Ratio(cp, copyJob));
+    PrintRatio("unscrambled_copy_vs_copy", unscrambling.RatioOfBests());
+    PrintRatio("convert_vs_ffmpeg", conversions.RatioOfBests());
     return copiedAll && encodeCode == 0 && convertedAll ? 0 : 1;
 }

@@ -7,27 +7,23 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/Harness.h"
 #include "mainwindow/GraphView.h"
 #include "mainwindow/Main.h"
 #include "platform/LineChartView.h"
 #include "platform/NumberText.h"
 #include "recording/GpsInfo.h"
 
+using namespace kestrova::bench;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 std::unique_ptr<TAsfFileInfo> Telemetry(int gpsSamples, int gSamples, std::uint32_t lengthMs) {
     auto info = std::make_unique<TAsfFileInfo>();
@@ -48,17 +44,10 @@ std::unique_ptr<TAsfFileInfo> Telemetry(int gpsSamples, int gSamples, std::uint3
     return info;
 }
 
-// Median of n runs of work, in ms.
+// Median of n runs of work(run), in ms.
 template <typename Work>
-double Median(int n, Work&& work) {
-    std::vector<double> times;
-    for (int i = 0; i < n; ++i) {
-        const auto t0 = Clock::now();
-        work(i);
-        times.push_back(Milliseconds(Clock::now() - t0));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+double MedianMs(int n, Work&& work) {
+    return MedianSeconds(n, std::forward<Work>(work)) * 1e3;
 }
 
 struct Figures {
@@ -72,15 +61,15 @@ Figures Measure(TGraphControl& graph, TAsfFileInfo& info) {
     QImage target(chart.size(), QImage::Format_RGB32);
     const auto paint = [&] { chart.render(&target); };
     Figures f{};
-    f.setGraphData = Median(31, [&](int) { graph.SetGraphData(&info); });
+    f.setGraphData = MedianMs(31, [&](int) { graph.SetGraphData(&info); });
     graph.SetPos(0);
     paint();
-    f.full = Median(101, [&](int) {
+    f.full = MedianMs(101, [&](int) {
         chart.InvalidateCache();
         paint();
     });
     std::int32_t ms = 0;
-    f.cursor = Median(501, [&](int i) {
+    f.cursor = MedianMs(501, [&](int i) {
         ms = (ms + 100) % 60'000;
         graph.SetPos(ms);
         graph.SetSpeed(std::to_string(40 + i % 3));
@@ -92,7 +81,7 @@ Figures Measure(TGraphControl& graph, TAsfFileInfo& info) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessSet();
     QApplication app(argc, argv);
     // The largest layout, without a main window: the graph lays itself out in its own size.
     LayoutIndex = 0;
@@ -120,7 +109,7 @@ int main(int argc, char** argv) {
         "cursor tick %.3f ms\n",
         heavy.setGraphData, heavy.full, heavy.cursor);
     std::printf("goal: cursor tick at most 0.1 of a full repaint, under 5 ms\n");
-    std::printf("ratio cursor_vs_full_repaint %.4f\n", normal.cursor / normal.full);
-    std::printf("ratio cursor_vs_full_repaint_stress %.4f\n", heavy.cursor / heavy.full);
+    PrintRatio("cursor_vs_full_repaint", normal.cursor / normal.full, 4);
+    PrintRatio("cursor_vs_full_repaint_stress", heavy.cursor / heavy.full, 4);
     return 0;
 }

@@ -10,55 +10,36 @@
 // QT_QPA_PLATFORM says otherwise; the card lies in a temporary folder removed afterwards.
 // Usage: bench_list_fill [bytes per video frame of an event recording, default 2000 [ROUNDS, 5]]
 #include "bench/GeneratedCard.h"
+#include "bench/Harness.h"
 #include "frame/Dlg.h"
 #include "library/ListView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <unistd.h>
 
-using benchcard::Recordings;
+using namespace kestrova::library;
+using namespace kestrova::catalogue;
+using namespace kestrova::frame;
 
-namespace {
-
-double milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-}  // namespace
+using namespace kestrova::bench;
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessSet();
     QApplication app(argc, argv);
-    const std::size_t bytesPerFrame =
-        argc > 1 ? static_cast<std::size_t>(std::max(500, std::atoi(argv[1]))) : 2000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    const auto bytesPerFrame = static_cast<std::size_t>(IntArgument(argc, argv, 1, 2000, 500));
+    const int rounds = IntArgument(argc, argv, 2, 5);
+    GeneratedCard card(bytesPerFrame, false);
+    if (!card.Write()) {
         return 1;
     }
-    const QString root = dir.path() + "/DATA";
-    const auto small = benchcard::clip(1000, 400, false);
-    const auto event = benchcard::clip(60000, bytesPerFrame, false);
-    const auto written = benchcard::writeCard(root, small, event);
-    if (!written) {
-        return 1;
-    }
-    const int events = static_cast<int>(written->size());
+    const QString root = card.Root();
+    const int events = static_cast<int>(card.eventPaths.size());
 
     TListControl list;
     int opened = 0;
@@ -77,32 +58,31 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         // Every round scans as a first start does: the event recordings are read again.
         list.recordingList.Classifier.ClearCache();
-        auto t0 = std::chrono::steady_clock::now();
+        Timer timer;
         ScanFileCount = 0;
         list.recordingList.ClearItems();
         list.recordingList.CreateList(root, 2);
         list.recordingList.Sort();
-        scans.push_back(milliseconds(std::chrono::steady_clock::now() - t0));
+        scans.push_back(timer.Milliseconds());
 
-        t0 = std::chrono::steady_clock::now();
+        timer.Restart();
         list.eventOnlyNext = false;
         list.FillListView(0);
         QCoreApplication::processEvents();  // the view lays out and paints the new rows
-        fills.push_back(milliseconds(std::chrono::steady_clock::now() - t0));
+        fills.push_back(timer.Milliseconds());
 
-        t0 = std::chrono::steady_clock::now();
-        list.ListView1ColumnClick(kestrova::library::RecordingModel::ColumnCheck);
+        timer.Restart();
+        list.ListView1ColumnClick(RecordingModel::ColumnCheck);
         QCoreApplication::processEvents();
-        checks.push_back(milliseconds(std::chrono::steady_clock::now() - t0));
+        checks.push_back(timer.Milliseconds());
         rowsFilled = list.Model->RowCount();
         checkedAll = list.GetCheckedCnt();
-        list.ListView1ColumnClick(
-            kestrova::library::RecordingModel::ColumnCheck);  // every row unchecked again
+        list.ListView1ColumnClick(RecordingModel::ColumnCheck);  // every row unchecked again
         QCoreApplication::processEvents();
     }
-    const double scan = median(scans);
-    const double fill = median(fills);
-    const double check = median(checks);
+    const double scan = Median(scans);
+    const double fill = Median(fills);
+    const double check = Median(checks);
 
     // Deleting 1,000 rows spread over the list, answered "はい" to the confirmation. The plain
     // yardstick for the same files: copies of them removed with unlink in a loop.
@@ -110,13 +90,12 @@ int main(int argc, char** argv) {
     SDDlg = &dialog;
     TSDDlg::SetAnswerer([](int, TSDDlg&) { return 1; });
     constexpr int ToDelete = 1000;
-    std::vector<double> deletions;
-    std::vector<double> unlinks;
+    Sides deletes;  // unlink of the copies, the deletion of the rows
     int deletedAll = 0;
     for (int r = 0; r < rounds; ++r) {
         const int rows = list.Model->RowCount();
         const int step = std::max(1, rows / ToDelete);
-        const QString copies = dir.path() + QString::asprintf("/copies%d", r);
+        const QString copies = card.Folder() + QString::asprintf("/copies%d", r);
         QDir().mkpath(copies);
         std::vector<QByteArray> copyPaths;
         // Row 0 is the one playing (the fill opens it, and after each round the next one).
@@ -128,47 +107,41 @@ int main(int argc, char** argv) {
         }
         // Both sets written out, so neither pays for dirty pages the other has not.
         ::sync();
-        const auto unlinkAll = [&] {
-            const auto t0 = std::chrono::steady_clock::now();
+        const auto unlinkAll = [&](int) {
+            const Timer timer;
             for (const QByteArray& path : copyPaths) ::unlink(path.constData());
-            unlinks.push_back(milliseconds(std::chrono::steady_clock::now() - t0));
+            return timer.Milliseconds();
         };
-        const auto deleteChecked = [&] {
+        const auto deleteChecked = [&](int) {
             QCoreApplication::processEvents();
             const int before = list.Model->RowCount();
-            const auto t0 = std::chrono::steady_clock::now();
+            const Timer timer;
             list.DeleteCheckedFiles();
             QCoreApplication::processEvents();
-            deletions.push_back(milliseconds(std::chrono::steady_clock::now() - t0));
+            const double ms = timer.Milliseconds();
             deletedAll += before - list.Model->RowCount();
+            return ms;
         };
-        if (r % 2 == 0) {
-            unlinkAll();
-            deleteChecked();
-        } else {
-            deleteChecked();
-            unlinkAll();
-        }
+        RoundOfBoth(r, deletes, unlinkAll, deleteChecked, Turns::EachInTurn);
     }
     TSDDlg::SetAnswerer(nullptr);
-    const double deletion = median(deletions);
-    const double unlinkOnly = median(unlinks);
+    const double deletion = deletes.Measured();
+    const double unlinkOnly = deletes.Yardstick();
 
     std::printf("card: %d recordings (%d events of %.1f MB), rows %d, checked %d, opened %d\n",
-                Recordings, events, static_cast<double>(event.bytes.size()) / 1e6, rowsFilled,
-                checkedAll, opened);
+                GeneratedCard::Recordings, events,
+                static_cast<double>(card.event.bytes.size()) / 1e6, rowsFilled, checkedAll, opened);
     std::printf("medians of %d rounds\n", rounds);
     std::printf("scan and sort  %9.1f ms\n", scan);
     std::printf("fill           %9.1f ms  (%.3f of the scan; goal under 0.1)\n", fill,
-                scan > 0 ? fill / scan : 0.0);
-    std::printf("check all rows %9.1f ms  (%.3f of the scan)\n", check,
-                scan > 0 ? check / scan : 0.0);
+                Ratio(fill, scan));
+    std::printf("check all rows %9.1f ms  (%.3f of the scan)\n", check, Ratio(check, scan));
     std::printf("delete %d rows %9.1f ms  (%d deleted over all rounds)\n", ToDelete, deletion,
                 deletedAll);
     std::printf("unlink only    %9.1f ms  (copies of the same files, unlink in a loop)\n",
                 unlinkOnly);
-    std::printf("ratio fill_vs_scan %.4f\n", scan > 0 ? fill / scan : 0.0);
-    std::printf("ratio check_all_vs_scan %.4f\n", scan > 0 ? check / scan : 0.0);
-    std::printf("ratio delete_1000_vs_unlink %.4f\n", unlinkOnly > 0 ? deletion / unlinkOnly : 0.0);
+    PrintRatio("fill_vs_scan", Ratio(fill, scan), 4);
+    PrintRatio("check_all_vs_scan", Ratio(check, scan), 4);
+    PrintRatio("delete_1000_vs_unlink", deletes.RatioOfMedians(), 4);
     return 0;
 }

@@ -1,8 +1,8 @@
 // Three costs of the start and of the map view, and one of the position timer:
 //  - exec to the first picture on screen: the real program on the demo card (its first
 //    recording cued in the main window) against ffplay of the same first recording (with plain
-//    key frames, which ffplay can read), each start in a fresh process on an X server of this
-//    benchmark's own ("ratio start_vs_ffplay V");
+//    key frames, which ffplay can read), each start in a fresh process on an X server and with a
+//    sound server of this benchmark's own ("ratio start_vs_ffplay V");
 //  - exec to the map page loaded with the car drawn on it, against the same start without the
 //    map, that is to the first picture ("ratio map_start_vs_without V");
 //  - one tick of the position timer (the GPS search and the CarMarker text, as the tick builds it
@@ -17,10 +17,8 @@
 //   bench_map_sync [ROUNDS]      (default 7)
 #include <QCoreApplication>
 #include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,14 +32,8 @@
 #include "mainwindow/Layouts.h"
 
 using namespace kestrova::bench;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The tick's views: the graph calls cost nothing here; the map call builds the page's script
 // text and its UTF-16 form as the map view does.
@@ -88,21 +80,19 @@ void TickCosts(double& forward, double& backward) {
         float lastLon = 0.0F;
         const kestrova::mainwindow::GpsTickState state{lastGpsTime, lastPosMs, lastLat, lastLon};
         info.GpsIndex = 0;
-        const auto start = Clock::now();
+        const Timer play;
         for (std::int32_t ms = 0; ms < 60000; ms += 100)
             kestrova::mainwindow::GpsTick(ms, info, state, views);
-        forwardRuns.push_back(
-            std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 600.0);
+        forwardRuns.push_back(play.Microseconds() / 600.0);
         constexpr int kSeeks = 1000;
-        const auto seekStart = Clock::now();
+        const Timer seeks;
         for (int i = 0; i < kSeeks; ++i) {
             info.GpsIndex = 60;
             lastGpsTime = 59000;
             lastPosMs = 59900;
             kestrova::mainwindow::GpsTick(500, info, state, views);
         }
-        backwardRuns.push_back(
-            std::chrono::duration<double, std::micro>(Clock::now() - seekStart).count() / kSeeks);
+        backwardRuns.push_back(seeks.Microseconds() / kSeeks);
     }
     forward = Median(forwardRuns);
     backward = Median(backwardRuns);
@@ -195,9 +185,7 @@ double FfplayStart(OwnXServer& x, const std::string& file, const std::string& ho
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    int rounds = 7;
-    if (argc > 1) std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), rounds);
-    rounds = std::max(1, rounds);
+    const int rounds = IntArgument(argc, argv, 1, 7);
 
     double forward = 0;
     double backward = 0;
@@ -209,50 +197,22 @@ int main(int argc, char** argv) {
         forward, backward, interval);
     std::fflush(stdout);
 
-    OwnXServer x;
-    if (!x.Ok()) {
-        std::fprintf(stderr, "no X server\n");
-        return 1;
-    }
-    ScratchFolder scratch("kestrova-bench-start");
-    const std::string card = scratch.Path() + "/card";
-    const std::string home = scratch.Path() + "/home";
-    const std::string first = scratch.Path() + "/first.asf";
-    if (!MakeDemoCard(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR, card)) {
-        std::fprintf(stderr, "the demo card was not made\n");
-        return 1;
-    }
+    DemoCardRun run("kestrova-bench-start");
+    if (!run.Make(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR)) return 1;
+    OwnXServer& x = run.X();
+    const std::string card = run.Card();
+    const std::string home = run.Home();
+    const std::string first = run.File("first.asf");
     // The card's first recording as the demo card builds it, with plain key frames.
-    Run({KESTROVA_BINARY_DIR "/tools/asfbuild/kestrova-asfbuild",
-         "--out",
-         first,
-         "--duration-ms",
-         "60000",
-         "--video",
-         "patterns",
-         "--width",
-         "320",
-         "--height",
-         "240",
-         "--creation",
-         "2023-05-01 07:30:00",
-         "--gps-start",
-         "2023-04-30 22:30:00",
-         "--position",
-         "35.658581,139.745433",
-         "--speed-kmh",
-         "34",
-         "--course",
-         "20",
-         "--winding-from-ms",
-         "0"});
+    Run(DemoRecordingCommand(KESTROVA_BINARY_DIR, first, 60000, 320, 240, false,
+                             {"--winding-from-ms", "0"}));
 
     // A first start of each, not counted: the files in the cache, the browser's profile made.
     ViewerStart(x, card, home, true);
     FfplayStart(x, first, home);
-    std::vector<double> ffplay, picture, car;
-    // Each round's own ratio: the two sides ran side by side, under the same load.
-    std::vector<double> startRatios, mapRatios;
+    // Each round's two sides run one after the other, under the same load.
+    Sides start;  // ffplay's first picture, the program's
+    Sides map;    // the program's first picture, its car on the map
     for (int round = 0; round < rounds; ++round) {
         const double f = FfplayStart(x, first, home);
         const Start s = ViewerStart(x, card, home, true);
@@ -260,20 +220,17 @@ int main(int argc, char** argv) {
                     f, s.picture, s.car);
         std::fflush(stdout);
         if (f < 0 || s.picture < 0 || s.car < 0) return 1;
-        ffplay.push_back(f);
-        picture.push_back(s.picture);
-        car.push_back(s.car);
-        startRatios.push_back(s.picture / f);
-        mapRatios.push_back(s.car / s.picture);
+        start.Add(f, s.picture);
+        map.Add(s.picture, s.car);
     }
-    const double f = Median(ffplay), p = Median(picture), c = Median(car);
     std::printf(
         "exec to the first picture on screen (median of %d): program %.1f ms, ffplay %.1f ms\n",
-        rounds, p, f);
+        rounds, start.Measured(), start.Yardstick());
     std::printf(
-        "exec to the car on the map: %.1f ms; without the map (the first picture) %.1f ms\n", c, p);
-    std::printf("ratio start_vs_ffplay %.3f\n", Median(startRatios));
-    std::printf("ratio map_start_vs_without %.3f\n", Median(mapRatios));
-    std::printf("ratio sync_tick_vs_interval %.8f\n", std::max(forward, backward) / interval);
+        "exec to the car on the map: %.1f ms; without the map (the first picture) %.1f ms\n",
+        map.Measured(), map.Yardstick());
+    PrintRatio("start_vs_ffplay", start.MedianOfRatios());
+    PrintRatio("map_start_vs_without", map.MedianOfRatios());
+    PrintRatio("sync_tick_vs_interval", std::max(forward, backward) / interval, 8);
     return 0;
 }

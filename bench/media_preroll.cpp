@@ -17,9 +17,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QWidget>
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,15 +27,16 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Harness.h"
+#include "bench/Recordings.h"
 #include "platform/media/FilterGraph.h"
 #include "platform/media/FilterRegistry.h"
 #include "platform/media/VideoRenderer.h"
 #include "platform/media/VideoSurface.h"
-#include "tools/asfbuild/AsfBuilder.h"
+#include "platform/media/WindowlessVideoControl.h"
 
-namespace ab = kestrova::asfbuild;
+using namespace kestrova::bench;
 using namespace kestrova::media;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -48,13 +47,6 @@ constexpr std::uint32_t kDurationMs = 10000;
 constexpr REFERENCE_TIME kStep = 2000000;  // 0.2 s
 constexpr int kFramesPerStep = 6;          // 0.2 s at 30 fps
 constexpr int kWidth = 640, kHeight = 480;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Runs events until the count passes `seen`; false after 10 s.
 bool PaintedBeyond(const std::atomic<std::uint64_t>& painted, std::uint64_t seen) {
@@ -215,7 +207,7 @@ public:
             element = nullptr;
         }
         const std::uint64_t seen = view.painted.load();
-        const auto start = Clock::now();
+        const Timer timer;
         source_ = gst_element_factory_make("filesrc", nullptr);
         demux_ = gst_element_factory_make("asfdemux", nullptr);
         g_object_set(source_, "location", file_.c_str(), nullptr);
@@ -224,26 +216,26 @@ public:
         g_signal_connect(demux_, "pad-added", G_CALLBACK(&Bare::OnPadAdded), pipeline_);
         gst_element_set_state(pipeline_, GST_STATE_PAUSED);
         PaintedBeyond(view.painted, seen);
-        return Ms(Clock::now() - start);
+        return timer.Milliseconds();
     }
     double Seek(REFERENCE_TIME to) {
         const std::uint64_t seen = view.painted.load();
-        const auto start = Clock::now();
+        const Timer timer;
         gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                          GST_SEEK_TYPE_SET, static_cast<gint64>(to) * 100, GST_SEEK_TYPE_NONE,
                          GST_CLOCK_TIME_NONE);
         PaintedBeyond(view.painted, seen);
-        return Ms(Clock::now() - start);
+        return timer.Milliseconds();
     }
     double Step(int frames) {
         const std::uint64_t seen = view.painted.load();
-        const auto start = Clock::now();
+        const Timer timer;
         gst_element_send_event(
             sink_,
             gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(frames), 1.0, TRUE, FALSE));
         PaintedBeyond(view.painted, seen);
-        return Ms(Clock::now() - start);
+        return timer.Milliseconds();
     }
     void Settle() { gst_element_get_state(pipeline_, nullptr, nullptr, 10 * GST_SECOND); }
 
@@ -323,7 +315,7 @@ struct Layer {
             graph->RemoveFilter(source.get());
         }
         const std::uint64_t seen = paints->painted.load();
-        const auto start = Clock::now();
+        const Timer timer;
         graph->AddSourceFilter(QString::fromStdString(file), "ASF Reader", source);
         Link(*source, "Raw Video 0", *decoder, "In");
         Link(*decoder, "Out", *tee, "Input");
@@ -338,7 +330,7 @@ struct Layer {
                             AM_SEEKING_NoPositioning);
         graph->StopWhenReady();
         PaintedBeyond(paints->painted, seen);
-        return Ms(Clock::now() - start);
+        return timer.Milliseconds();
     }
     void Cue(REFERENCE_TIME to) {
         graph->SetPositions(&to, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
@@ -349,19 +341,19 @@ struct Layer {
     // What a knob drop on the paused player asks of the graph, until the picture is painted.
     double Drop(REFERENCE_TIME to) {
         const std::uint64_t seen = paints->painted.load();
-        const auto start = Clock::now();
+        const Timer timer;
         FILTER_STATE state = State_Paused;
         graph->GetState(10, &state);
         graph->StopWhenReady();
         graph->Pause();
         graph->SetPositions(&to, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
         PaintedBeyond(paints->painted, seen);
-        return Ms(Clock::now() - start);
+        return timer.Milliseconds();
     }
     // The player's forward frame step, until the new frame is painted.
     double Step(REFERENCE_TIME to, int& stepped) {
         const std::uint64_t seen = paints->painted.load();
-        const auto start = Clock::now();
+        const Timer timer;
         FILTER_STATE state{};
         graph->GetState(1000, &state);
         graph->Pause();
@@ -369,54 +361,46 @@ struct Layer {
         graph->MoveForward(to, &byStep);
         PaintedBeyond(paints->painted, seen);
         stepped += byStep ? 1 : 0;
-        return Ms(Clock::now() - start);
+        return timer.Milliseconds();
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    OffscreenUnlessSet();
     QApplication app(argc, argv);
     if (!InitialiseMedia()) return 1;
 
-    ab::CompositeOptions options;
-    options.durationMs = kDurationMs;
-    options.width = 1280;
-    options.height = 960;
-    options.picture = ab::CompositePicture::MovingPatterns;
-    ab::RecordingPlan plan;
-    plan.durationMs = options.durationMs;
-    plan.width = options.width;
-    plan.height = options.height;
-    plan.video = ab::encodeCompositeH264(options);
-    plan.audio = ab::toneAudio(options.durationMs, plan.audioRate);
+    const auto plan =
+        CompositePlan({.durationMs = kDurationMs,
+                       .width = 1280,
+                       .height = 960,
+                       .picture = kestrova::asfbuild::CompositePicture::MovingPatterns});
     const std::string file =
         (std::filesystem::temp_directory_path() / "kestrova-bench-preroll.asf").string();
-    ab::writeFile(file, ab::buildRecording(plan).bytes);
+    WritePlan(file, plan);
 
     Bare bare(file);
     if (!bare.Ok()) return 1;
     Layer layer;
     bare.Preroll();  // warm the plugin and file caches
     layer.Open(file);
-    std::vector<double> barePreroll, ours;
-    for (int i = 0; i < kRounds; ++i) {
-        barePreroll.push_back(bare.Preroll());
-        ours.push_back(layer.Open(file));
-    }
+    const Sides opens = Alternate(
+        kRounds, [&](int) { return bare.Preroll(); }, [&](int) { return layer.Open(file); });
 
-    // Knob drops: times spread over the recording, at every distance from a key frame.
-    std::vector<double> drops, seeks;
-    for (int round = 0; round < kDrops; ++round) {
-        const REFERENCE_TIME to = 3000000 + REFERENCE_TIME{round} * 5730000 % 90000000;
-        drops.push_back(layer.Drop(to));
-        seeks.push_back(bare.Seek(to));
-    }
+    // Knob drops: times spread over the recording, at every distance from a key frame; the
+    // layer's drop first at each time, then the bare seek.
+    const auto dropTime = [](int round) {
+        return 3000000 + REFERENCE_TIME{round} * 5730000 % 90000000;
+    };
+    const Sides drops = Alternate(
+        kDrops, [&](int round) { return bare.Seek(dropTime(round)); },
+        [&](int round) { return layer.Drop(dropTime(round)); }, Turns::MeasuredFirst);
 
     // Steps of 0.2 s from the first frame to the last that fits, a few times over, the two
     // sides one after the other at each position.
-    std::vector<double> steps, events;
+    Sides steps;
     int stepped = 0;
     const REFERENCE_TIME last = REFERENCE_TIME{kDurationMs} * 10000 - 2 * kStep;
     for (int round = 0; round < kStepRounds; ++round) {
@@ -424,13 +408,13 @@ int main(int argc, char** argv) {
         bare.Seek(0);
         bare.Settle();
         for (REFERENCE_TIME to = kStep; to <= last; to += kStep) {
-            steps.push_back(layer.Step(to, stepped));
-            events.push_back(bare.Step(kFramesPerStep));
+            const double step = layer.Step(to, stepped);
+            steps.Add(bare.Step(kFramesPerStep), step);
         }
     }
-    const double b = Median(barePreroll), o = Median(ours);
-    const double drop = Median(drops), seek = Median(seeks);
-    const double step = Median(steps), event = Median(events);
+    const double b = opens.Yardstick(), o = opens.Measured();
+    const double drop = drops.Measured(), seek = drops.Yardstick();
+    const double step = steps.Measured(), event = steps.Yardstick();
     std::printf("recording: 1280x960, 30 fps, key frame every 30, 10 s, sound; picture %dx%d\n",
                 kWidth, kHeight);
     std::printf(
@@ -440,17 +424,17 @@ int main(int argc, char** argv) {
                 kRounds);
     std::printf("media layer open to the first picture:          %7.2f ms\n", o);
     std::printf("knob drop to the picture, media layer:          %7.2f ms (median of %zu)\n", drop,
-                drops.size());
+                drops.measured.size());
     std::printf("bare accurate flushing seek to the picture:     %7.2f ms\n", seek);
     std::printf(
         "frame step +0.2 s to the picture, media layer:  %7.2f ms (median of %zu, %d by "
         "steps)\n",
-        step, steps.size(), stepped);
+        step, steps.measured.size(), stepped);
     std::printf("bare step event over %d frames to the picture:   %7.2f ms\n", kFramesPerStep,
                 event);
-    std::printf("ratio open_vs_bare_preroll %.3f\n", o / b);
-    std::printf("ratio seek_vs_bare_seek %.3f\n", drop / seek);
-    std::printf("ratio frame_step_vs_step_event %.3f\n", step / event);
     std::filesystem::remove(file);
+    PrintRatio("open_vs_bare_preroll", opens.RatioOfMedians());
+    PrintRatio("seek_vs_bare_seek", drops.RatioOfMedians());
+    PrintRatio("frame_step_vs_step_event", steps.RatioOfMedians());
     return 0;
 }

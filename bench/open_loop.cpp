@@ -10,9 +10,7 @@
 #include <malloc.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -22,35 +20,28 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/Harness.h"
 #include "bench/ProgramStandIns.h"
-#include "frame/AppGlobals.h"
-#include "frame/Dlg.h"
-#include "frame/InstallSettings.h"
-#include "frame/Mylog.h"
+#include "bench/Recordings.h"
 #include "library/ListView.h"
 #include "platform/Application.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
-#include "platform/UserStore.h"
-#include "platform/Volumes.h"
-#include "platform/media/FilterRegistry.h"
 #include "player/VideoView.h"
-#include "tools/asfbuild/AsfBuilder.h"
+#include "tests/support/TestApplication.h"
 
 namespace ab = kestrova::asfbuild;
-namespace platform = kestrova::platform;
+using namespace kestrova::bench;
 using namespace kestrova::media;
+
+using namespace kestrova::frame;
 
 namespace {
 
 constexpr int kFirstReading = 20;
 
-using kestrova::bench::CardVolumes;
-using kestrova::bench::NoBoxes;
-using kestrova::bench::NoLauncher;
 // Resident size in kB (VmRSS of /proc/self/status).
 long ResidentKb() {
     std::ifstream status("/proc/self/status");
@@ -96,101 +87,39 @@ Reading Read() {
             static_cast<double>(info.fordblks) / 1024.0, Arenas()};
 }
 
-bool RunUntil(const std::function<bool()>& condition, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // A drive clip as the recorder writes it, scaled down: picture, sound and telemetry.
 void WriteRecording(const QString& path, std::uint32_t ms, std::uint32_t routeOffsetMs,
                     ab::CompositePicture picture) {
-    ab::CompositeOptions options;
-    options.durationMs = ms;
-    options.width = 320;
-    options.height = 240;
-    options.keyInterval = 15;
-    options.picture = picture;
-    ab::RecordingPlan plan;
-    plan.durationMs = ms;
-    plan.width = options.width;
-    plan.height = options.height;
-    plan.video = ab::encodeCompositeH264(options);
-    plan.audio = ab::toneAudio(ms, plan.audioRate);
+    auto plan = CompositePlan(
+        {.durationMs = ms, .width = 320, .height = 240, .keyInterval = 15, .picture = picture});
     ab::DriveOptions drive;
     drive.durationMs = ms;
     drive.winding = true;
     drive.routeOffsetMs = routeOffsetMs;
     plan.telemetry = ab::driveTelemetry(drive);
-    ab::writeFile(path.toStdString(), ab::buildRecording(plan).bytes);
+    WritePlan(path.toStdString(), plan);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int total = 200;
-    if (argc > 1)
-        std::from_chars(argv[1], argv[1] + std::char_traits<char>::length(argv[1]), total);
-    if (total < kFirstReading) total = kFirstReading;
+    OffscreenUnlessSet();
+    const int total = IntArgument(argc, argv, 1, 200, kFirstReading);
 
     // Never destroyed: the forms go with DestroyForms, the application with the process.
-    auto& app = *new platform::Application(argc, argv);
+    auto& app = *new kestrova::platform::Application(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
 
     // The card: the program folder with the dummy recording, and a day of clips.
-    const QString card = dir.filePath(QStringLiteral("card"));
-    AppPath = card + QStringLiteral("/viewer");
-    AppDriveRoot = card;
-    QDir().mkpath(AppPath + QStringLiteral("/Icon"));
-    QDir().mkpath(AppPath + QStringLiteral("/FFDShow"));
-    QDir().mkpath(card + QStringLiteral("/DATA"));
-    {
-        ab::CompositeOptions black;
-        black.durationMs = 1000;
-        black.width = 320;
-        black.height = 240;
-        black.colours = {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
-        ab::RecordingPlan dummy;
-        dummy.durationMs = 1000;
-        dummy.width = 320;
-        dummy.height = 240;
-        dummy.video = ab::encodeCompositeH264(black);
-        dummy.audio.assign(dummy.audioRate, 0);
-        ab::writeFile((AppPath + QStringLiteral("/FFDShow/DummyFile.ASF")).toStdString(),
-                      ab::buildRecording(dummy).bytes);
-    }
+    std::optional<PlayerCard> card(std::in_place, dir.path());
     std::vector<QString> clips;
     for (int i = 0; i < 4; ++i) {
-        clips.push_back(card + QStringLiteral("/DATA/clip%1.asf").arg(i));
+        clips.push_back(card->Card() + QStringLiteral("/DATA/clip%1.asf").arg(i));
         WriteRecording(
             clips.back(), 4000, static_cast<std::uint32_t>(i) * 4000,
             i % 2 == 0 ? ab::CompositePicture::MovingPatterns : ab::CompositePicture::SolidColours);
     }
-
-    CardVolumes volumes(card);
-    NoLauncher launcher;
-    NoBoxes boxes;
-    platform::setVolumes(&volumes);
-    platform::setUserStoreFolder(dir.filePath(QStringLiteral("config")));
-    platform::setProgramLauncher(&launcher);
-    platform::setMessageBoxPresenter(&boxes);
-    InstallSettings settings;
-    settings.recordingKeyBase = {0x5A, 0xC3, 0x17, 0x9E};
-    settings.recordingKeyMask = {0x21, 0x0F, 0xB4, 0x66};
-    SetInstallSettings(settings);
-    FilterRegistry::Instance().Register(kSoundRendererName,
-                                        SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
-    TMyLogModule log;
-    MyLogModule = &log;
-    TSDDlg dialog;
-    SDDlg = &dialog;
-    TSDDlg::SetAnswerer([](int, TSDDlg&) { return 1; });
 
     int opens = 0;
     Reading at20;
@@ -243,9 +172,11 @@ int main(int argc, char** argv) {
             player.ImagePlayClick();
             return reading;
         };
-        const bool reached20 = RunUntil([&] { return opens >= kFirstReading; }, 600000);
+        const bool reached20 =
+            kestrova::testing::processEventsUntil([&] { return opens >= kFirstReading; }, 600000);
         at20 = cuedReading();
-        const bool reachedEnd = reached20 && RunUntil([&] { return opens >= total; }, 3600000);
+        const bool reachedEnd = reached20 && kestrova::testing::processEventsUntil(
+                                                 [&] { return opens >= total; }, 3600000);
         atEnd = cuedReading();
         if (!reachedEnd) {
             std::fprintf(stderr, "only %d opens\n", opens);
@@ -268,11 +199,9 @@ int main(int argc, char** argv) {
     std::printf("growth per open: rss %.1f kB, malloc in use %.1f kB\n",
                 static_cast<double>(atEnd.residentKb - at20.residentKb) / opensBetween,
                 (atEnd.inUseKb - at20.inUseKb) / opensBetween);
-    std::printf("ratio rss_%d_vs_%d_opens %.3f\n", total, kFirstReading,
-                static_cast<double>(atEnd.residentKb) / static_cast<double>(at20.residentKb));
-    TSDDlg::SetAnswerer(nullptr);
-    SDDlg = nullptr;
-    MyLogModule = nullptr;
+    PrintRatio("rss_" + std::to_string(total) + "_vs_" + std::to_string(kFirstReading) + "_opens",
+               Ratio(static_cast<double>(atEnd.residentKb), static_cast<double>(at20.residentKb)));
+    card.reset();
     app.DestroyForms();
     return 0;
 }

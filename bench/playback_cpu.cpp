@@ -2,14 +2,12 @@
 // window of the real program (the demo card with this recording first, map and graph in place,
 // the play button clicked), against the plainest player of the same recording: gst-launch-1.0
 // with the same decode chain (filesrc ! asfdemux ! queue ! h264parse ! avdec_h264 !
-// videoconvert ! ximagesink, the sound decoded into autoaudiosink). Both run on an X server this
-// benchmark starts, whose CPU is counted for both, and the program's helper processes (the map
-// page's browser) are counted with it. The two sides alternate; the ratio is the median of the
-// rounds' own ratios. Run by hand.
+// videoconvert ! ximagesink, the sound decoded into autoaudiosink). Both play into a sound
+// server and draw on an X server this benchmark starts; the X server's CPU is counted for both,
+// and the program's helper processes (the map page's browser) are counted with it. The two sides
+// alternate; the ratio is the median of the rounds' own ratios. Run by hand.
 //
 //   bench_playback_cpu [ROUNDS]      (default 5; 6 s of play each)
-#include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,11 +25,6 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 960;
 constexpr int kClipMs = 45000;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Cost {
     double own = 0;     // CPU seconds per second of play, the player (with its helpers)
     double server = 0;  // the same for the X server
@@ -47,65 +40,31 @@ Cost Measure(pid_t pid, const OwnXServer& x) {
     return {TreeCpuBetween(tree0, tree1) / seconds, (x1 - x0) / seconds};
 }
 
-std::vector<std::string> Recording(const std::string& out, bool scrambled) {
-    std::vector<std::string> args = {KESTROVA_BINARY_DIR "/tools/asfbuild/kestrova-asfbuild",
-                                     "--out",
-                                     out,
-                                     "--duration-ms",
-                                     std::to_string(kClipMs),
-                                     "--video",
-                                     "patterns",
-                                     "--width",
-                                     std::to_string(kWidth),
-                                     "--height",
-                                     std::to_string(kHeight),
-                                     "--creation",
-                                     "2023-05-01 07:30:00",
-                                     "--gps-start",
-                                     "2023-04-30 22:30:00",
-                                     "--position",
-                                     "35.658581,139.745433",
-                                     "--speed-kmh",
-                                     "34",
-                                     "--course",
-                                     "20"};
-    if (scrambled) {
-        args.emplace_back("--scramble-key");
-        args.emplace_back(DemoCardKey());
-    }
-    return args;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 5;
-    if (argc > 1) std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), rounds);
-    rounds = std::max(1, rounds);
+    const int rounds = IntArgument(argc, argv, 1, 5);
 
-    OwnXServer x;
-    if (!x.Ok()) {
-        std::fprintf(stderr, "no X server\n");
-        return 1;
-    }
-    ScratchFolder scratch("kestrova-bench-playback");
-    const std::string card = scratch.Path() + "/card";
-    const std::string plain = scratch.Path() + "/plain.asf";
-    if (!MakeDemoCard(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR, card)) {
-        std::fprintf(stderr, "the demo card was not made\n");
-        return 1;
-    }
+    DemoCardRun run("kestrova-bench-playback");
+    if (!run.Make(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR)) return 1;
+    OwnXServer& x = run.X();
+    const std::string card = run.Card();
+    const std::string plain = run.File("plain.asf");
     // The card's first recording becomes the large one; the yardstick plays the same recording
     // with plain key frames (it knows no recording key).
     {
-        const pid_t a = Spawn(Recording(card + "/DATA/20230501_073000.asf", true), {});
-        const pid_t b = Spawn(Recording(plain, false), {});
-        waitpid(a, nullptr, 0);
-        waitpid(b, nullptr, 0);
+        const pid_t a =
+            Spawn(DemoRecordingCommand(KESTROVA_BINARY_DIR, card + "/DATA/20230501_073000.asf",
+                                       kClipMs, kWidth, kHeight, true),
+                  {});
+        const pid_t b = Spawn(
+            DemoRecordingCommand(KESTROVA_BINARY_DIR, plain, kClipMs, kWidth, kHeight, false), {});
+        Wait(a);
+        Wait(b);
     }
 
     const LayoutRecord& layout = LayoutTable[0];
-    const pid_t viewer = StartViewer(card, scratch.Path() + "/home", x.Name());
+    const pid_t viewer = run.StartViewer();
     OwnXServer::Rect window;
     if (!x.WaitWindow(layout[layout::ClientWidth], layout[layout::ClientHeight], 60, window)) {
         std::fprintf(stderr, "the main window did not show\n");
@@ -124,10 +83,11 @@ int main(int argc, char** argv) {
         "\" ! asfdemux name=d d.video_0 ! queue ! h264parse ! avdec_h264 ! videoconvert ! "
         "ximagesink d.audio_0 ! queue ! audioconvert ! audioresample ! autoaudiosink";
     const std::vector<std::string> bareEnv = {"DISPLAY=" + x.Name(),
-                                              "XDG_RUNTIME_DIR=" + scratch.Path() + "/home/run"};
+                                              "XDG_RUNTIME_DIR=" + run.Home() + "/run"};
 
-    std::vector<double> bareOwn, bareAll, oursOwn, oursAll;
-    std::vector<double> ratios;  // each round's own, its two sides under the same load
+    // Each round's two sides run one after the other, under the same load.
+    Sides own;  // the players' CPU alone
+    Sides all;  // with the X server's
     for (int i = 0; i < rounds; ++i) {
         const pid_t bare = Spawn({"sh", "-c", "exec gst-launch-1.0 -q " + pipeline}, bareEnv);
         SleepSeconds(kSettleSeconds + 0.5);
@@ -140,11 +100,8 @@ int main(int argc, char** argv) {
         clickPlay();  // pause
         SleepSeconds(0.5);
 
-        bareOwn.push_back(b.own);
-        bareAll.push_back(b.own + b.server);
-        oursOwn.push_back(o.own);
-        oursAll.push_back(o.own + o.server);
-        ratios.push_back((o.own + o.server) / (b.own + b.server));
+        own.Add(b.own, o.own);
+        all.Add(b.own + b.server, o.own + o.server);
         std::printf("round %d: bare %.3f + X %.3f, program %.3f + X %.3f\n", i + 1, b.own, b.server,
                     o.own, o.server);
         std::fflush(stdout);
@@ -156,12 +113,12 @@ int main(int argc, char** argv) {
     std::printf(
         "yardstick: gst-launch-1.0 asfdemux ! h264parse ! avdec_h264 ! videoconvert ! "
         "ximagesink, sound to autoaudiosink\n");
-    std::printf("X server CPU counted: yes (own Xvfb %s)\n", x.Name().c_str());
+    std::printf("X server CPU counted: yes (own Xvfb %s); sound into its own PulseAudio\n",
+                x.Name().c_str());
     std::printf("                                  player   with X server  (CPU s per s)\n");
-    std::printf("bare pipeline                 %10.3f   %12.3f\n", Median(bareOwn),
-                Median(bareAll));
-    std::printf("program, real main window     %10.3f   %12.3f\n", Median(oursOwn),
-                Median(oursAll));
-    std::printf("ratio playback_cpu_vs_bare %.3f\n", Median(ratios));
+    std::printf("bare pipeline                 %10.3f   %12.3f\n", own.Yardstick(),
+                all.Yardstick());
+    std::printf("program, real main window     %10.3f   %12.3f\n", own.Measured(), all.Measured());
+    PrintRatio("playback_cpu_vs_bare", all.MedianOfRatios());
     return 0;
 }

@@ -7,46 +7,20 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench/Harness.h"
+#include "bench/Recordings.h"
 #include "frame/AppGlobals.h"
 #include "frame/DriveCheck.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
 #include "platform/media/FilterRegistry.h"
 #include "player/VideoView.h"
-#include "tools/asfbuild/AsfBuilder.h"
 
-namespace ab = kestrova::asfbuild;
+using namespace kestrova::bench;
 using namespace kestrova::media;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-ab::RecordingPlan Plan(std::uint32_t ms, bool silence) {
-    ab::CompositeOptions options;
-    options.durationMs = ms;
-    options.width = 320;
-    options.height = 240;
-    options.keyInterval = 15;
-    ab::RecordingPlan p;
-    p.durationMs = ms;
-    p.width = options.width;
-    p.height = options.height;
-    p.video = ab::encodeCompositeH264(options);
-    p.audio = silence ? std::vector<std::int16_t>(p.audioRate * ms / 1000, 0)
-                      : ab::toneAudio(ms, p.audioRate);
-    return p;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -57,10 +31,10 @@ int main(int argc, char** argv) {
     AppDriveRoot = card;
     QDir().mkpath(AppPath + QStringLiteral("/Icon"));
     QDir().mkpath(AppPath + QStringLiteral("/FFDShow"));
-    ab::writeFile((AppPath + QStringLiteral("/FFDShow/DummyFile.ASF")).toStdString(),
-                  ab::buildRecording(Plan(1000, true)).bytes);
+    WriteDummyRecording((AppPath + QStringLiteral("/FFDShow/DummyFile.ASF")).toStdString());
     const QString recording = card + QStringLiteral("/clip.asf");
-    ab::writeFile(recording.toStdString(), ab::buildRecording(Plan(30000, false)).bytes);
+    WritePlan(recording.toStdString(),
+              CompositePlan({.durationMs = 30000, .width = 320, .height = 240, .keyInterval = 15}));
     FilterRegistry::Instance().Register(kSoundRendererName,
                                         SoundRendererFactory({"fakesink", {{"sync", "true"}}}));
     kestrova::mainwindow::SetSkinPictureSource([](const QString&) {
@@ -83,8 +57,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     player.Media().MediaControl->Run();
-    const auto until = Clock::now() + std::chrono::milliseconds(500);
-    while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (const Timer started; started.Milliseconds() < 500;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     // Ticks back to back, with events between them so that the knob moves as in play.
     constexpr int kTicks = 2000;
@@ -94,9 +68,9 @@ int main(int argc, char** argv) {
     QString last = main.LabelPlayTime->text();
     for (int i = 0; i < kTicks; ++i) {
         QCoreApplication::processEvents();
-        const auto start = Clock::now();
+        const Timer timer;
         player.Timer1Timer();
-        ticks.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        ticks.push_back(timer.Microseconds());
         if (main.LabelPlayTime->text() != last) {
             ++labelChanges;
             last = main.LabelPlayTime->text();
@@ -107,9 +81,9 @@ int main(int argc, char** argv) {
     checks.reserve(kChecks);
     bool present = true;
     for (int i = 0; i < kChecks; ++i) {
-        const auto start = Clock::now();
+        const Timer timer;
         present = IsDriveReady(AppDriveRoot) && present;
-        checks.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        checks.push_back(timer.Microseconds());
     }
     player.Media().MediaControl->Stop();
 
@@ -121,8 +95,8 @@ int main(int argc, char** argv) {
     std::printf("drive check (IsDriveReady, %s): median %.2f us over %d calls; 3 per tick\n",
                 present ? "present" : "absent", check, kChecks);
     std::printf("frame interval at 30 fps: %.1f us\n", frameInterval);
-    std::printf("ratio tick_vs_frame_interval %.6f\n", tick / frameInterval);
-    std::printf("ratio drive_check_vs_frame_interval %.6f\n", check / frameInterval);
+    PrintRatio("tick_vs_frame_interval", tick / frameInterval, 6);
+    PrintRatio("drive_check_vs_frame_interval", check / frameInterval, 6);
     PlayControl = nullptr;
     MainForm = nullptr;
     return 0;

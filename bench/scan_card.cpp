@@ -20,6 +20,7 @@
 //   default 12000 (about 22 MB per event recording, 6.6 GB in all, so the card stays in the
 //   page cache), 5 rounds; 33000 gives the recorder's full 60 MB.
 #include "bench/GeneratedCard.h"
+#include "bench/Harness.h"
 #include "catalogue/EventClassifier.h"
 #include "catalogue/FileList.h"
 #include "frame/ProgBar.h"
@@ -27,46 +28,27 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-using benchcard::Recordings;
-using Clock = std::chrono::steady_clock;
+using namespace kestrova::bench;
+
+using namespace kestrova::catalogue;
+using namespace kestrova::library;
 
 namespace {
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Reads the whole file in steps of the given size.
-std::size_t plainRead(const char* path, std::vector<unsigned char>& buffer) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    std::size_t total = 0;
-    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-        total += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    return total;
-}
+constexpr int Recordings = GeneratedCard::Recordings;
 
 bool endsWithAsf(const char* name) {
     const std::size_t n = std::strlen(name);
@@ -100,7 +82,7 @@ void boundWalk(const std::string& folder, int depth, bool wholeEvents,
             continue;
         }
         if (wholeEvents && std::strstr(entry->d_name, "SAVE") != nullptr) {
-            result.checksum += plainRead(path.c_str(), buffer);
+            result.checksum += ReadWhole(path, buffer);
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -124,20 +106,19 @@ struct Start {
 };
 
 // One start of the program on the card: a new list, the progress box, the cache file.
-Start startOnCard(const QString& root, const QString& cacheFile,
-                  const kestrova::catalogue::EventThresholds& thresholds,
-                  kestrova::catalogue::IScanProgress& progress) {
+Start startOnCard(const QString& root, const QString& cacheFile, const EventThresholds& thresholds,
+                  IScanProgress& progress) {
     TFileList list;
-    list.Classifier = kestrova::catalogue::EventClassifier([&] { return thresholds; });
+    list.Classifier = EventClassifier([&] { return thresholds; });
     list.Classifier.KeepAcrossStarts(cacheFile);
     list.Progress = &progress;
     Start start;
     ProgForm->StartProgress(true);
     ScanFileCount = 0;
-    const auto t0 = Clock::now();
-    list.CreateList(root, 2);
-    list.Sort();
-    start.seconds = seconds(Clock::now() - t0);
+    start.seconds = SecondsOf([&] {
+        list.CreateList(root, 2);
+        list.Sort();
+    });
     ProgForm->hide();
     start.eventReads = list.Classifier.CacheMisses();
     start.listed = list.Count();
@@ -150,32 +131,23 @@ Start startOnCard(const QString& root, const QString& cacheFile,
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessSet();
     QApplication app(argc, argv);
-    const std::size_t bytesPerFrame =
-        argc > 1 ? static_cast<std::size_t>(std::max(1000, std::atoi(argv[1]))) : 12000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    const auto bytesPerFrame = static_cast<std::size_t>(IntArgument(argc, argv, 1, 12000, 1000));
+    const int rounds = IntArgument(argc, argv, 2, 5);
+    GeneratedCard card(bytesPerFrame, true);
+    const Timer writing;
+    if (!card.Write()) {
         return 1;
     }
-    const QString root = dir.path() + "/DATA";
-    const QString cacheFile = dir.path() + "/cache/Kestrova/events.cache";
+    const QString root = card.Root();
+    const QString cacheFile = card.Folder() + "/cache/Kestrova/events.cache";
     const std::string nativeRoot = QFile::encodeName(root).toStdString();
-
-    const auto small = benchcard::clip(1000, 400, true);
-    const auto event = benchcard::clip(60000, bytesPerFrame, true);
-    const auto genStart = Clock::now();
-    const auto written = benchcard::writeCard(root, small, event);
-    if (!written) {
-        return 1;
-    }
-    const std::vector<QString>& eventPaths = *written;
-    const double eventMb = static_cast<double>(event.bytes.size()) / 1e6;
+    const std::vector<QString>& eventPaths = card.eventPaths;
+    const double eventMb = static_cast<double>(card.event.bytes.size()) / 1e6;
     std::printf("card: %d recordings (%d events of %.1f MB, the rest %.1f KB), written in %.1f s\n",
                 Recordings, static_cast<int>(eventPaths.size()), eventMb,
-                static_cast<double>(small.bytes.size()) / 1e3, seconds(Clock::now() - genStart));
+                static_cast<double>(card.small.bytes.size()) / 1e3, writing.Seconds());
 
     std::vector<unsigned char> megabyte(1 << 20);
     // Warm the page cache, so that every figure below measures the same state.
@@ -186,9 +158,8 @@ int main(int argc, char** argv) {
 
     TProgForm box;
     ProgForm = &box;
-    kestrova::library::ProgFormScanProgress progress;
-    const kestrova::catalogue::EventThresholds
-        thresholds;  // the defaults, as with no settings file
+    ProgFormScanProgress progress;
+    const EventThresholds thresholds;  // the defaults, as with no settings file
 
     std::vector<double> headerBound;
     std::vector<double> fullBound;
@@ -201,13 +172,10 @@ int main(int argc, char** argv) {
     int boundFiles = 0;
     for (int round = 0; round < rounds; ++round) {
         BoundResult header;
-        auto t0 = Clock::now();
-        boundWalk(nativeRoot, 2, false, megabyte, header);
-        headerBound.push_back(seconds(Clock::now() - t0));
+        headerBound.push_back(
+            SecondsOf([&] { boundWalk(nativeRoot, 2, false, megabyte, header); }));
         BoundResult full;
-        t0 = Clock::now();
-        boundWalk(nativeRoot, 2, true, megabyte, full);
-        fullBound.push_back(seconds(Clock::now() - t0));
+        fullBound.push_back(SecondsOf([&] { boundWalk(nativeRoot, 2, true, megabyte, full); }));
         boundFiles = header.files;
 
         QFile::remove(cacheFile);
@@ -220,15 +188,15 @@ int main(int argc, char** argv) {
 
         // The rescan of the same list (the header and event caches in memory).
         TFileList list;
-        list.Classifier = kestrova::catalogue::EventClassifier([&] { return thresholds; });
+        list.Classifier = EventClassifier([&] { return thresholds; });
         ScanFileCount = 0;
         list.CreateList(root, 2);
         list.ClearItems();
         ScanFileCount = 0;
-        t0 = Clock::now();
-        list.CreateList(root, 2);
-        list.Sort();
-        rescan.push_back(seconds(Clock::now() - t0));
+        rescan.push_back(SecondsOf([&] {
+            list.CreateList(root, 2);
+            list.Sort();
+        }));
     }
     ProgForm = nullptr;
 
@@ -237,20 +205,15 @@ int main(int argc, char** argv) {
     std::vector<double> classifyRounds;
     std::vector<double> largeReadRounds;
     for (int round = 0; round < rounds; ++round) {
-        Clock::duration c{};
-        Clock::duration p{};
+        double c = 0;
+        double p = 0;
         for (const QString& path : eventPaths) {
             const QByteArray native = QFile::encodeName(path);
-            auto s0 = Clock::now();
-            plainRead(native.constData(), megabyte);
-            auto s1 = Clock::now();
-            (void)kestrova::catalogue::EventClassifier::Classify(path, thresholds);
-            auto s2 = Clock::now();
-            p += s1 - s0;
-            c += s2 - s1;
+            p += SecondsOf([&] { ReadWhole(native.constData(), megabyte); });
+            c += SecondsOf([&] { (void)EventClassifier::Classify(path, thresholds); });
         }
-        classifyRounds.push_back(seconds(c));
-        largeReadRounds.push_back(seconds(p));
+        classifyRounds.push_back(c);
+        largeReadRounds.push_back(p);
     }
 
     // A fresh classification of every event recording gives the texts the scans stored.
@@ -261,10 +224,9 @@ int main(int argc, char** argv) {
         list.Sort();
         for (int i = 0; i < list.Count(); ++i) {
             const TFindData& item = *list.Get(i);
-            const QString expected =
-                kestrova::catalogue::IsEventRecordingName(item.FullPath.section('/', -1))
-                    ? kestrova::catalogue::EventClassifier::Classify(item.FullPath, thresholds)
-                    : QString();
+            const QString expected = IsEventRecordingName(item.FullPath.section('/', -1))
+                                         ? EventClassifier::Classify(item.FullPath, thresholds)
+                                         : QString();
             if (i >= static_cast<int>(first.texts.size()) ||
                 first.texts[static_cast<std::size_t>(i)] != expected) {
                 identical = false;
@@ -273,13 +235,13 @@ int main(int argc, char** argv) {
     }
 
     const double names = Recordings;
-    const double header = median(headerBound);
-    const double bound = median(fullBound);
-    const double scan = median(firstScan);
-    const double second = median(secondStart);
-    const double again = median(rescan);
-    const double classify = median(classifyRounds);
-    const double large = median(largeReadRounds);
+    const double header = Median(headerBound);
+    const double bound = Median(fullBound);
+    const double scan = Median(firstScan);
+    const double second = Median(secondStart);
+    const double again = Median(rescan);
+    const double classify = Median(classifyRounds);
+    const double large = Median(largeReadRounds);
     std::printf("medians of %d rounds\n", rounds);
     std::printf("header bound (readdir, 102 header bytes of %d files):  %.4f s, %.1f us a name\n",
                 boundFiles, header, header / names * 1e6);
@@ -298,12 +260,11 @@ int main(int argc, char** argv) {
                 classify, large);
     std::printf("results of both starts identical to a fresh classification: %s\n",
                 identical ? "yes" : "NO");
-    std::printf("ratio first_scan_vs_bound %.3f\n", scan / bound);
-    std::printf("ratio second_start_vs_header_bound %.3f\n", second / header);
-    std::printf("ratio second_start_vs_first_scan %.4f\n", second / scan);
-    std::printf("ratio rescan_vs_first_scan %.4f\n", again / scan);
-    std::printf("ratio card_classification_vs_large_reads %.3f\n", classify / large);
-    std::printf("ratio cached_start_event_reads %llu\n",
-                static_cast<unsigned long long>(secondStartReads));
+    PrintRatio("first_scan_vs_bound", scan / bound);
+    PrintRatio("second_start_vs_header_bound", second / header);
+    PrintRatio("second_start_vs_first_scan", second / scan, 4);
+    PrintRatio("rescan_vs_first_scan", again / scan, 4);
+    PrintRatio("card_classification_vs_large_reads", classify / large);
+    PrintRatio("cached_start_event_reads", static_cast<double>(secondStartReads), 0);
     return identical ? 0 : 1;
 }

@@ -42,10 +42,11 @@ TSDDlg::TargetSource& targetSource() {
     return instance;
 }
 
-const SDDlgMessage* findMessage(int number) {
-    const auto it = std::find_if(SDDlgMessages.begin(), SDDlgMessages.end(),
-                                 [number](const SDDlgMessage& m) { return m.number == number; });
-    return it == SDDlgMessages.end() ? nullptr : &*it;
+const kestrova::frame::SDDlgMessage* findMessage(int number) {
+    const auto it = std::find_if(
+        kestrova::frame::SDDlgMessages.begin(), kestrova::frame::SDDlgMessages.end(),
+        [number](const kestrova::frame::SDDlgMessage& m) { return m.number == number; });
+    return it == kestrova::frame::SDDlgMessages.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -133,7 +134,7 @@ void TSDDlg::Fill(int number) {
     QString text;
     QString first;
     QString second;
-    if (const SDDlgMessage* message = findMessage(number)) {
+    if (const kestrova::frame::SDDlgMessage* message = findMessage(number)) {
         text = QString::fromUtf8(message->text);
         first = QString::fromUtf8(message->first);
         second = QString::fromUtf8(message->second);

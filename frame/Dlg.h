@@ -9,6 +9,8 @@
 class QLabel;
 class QPushButton;
 
+namespace kestrova::frame {
+
 // One fixed message: number, text (LF between lines), first and second button captions and
 // window title; an empty second caption means a single button, an empty title keeps the title.
 struct SDDlgMessage {
@@ -21,6 +23,8 @@ struct SDDlgMessage {
 
 // Messages 2 to 43 in number order.
 extern const std::array<SDDlgMessage, 42> SDDlgMessages;
+
+}  // namespace kestrova::frame
 
 // The numbered message dialog: ShowMsg(n) shows message n (2..43) modally and returns 1 for the
 // first button, 2 for the second (or for a close, a re-entrant call, Esc, or a failure).

@@ -1,5 +1,7 @@
 #include "frame/Dlg.h"
 
+namespace kestrova::frame {
+
 // The fixed texts of the numbered messages 2 to 43. A line break inside a text is one LF;
 // an empty caption or title means none (no second button, the title is kept).
 const std::array<SDDlgMessage, 42> SDDlgMessages = {{
@@ -55,3 +57,5 @@ const std::array<SDDlgMessage, 42> SDDlgMessages = {{
     {42, "AVI変換が終了しました。", "確認", "", ""},
     {43, "変換するするファイルが選択されていません。", "確認", "", ""},
 }};
+
+}  // namespace kestrova::frame

@@ -6,6 +6,8 @@
 
 #include "platform/IniFile.h"
 
+namespace kestrova::frame {
+
 namespace {
 
 using kestrova::platform::IniFile;
@@ -108,3 +110,5 @@ bool WriteInstallSettings(const QString& appPath, const InstallSettings& setting
 const InstallSettings& GetInstallSettings() { return current(); }
 
 void SetInstallSettings(const InstallSettings& settings) { current() = settings; }
+
+}  // namespace kestrova::frame

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kestrova::frame {
+
 // Values of the installation that must not be literals in the code: the configured default
 // password, the password scrambling key and the two stored values from which the recording key
 // is built. They live in AppPath + "/Icon/install" (INI, section "INSTALL"), read once at
@@ -32,3 +34,5 @@ bool WriteInstallSettings(const QString& appPath, const InstallSettings& setting
 // Whether the values are complete and well-formed: a non-empty default password and a key of
 // exactly 20 printable ASCII characters.
 bool InstallSettingsValid(const InstallSettings& settings);
+
+}  // namespace kestrova::frame

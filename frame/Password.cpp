@@ -45,14 +45,16 @@ std::string UnscramblePassword(const std::string& text, const std::string& scram
 }
 
 std::string ScramblePassword(const std::string& text) {
-    return ScramblePassword(text, GetInstallSettings().passwordScrambleKey);
+    return ScramblePassword(text, kestrova::frame::GetInstallSettings().passwordScrambleKey);
 }
 
 std::string UnscramblePassword(const std::string& text) {
-    return UnscramblePassword(text, GetInstallSettings().passwordScrambleKey);
+    return UnscramblePassword(text, kestrova::frame::GetInstallSettings().passwordScrambleKey);
 }
 
-std::string StoredPasswordText(const kestrova::platform::IniFile& settings) {
+namespace kestrova::frame {
+
+std::string StoredPasswordText(const platform::IniFile& settings) {
     std::vector<std::uint8_t> bytes;
     if (!settings.readBinary(section, key, bytes)) return {};
     std::string text;
@@ -63,7 +65,7 @@ std::string StoredPasswordText(const kestrova::platform::IniFile& settings) {
     return text;
 }
 
-std::string ReadStoredPassword(const kestrova::platform::IniFile& settings) {
+std::string ReadStoredPassword(const platform::IniFile& settings) {
     const std::string stored = StoredPasswordText(settings);
     if (stored.empty()) return {};
     for (const std::string_view marker : defaultPasswordMarkers) {
@@ -81,6 +83,8 @@ std::vector<std::uint8_t> StoredPasswordBytes(const std::string& password) {
     return bytes;
 }
 
-bool WriteStoredPassword(kestrova::platform::IniFile& settings, const std::string& password) {
+bool WriteStoredPassword(platform::IniFile& settings, const std::string& password) {
     return settings.writeBinary(section, key, StoredPasswordBytes(password));
 }
+
+}  // namespace kestrova::frame

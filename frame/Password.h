@@ -15,15 +15,19 @@ std::string UnscramblePassword(const std::string& text);
 std::string ScramblePassword(const std::string& text, const std::string& scrambleKey);
 std::string UnscramblePassword(const std::string& text, const std::string& scrambleKey);
 
+namespace kestrova::frame {
+
 // The raw "p_m" text: its hex bytes up to the first zero byte (empty when missing or empty).
-std::string StoredPasswordText(const kestrova::platform::IniFile& settings);
+std::string StoredPasswordText(const platform::IniFile& settings);
 
 // The stored password, as start-up and the main window both read it: the "p_m" bytes up to
 // the first zero byte; either delivery marker stands for the configured default password;
 // anything else is unscrambled. An empty result means no password is set.
-std::string ReadStoredPassword(const kestrova::platform::IniFile& settings);
+std::string ReadStoredPassword(const platform::IniFile& settings);
 
 // The bytes stored for a password: the scrambled text up to its first zero byte.
 std::vector<std::uint8_t> StoredPasswordBytes(const std::string& password);
 // Writes "p_m" (rewriting the file); false on failure.
-bool WriteStoredPassword(kestrova::platform::IniFile& settings, const std::string& password);
+bool WriteStoredPassword(platform::IniFile& settings, const std::string& password);
+
+}  // namespace kestrova::frame

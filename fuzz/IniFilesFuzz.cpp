@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString path = kestrova::fuzz::scratchFolder() + QStringLiteral("/app");
         QDir().mkpath(path + QStringLiteral("/Icon"));
         // A complete installation, so the stored password is unscrambled with a real key.
-        InstallSettings install;
+        kestrova::frame::InstallSettings install;
         install.defaultPassword = "default";
         install.passwordScrambleKey = "K3y-0f-tw3nty-chars!";
-        SetInstallSettings(install);
+        kestrova::frame::SetInstallSettings(install);
         return path;
     }();
     const QString view = appPath + QStringLiteral("/Icon/view");
@@ -35,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The installation file: complete and well-formed, or nothing at all.
-    InstallSettings install;
-    if (LoadInstallSettings(appPath, install)) {
-        check(InstallSettingsValid(install), "loaded installation values are valid");
+    kestrova::frame::InstallSettings install;
+    if (kestrova::frame::LoadInstallSettings(appPath, install)) {
+        check(kestrova::frame::InstallSettingsValid(install),
+              "loaded installation values are valid");
     } else {
         check(install.defaultPassword.empty() && install.passwordScrambleKey.empty(),
               "a refused installation file leaves the values empty");
@@ -53,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string hex = settings.readString("SYSTEM", "p_m", "");
         check(bytes.size() <= hex.size() / 2, "two hex digits per byte");
     }
-    const std::string stored = StoredPasswordText(settings);
+    const std::string stored = kestrova::frame::StoredPasswordText(settings);
     check(stored.find('\0') == std::string::npos, "the stored text ends before a zero byte");
-    (void)ReadStoredPassword(settings);
+    (void)kestrova::frame::ReadStoredPassword(settings);
 
     // Whatever else the file holds, a value written is the value read, also after a reload.
     if (settings.writeString("SYSTEM", "screen", "2")) {
@@ -63,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         IniFile again(view);
         check(again.readInteger("SYSTEM", "screen", 4) == 2, "a written value is in the file");
     }
-    if (WriteStoredPassword(settings, "secret")) {
+    if (kestrova::frame::WriteStoredPassword(settings, "secret")) {
         const IniFile again(view);
-        check(ReadStoredPassword(again) == "secret", "a written password reads back");
+        check(kestrova::frame::ReadStoredPassword(again) == "secret",
+              "a written password reads back");
     }
     return 0;
 }

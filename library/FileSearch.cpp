@@ -7,6 +7,7 @@
 #include "library/ListView.h"
 #include "platform/Application.h"
 #include "platform/CivilTime.h"
+#include "platform/DatePicker.h"
 #include "platform/Exception.h"
 #include "platform/Fonts.h"
 
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -113,11 +113,8 @@ TFormSearch::TFormSearch(QWidget* owner)
 
         LabelHeader = makeLabel(QStringLiteral("ファイルの日時を入力"), this, 48, 24);
         LabelDate = makeLabel(QStringLiteral("日付"), this, 88, 61);
-        DateTimePicker1 = new QDateEdit(this);
+        DateTimePicker1 = new kestrova::platform::DatePicker(this);
         DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-        DateTimePicker1->setLocale(QLocale::c());
-        DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-        DateTimePicker1->setCalendarPopup(true);
         DateTimePicker1->setGeometry(152, 61, 152, 24);
 
         LabelTime = makeLabel(QStringLiteral("時刻"), this, 88, 107);

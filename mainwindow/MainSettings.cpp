@@ -41,7 +41,7 @@ void TMainForm::LoadSettings() {
         LabelIcon[1]->setText(screen == 2 ? QStringLiteral("４画面表示")
                                           : QStringLiteral("２画面表示"));
         CameraLayout = screen == 2 ? 1 : 2;
-        AccessPassword = ReadStoredPassword(settings);
+        AccessPassword = kestrova::frame::ReadStoredPassword(settings);
     } catch (const std::exception& error) {
         LogErrorLine(error.what());
     }
@@ -51,7 +51,7 @@ bool TMainForm::SaveSettings() {
     try {
         if (!QDir(AppPath + QStringLiteral("/Icon")).exists()) return false;
         kestrova::platform::IniFile settings(SettingsPath());
-        if (!WriteStoredPassword(settings, AccessPassword)) {
+        if (!kestrova::frame::WriteStoredPassword(settings, AccessPassword)) {
             throw kestrova::platform::Exception("cannot write " +
                                                 kestrova::platform::toAnsi(SettingsPath()));
         }

@@ -64,7 +64,7 @@ void TPWChange::SetPasswordStore(PasswordStore store) { StoreSlot() = std::move(
 bool TPWChange::Storable(const QString& password) {
     const std::string bytes = kestrova::platform::toAnsi(password);
     if (kestrova::platform::fromAnsi(bytes) != password) return false;
-    return StoredPasswordBytes(bytes).size() == bytes.size();
+    return kestrova::frame::StoredPasswordBytes(bytes).size() == bytes.size();
 }
 
 TPWChange::TPWChange(QWidget* owner)

@@ -7,10 +7,9 @@
 
 namespace kestrova::platform {
 
-DatePicker::DatePicker(QWidget* parent, QDate earliest, QDate latest) : QDateEdit(parent) {
+DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
     setLocale(QLocale::c());
     setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    setDateRange(earliest, latest);
     setCalendarPopup(true);
     lineEdit()->installEventFilter(this);
 }

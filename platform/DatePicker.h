@@ -11,8 +11,7 @@ namespace kestrova::platform {
 // edit only moves its cursor there, and digits typed into a full part are refused).
 class DatePicker : public QDateEdit {
 public:
-    explicit DatePicker(QWidget* parent, QDate earliest = QDate(2001, 1, 1),
-                        QDate latest = QDate(2037, 12, 31));
+    explicit DatePicker(QWidget* parent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -111,7 +111,7 @@ QRect TForm1::WorkAreaRect() const {
 // ---------------------------------------------------------------------------------------------
 // The graph.
 
-void TForm1::InitGraph(const QString& path) {
+void TForm1::InitGraph(const QString& path, const std::string& nativePath) {
     running_ = false;
     GraphBuilder.reset();
     MediaControl.reset();
@@ -135,7 +135,7 @@ void TForm1::InitGraph(const QString& path) {
     MediaEvent = graph_->MediaEventEx();
     BasicAudio = graph_->BasicAudio();
     MediaSeeking = graph_->MediaSeeking();
-    LastResult = RenderFile(path);
+    LastResult = RenderFile(path, nativePath);
 
     REFERENCE_TIME position = PlayControl != nullptr ? PlayControl->Media().DblClickPosition : 0;
     LastResult = MediaSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
@@ -158,8 +158,11 @@ void TForm1::InitGraph(const QString& path) {
 // before it decodes), the thread boundary, the colour conversion and the renderer painting on
 // VideoHost, stretched. Never an automatic choice of decoders, which would pass by the
 // unscrambler; the sound pin stays unconnected.
-HRESULT TForm1::RenderFile(const QString& path) {
-    HRESULT r = GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), source_);
+HRESULT TForm1::RenderFile(const QString& path, const std::string& nativePath) {
+    HRESULT r = nativePath.empty()
+                    ? GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), source_)
+                    : GraphBuilder->AddNativeSourceFilter(nativePath, QStringLiteral("ASF Reader"),
+                                                          source_);
     if (FAILED(r) || !source_) return FAILED(r) ? r : E_FAIL;
     const FilterRegistry& registry = FilterRegistry::Instance();
     decoder_ = registry.Create(kVideoDecoderName);
@@ -227,9 +230,9 @@ void TForm1::Refit() {
 
 bool TForm1::Showing() const { return isVisible(); }
 
-void TForm1::Rebuild(const QString& path) {
+void TForm1::Rebuild(const QString& path, const std::string& nativePath) {
     ReleaseGraph();
-    InitGraph(path);
+    InitGraph(path, nativePath);
 }
 
 void TForm1::Seek(REFERENCE_TIME position) {
@@ -487,10 +490,15 @@ void TPlayControl::Panel9DblClick() {
     playback_.MediaSeeking->GetCurrentPosition(&position);
     playback_.DblClickPosition = position;
     EnableViewButtons(false);
-    // The recording the player opened (the list's current one), by the path it was given.
+    // The recording the player opened (the list's current one), by the path and name bytes it was
+    // given.
     QString path = playback_.currentFile_;
-    if (path.isEmpty() && ListControl != nullptr) path = ListControl->currentPath;
-    Form1->InitGraph(path);
+    std::string native = playback_.currentNative_;
+    if (path.isEmpty() && ListControl != nullptr) {
+        path = ListControl->currentPath;
+        native.clear();
+    }
+    Form1->InitGraph(path, native);
     if (PlayState == 2) playback_.MediaControl->Run();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/FormReference.h"
 #include "platform/WindowMessage.h"
@@ -44,7 +45,9 @@ public:
     // Builds this window's graph on the recording (video only, through the key-frame
     // unscrambler), seeks it to the player's DblClickPosition and runs or pauses it as the
     // player plays, when the seek succeeded. The callers released the graph before.
-    void InitGraph(const QString& path);
+    // The graph on the recording: by nativePath, its name's bytes, when given (a name need not be
+    // valid text), else by path.
+    void InitGraph(const QString& path, const std::string& nativePath = {});
     // Places the video window so that the client shows mode's part of the composite frame.
     void ShowChanel(std::int32_t mode);
     // Releases the graph, emptying the members in their fixed order.
@@ -80,7 +83,7 @@ public:
 
     // ---- IPlayerSecondView: the player's steps on this graph ----
     [[nodiscard]] bool Showing() const override;
-    void Rebuild(const QString& path) override;
+    void Rebuild(const QString& path, const std::string& nativePath) override;
     void Seek(kestrova::media::REFERENCE_TIME position) override;
     void StopWhenReady() override;
     void Stop() override;
@@ -112,7 +115,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    kestrova::media::HRESULT RenderFile(const QString& path);
+    kestrova::media::HRESULT RenderFile(const QString& path, const std::string& nativePath);
     void ApplyTrackSizes();
     // A geometry change of the program's own, not to be corrected as a drag.
     void SetBoundsQuietly(const QRect& bounds);

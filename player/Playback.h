@@ -26,8 +26,8 @@ class IPlayerSecondView {
 public:
     virtual ~IPlayerSecondView() = default;
     [[nodiscard]] virtual bool Showing() const = 0;
-    // Releases its graph and builds it again on the file.
-    virtual void Rebuild(const QString& path) = 0;
+    // Releases its graph and builds it again on the file (by its name's bytes when given).
+    virtual void Rebuild(const QString& path, const std::string& nativePath) = 0;
     virtual void Seek(kestrova::media::REFERENCE_TIME position) = 0;
     virtual void StopWhenReady() = 0;
     virtual void Stop() = 0;

@@ -52,7 +52,7 @@ int TPlayControl::RenderWMFile(const QString& path) {
         }
         playback_.GraphBuilder->AddNativeSourceFilter(native, QStringLiteral("ASF Reader"),
                                                       playback_.SourceFilter);
-        if (playback_.SecondShowing()) playback_.SecondView->Rebuild(path);
+        if (playback_.SecondShowing()) playback_.SecondView->Rebuild(path, native);
         if (!playback_.SourceFilter) {
             playback_.FileLoaded = false;
             return NotARecording;

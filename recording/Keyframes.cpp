@@ -8,7 +8,7 @@
 namespace kestrova::recording {
 
 Key RecordingKey() {
-    const InstallSettings& settings = GetInstallSettings();
+    const kestrova::frame::InstallSettings& settings = kestrova::frame::GetInstallSettings();
     Key key{};
     for (std::size_t i = 0; i < key.size(); ++i)
         key[i] = static_cast<std::uint8_t>(settings.recordingKeyBase[i] ^

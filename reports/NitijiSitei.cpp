@@ -80,8 +80,8 @@ TNitijiSiteiDlg::TNitijiSiteiDlg(QWidget* owner) : QDialog(owner) {
         return made;
     };
     const auto picker = [this](int left, int top) {
-        auto* made =
-            new kestrova::platform::DatePicker(this, QDate(2001, 1, 1), QDate(2037, 12, 31));
+        auto* made = new kestrova::platform::DatePicker(this);
+        made->setDateRange(QDate(2001, 1, 1), QDate(2037, 12, 31));
         made->setGeometry(left, top, 112, 24);
         return made;
     };

@@ -16,13 +16,13 @@
 #include "platform/Codepage.h"
 #include "platform/InstanceLock.h"
 
-namespace {
+namespace kestrova::app {
 
-namespace platform = kestrova::platform;
+namespace {
 
 // The real program in a program folder of its own, on a card made of a temporary folder, with
 // its own runtime and configuration folders. Boxes are written to stderr.
-class ProgramTest : public testing::Test {
+class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -32,10 +32,10 @@ protected:
         ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Icon")));
         ASSERT_TRUE(QDir().mkpath(runtime));
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
-        InstallSettings install;
+        kestrova::frame::InstallSettings install;
         install.defaultPassword = "4321";
         install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
-        ASSERT_TRUE(WriteInstallSettings(program, install));
+        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
     }
 
     std::unique_ptr<QProcess> start(const QStringList& extraEnvironment = {}) const {
@@ -134,3 +134,5 @@ TEST_F(ProgramTest, UnwritableProgramFolderShowsTheDriveBoxAndWritesNoLog) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::app

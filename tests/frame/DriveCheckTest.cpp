@@ -23,9 +23,10 @@
 #include "platform/Volumes.h"
 #include "tests/support/TestApplication.h"
 
+namespace kestrova::frame {
+
 namespace {
 
-namespace platform = kestrova::platform;
 using kestrova::testing::RecordingPresenter;
 
 // A card reader whose card can be pulled.
@@ -58,7 +59,7 @@ public:
     std::vector<Start> starts;
 };
 
-class DriveCheckTest : public testing::Test {
+class DriveCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -288,3 +289,5 @@ TEST_F(DriveCheckTest, RelaunchesInARowStopAfterThreeWhateverWasStored) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::frame

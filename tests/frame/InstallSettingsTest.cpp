@@ -8,6 +8,8 @@
 
 #include "frame/InstallSettings.h"
 
+namespace kestrova::frame {
+
 namespace {
 
 class InstallSettingsTest : public ::testing::Test {
@@ -120,3 +122,5 @@ TEST_F(InstallSettingsTest, SettingsOfTheRunAreThoseLastSet) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::frame

@@ -9,6 +9,8 @@
 #include "frame/Password.h"
 #include "platform/IniFile.h"
 
+namespace kestrova::frame {
+
 namespace {
 
 using kestrova::platform::IniFile;
@@ -144,3 +146,5 @@ TEST_F(PasswordTest, ByteThatScramblesToZeroEndsTheStoredValue) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::frame

@@ -13,13 +13,13 @@
 #include "frame/Startup.h"
 #include "platform/InstanceLock.h"
 
-namespace {
+namespace kestrova::frame {
 
-namespace platform = kestrova::platform;
+namespace {
 
 // A start-up that ends with a box (the real, modal one, on the offscreen platform): a
 // termination signal while the box waits for its answer ends the program in order.
-class StartupSignalTest : public testing::Test {
+class StartupSignalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -30,10 +30,10 @@ protected:
     }
     void prepareProgramFolder() {
         ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Icon")));
-        InstallSettings install;
+        kestrova::frame::InstallSettings install;
         install.defaultPassword = "4321";
         install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
-        ASSERT_TRUE(WriteInstallSettings(program, install));
+        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
     }
 
     QTemporaryDir dir;
@@ -104,3 +104,5 @@ TEST_F(StartupSignalTest, TerminationSignalEndsAStartWaitingOnItsBox) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::frame

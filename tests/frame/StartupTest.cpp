@@ -24,9 +24,10 @@
 #include "tests/platform/FifoWatchdog.h"
 #include "tests/support/TestApplication.h"
 
+namespace kestrova::frame {
+
 namespace {
 
-namespace platform = kestrova::platform;
 using kestrova::testing::RecordingPresenter;
 
 // Stands in for the main window: notes its construction and destruction in the log.
@@ -38,7 +39,7 @@ public:
 FakeMainForm* FakeMain = nullptr;
 
 // The fixed card below the volume fake of the system volumes.
-class StartupTest : public testing::Test {
+class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -52,7 +53,7 @@ protected:
         install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
         install.recordingKeyBase = {1, 2, 3, 4};
         install.recordingKeyMask = {5, 6, 7, 8};
-        ASSERT_TRUE(WriteInstallSettings(program, install));
+        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
 
         options.programFolder = program;
         options.lockFolder = lockFolder;
@@ -97,7 +98,7 @@ protected:
     QString root;
     QString program;
     QString lockFolder;
-    InstallSettings install;
+    kestrova::frame::InstallSettings install;
     kestrova::frame::StartupOptions options;
     std::vector<std::string> creation;
     std::function<void()> whileRunning;
@@ -210,7 +211,7 @@ TEST_F(StartupTest, StartsThatEndBeforeAnyFormShowTheirBox) {
     for (const Case& c : cases) {
         running.release();
         ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Icon")));
-        ASSERT_TRUE(WriteInstallSettings(program, install));
+        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
         presenter.boxes.clear();
         creation.clear();
         c.prepare();
@@ -242,7 +243,7 @@ TEST_F(StartupTest, FifosInPlaceOfItsFilesNeverHoldUpTheStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_TRUE(WriteInstallSettings(program, install));
+        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
         const QString path = program + QStringLiteral("/Icon/") + QString::fromLatin1(c.file);
         QFile::remove(path);
         ASSERT_TRUE(kestrova::testing::makeFifo(path));
@@ -299,3 +300,5 @@ TEST_F(StartupTest, RelaunchAskedForDuringCreationKeepsTheLoopFromRunning) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::frame

@@ -144,7 +144,7 @@ protected:
         qputenv("FAKE_SLEEP", "0");
     }
     void TearDown() override {
-        SetInstallSettings(InstallSettings{});
+        kestrova::frame::SetInstallSettings(kestrova::frame::InstallSettings{});
         qputenv("PATH", savedPath_);
         if (savedTmp_.isEmpty()) {
             qunsetenv("TMPDIR");
@@ -178,10 +178,10 @@ protected:
     ab::RecordingPlan scrambledPlan(
         std::uint32_t durationMs, double fps,
         ab::CompositePicture picture = ab::CompositePicture::SolidColours) {
-        InstallSettings settings;
+        kestrova::frame::InstallSettings settings;
         settings.recordingKeyBase = Key;
         settings.recordingKeyMask = {0, 0, 0, 0};
-        SetInstallSettings(settings);
+        kestrova::frame::SetInstallSettings(settings);
         ab::CompositeOptions options;
         options.durationMs = durationMs;
         options.width = 320;

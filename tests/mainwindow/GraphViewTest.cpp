@@ -19,10 +19,11 @@
 #include "tests/mainwindow/MainWindowFixture.h"
 #include "tests/recording/LogCapture.h"
 
+namespace kestrova::mainwindow {
+
 namespace {
 
 using kestrova::tests::MainWindowFixture;
-namespace platform = kestrova::platform;
 
 constexpr double MsPerDay = 86'400'000.0;
 
@@ -602,3 +603,5 @@ TEST_F(GraphViewTest, RenderShowsTheSpeedLineItsGapAndTheCursor) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::mainwindow

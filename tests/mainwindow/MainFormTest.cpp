@@ -21,9 +21,10 @@
 #include "platform/Timer.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 
+namespace kestrova::mainwindow {
+
 namespace {
 
-namespace platform = kestrova::platform;
 using kestrova::tests::mainWindowApp;
 using kestrova::tests::MainWindowFixture;
 
@@ -292,7 +293,7 @@ TEST_F(MainFormTest, SettingsAreReadAndRewrittenAtEveryStart) {
             EXPECT_EQ(stored, "");
         } else {
             EXPECT_NE(stored, hex("RxqrMjiwMzxh"));  // a marker is replaced by the password
-            EXPECT_EQ(ReadStoredPassword(written), c.password);
+            EXPECT_EQ(kestrova::frame::ReadStoredPassword(written), c.password);
         }
         if (!c.file.empty()) {
             EXPECT_EQ(written.readString("EVENT", "G_X", ""), "5");
@@ -479,3 +480,5 @@ TEST_F(MainFormTest, AClickIsAPressAndAReleaseInsideTheControl) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::mainwindow

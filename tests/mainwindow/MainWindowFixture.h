@@ -42,10 +42,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         AppPath = dir.filePath(QStringLiteral("viewer"));
         ASSERT_TRUE(QDir().mkpath(AppPath + QStringLiteral("/Icon")));
-        InstallSettings install;
+        kestrova::frame::InstallSettings install;
         install.defaultPassword = "4321";
         install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
-        SetInstallSettings(install);
+        kestrova::frame::SetInstallSettings(install);
         kestrova::mainwindow::SetSkinPictureSource([this](const QString& name) {
             loaded.push_back(name);
             if (missing.count(name) != 0) return QImage();

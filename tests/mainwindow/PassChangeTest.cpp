@@ -446,7 +446,7 @@ TEST_F(PassChangeMainWindowTest, TheFileHoldsTheNewPasswordAndTheNextStartAsksFo
     // The next start: the stored password, and its prompt.
     const platform::IniFile settings(AppPath + QStringLiteral("/Icon/view"));
     TPassWordInput prompt;
-    prompt.ExpectedPassword = ReadStoredPassword(settings);
+    prompt.ExpectedPassword = kestrova::frame::ReadStoredPassword(settings);
     prompt.show();
     PasswordOK = false;
     prompt.Edit1->setText(QStringLiteral("zq8#lm2p"));

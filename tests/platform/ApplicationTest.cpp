@@ -13,9 +13,10 @@
 #include "platform/Exception.h"
 #include "tests/support/TestApplication.h"
 
+namespace kestrova::platform {
+
 namespace {
 
-namespace platform = kestrova::platform;
 using kestrova::testing::RecordingPresenter;
 using kestrova::testing::testApplication;
 
@@ -39,7 +40,7 @@ NoteForm<1>* Form1 = nullptr;
 NoteForm<2>* Form2 = nullptr;
 NoteForm<3>* Form3 = nullptr;
 
-class ApplicationTest : public testing::Test {
+class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         destructionOrder = &order;
@@ -156,3 +157,5 @@ TEST_F(ApplicationTest, TerminationSignalBeforeTheLoopKeepsRunFromShowingAnythin
 }
 
 }  // namespace
+
+}  // namespace kestrova::platform

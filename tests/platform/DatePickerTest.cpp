@@ -55,6 +55,7 @@ TEST(DatePicker, AClickedPartIsReplacedByWhatIsTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         DatePicker picker(nullptr);
+        picker.setDateRange(QDate(2001, 1, 1), QDate(2037, 12, 31));
         picker.resize(112, 24);
         picker.show();
         picker.setDate(QDate(2027, 1, 1));
@@ -66,16 +67,15 @@ TEST(DatePicker, AClickedPartIsReplacedByWhatIsTyped) {
     }
 }
 
-TEST(DatePicker, ShowsTheFixedFormAndItsRangeWithACalendar) {
+TEST(DatePicker, ShowsTheFixedFormWithACalendarWhateverTheLocale) {
     kestrova::testing::testApplication();
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     DatePicker picker(nullptr);
+    QLocale::setDefault(saved);
     EXPECT_TRUE(picker.calendarPopup());
     picker.setDate(QDate(2012, 6, 29));
     EXPECT_EQ(picker.text(), QStringLiteral("2012/06/29"));
-    picker.setDate(QDate(2000, 12, 31));
-    EXPECT_EQ(picker.date(), QDate(2001, 1, 1));
-    picker.setDate(QDate(2038, 1, 1));
-    EXPECT_EQ(picker.date(), QDate(2037, 12, 31));
 }
 
 }  // namespace

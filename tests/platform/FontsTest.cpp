@@ -21,9 +21,9 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace {
+namespace kestrova::platform {
 
-namespace platform = kestrova::platform;
+namespace {
 
 // The families fontconfig knows, every name of each (fc-list prints "IPAGothic,IPAゴシック").
 QSet<QString> InstalledFamilies() {
@@ -122,3 +122,5 @@ TEST(Fonts, EveryFaceOfTheTableHasAnInstalledFirstChoice) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::platform

@@ -14,9 +14,10 @@
 #include "platform/UserStore.h"
 #include "tests/platform/FifoWatchdog.h"
 
+namespace kestrova::platform {
+
 namespace {
 
-namespace platform = kestrova::platform;
 using kestrova::testing::FifoWatchdog;
 using kestrova::testing::makeFifo;
 
@@ -90,3 +91,5 @@ TEST(OutsideFile, ReadersTakeRegularFilesOnly) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::platform

@@ -7,9 +7,10 @@
 #include "platform/Timer.h"
 #include "tests/support/TestApplication.h"
 
+namespace kestrova::platform {
+
 namespace {
 
-namespace platform = kestrova::platform;
 using kestrova::testing::processEventsUntil;
 using kestrova::testing::RecordingPresenter;
 using kestrova::testing::testApplication;
@@ -84,3 +85,5 @@ TEST(Timer, ExceptionInTheHandlerGoesToTheExceptionBox) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::platform

@@ -8,11 +8,11 @@
 #include "platform/AtomicFile.h"
 #include "platform/UserStore.h"
 
+namespace kestrova::platform {
+
 namespace {
 
-namespace platform = kestrova::platform;
-
-class UserStoreTest : public testing::Test {
+class UserStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::setUserStoreFolder(dir.filePath(QStringLiteral("store"))); }
     void TearDown() override { platform::setUserStoreFolder(QString()); }
@@ -50,3 +50,5 @@ TEST_F(UserStoreTest, DefaultFolderFollowsTheConfigurationFolder) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::platform

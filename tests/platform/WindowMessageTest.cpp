@@ -9,9 +9,10 @@
 #include "platform/WindowMessage.h"
 #include "tests/support/TestApplication.h"
 
+namespace kestrova::platform {
+
 namespace {
 
-namespace platform = kestrova::platform;
 using kestrova::testing::processEventsUntil;
 using kestrova::testing::testApplication;
 
@@ -95,3 +96,5 @@ TEST(WindowMessage, CancellationEndsTheWaitOfABlockedSenderAndDropsItsMessage) {
 }
 
 }  // namespace
+
+}  // namespace kestrova::platform

@@ -1,7 +1,9 @@
 // The second video window: its answers to the main window's two messages on a stand-in graph,
 // and, on real recordings, its opening from the picture, its own graph, the fit and the close.
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,34 @@ TEST_F(SecondWindowTest, OpensWhilePlayingAndARecordingOpenedRebuildsItsGraph) {
     ASSERT_TRUE(RunUntil([&] { return SecondFrames() > 3; }));
     window->close();
     EXPECT_FALSE(player->Media().StoppedOnce);  // the player still plays
+}
+
+// A recording whose name is no valid text (bytes 0xFF 0xFE) opens by its name's bytes in the
+// player; the second window opens the same file by the same bytes, also when the player opens it
+// again while the window shows.
+TEST_F(SecondWindowTest, OpensARecordingWhoseNameIsNoTextByItsNamesBytes) {
+    const std::string native = QFile::encodeName(dir.path()).toStdString() + "/a\xff\xfe.asf";
+    ASSERT_TRUE(std::filesystem::copy_file(TestRecordings().plain, native));
+    const QString text = QFile::decodeName(native.c_str());
+    ASSERT_NE(QFile::encodeName(text).toStdString(), native) << "the name must not be text";
+    list.SetRows({text});
+    list.Select(0);
+    ASSERT_TRUE(player->PlayFile(text, native));
+    player->ImagePlayClick();
+    ASSERT_TRUE(RunUntil([&] { return Frames() > 3; }));
+    player->ImagePlayClick();
+    ASSERT_EQ(PlayState, 1);
+
+    DoubleClickPicture();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->LastResult, S_OK);
+    ASSERT_TRUE(RunUntil([&] { return SecondFrames() > 0; }));
+
+    ASSERT_TRUE(player->PlayFile(text, native));
+    EXPECT_TRUE(window->MediaControl);
+    const std::uint64_t seen = SecondFrames();
+    EXPECT_TRUE(RunUntil([&] { return SecondFrames() > 0 && window->LastResult == S_OK; })) << seen;
+    window->close();
 }
 
 TEST_F(SecondWindowTest, TheFitIsUndoneExactlyAndClosingWhileFittedUndoesIt) {

@@ -242,12 +242,12 @@ TEST_F(AsfFileEncodeTest, ResultCodes) {
 
 // The default key is the installation's; a real H.264 recording copied with it decodes cleanly.
 TEST_F(AsfFileEncodeTest, InstallationKeyAndDecodableCopy) {
-    InstallSettings settings;
+    kestrova::frame::InstallSettings settings;
     settings.recordingKeyBase = {0x00, 0xFF, 0x10, 0x80};
     for (std::size_t i = 0; i < 4; ++i)
         settings.recordingKeyMask[i] =
             static_cast<std::uint8_t>(kKey[i] ^ settings.recordingKeyBase[i]);
-    SetInstallSettings(settings);
+    kestrova::frame::SetInstallSettings(settings);
 
     ab::CompositeOptions options;
     options.durationMs = 2000;
@@ -273,7 +273,7 @@ TEST_F(AsfFileEncodeTest, InstallationKeyAndDecodableCopy) {
         run({"ffmpeg", "-nostdin", "-v", "error", "-i", copy().string(), "-f", "null", "-"}, true);
     EXPECT_EQ(decoded.exitCode, 0);
     EXPECT_EQ(decoded.output, "");
-    SetInstallSettings(InstallSettings{});
+    kestrova::frame::SetInstallSettings(kestrova::frame::InstallSettings{});
 }
 
 }  // namespace

@@ -22,10 +22,8 @@
 
 namespace {
 
-using kestrova::reports::ReportProgress;
-using kestrova::reports::SetReportProgress;
-
 using reports_test::Environment;
+using reports_test::QuietProgress;
 using Civil = kestrova::platform::CivilDateTime;
 
 // The list's records as the list form gives them: sorted by date text, then path.
@@ -44,19 +42,6 @@ public:
 
 private:
     std::vector<QString> dates_;
-};
-
-// Builds reports without reading anything: the recordings of these tests do not exist.
-class QuietProgress final : public ReportProgress {
-public:
-    QuietProgress() { SetReportProgress(this); }
-    ~QuietProgress() override { SetReportProgress(nullptr); }
-    QuietProgress(const QuietProgress&) = delete;
-    QuietProgress& operator=(const QuietProgress&) = delete;
-    void Start() override {}
-    bool StepStopRequested(int, int) override { return onStep ? onStep() : false; }
-    void Finish() override {}
-    std::function<bool()> onStep;
 };
 
 const std::vector<QString> dayRows = {

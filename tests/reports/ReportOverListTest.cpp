@@ -22,21 +22,8 @@
 
 namespace {
 
-using kestrova::reports::ReportProgress;
-using kestrova::reports::SetReportProgress;
-
 using reports_test::Environment;
-
-class QuietProgress final : public ReportProgress {
-public:
-    QuietProgress() { SetReportProgress(this); }
-    ~QuietProgress() override { SetReportProgress(nullptr); }
-    QuietProgress(const QuietProgress&) = delete;
-    QuietProgress& operator=(const QuietProgress&) = delete;
-    void Start() override {}
-    bool StepStopRequested(int, int) override { return false; }
-    void Finish() override {}
-};
+using reports_test::QuietProgress;
 
 TEST(ReportOverList, ARecordingWhoseNameIsNoTextIsCounted) {
     Environment env;

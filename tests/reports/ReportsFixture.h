@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "reports/ReportBuild.h"
 
 #include <ostream>
 
@@ -59,6 +60,20 @@ private:
     QString savedAppPath_;
     std::unique_ptr<TMyLogModule> log_;
     std::unique_ptr<TSDDlg> dialog_;
+};
+
+// The report's progress with nothing shown, installed for its lifetime; onStep, when set,
+// answers each step's stop question.
+class QuietProgress final : public kestrova::reports::ReportProgress {
+public:
+    QuietProgress() { kestrova::reports::SetReportProgress(this); }
+    ~QuietProgress() override { kestrova::reports::SetReportProgress(nullptr); }
+    QuietProgress(const QuietProgress&) = delete;
+    QuietProgress& operator=(const QuietProgress&) = delete;
+    void Start() override {}
+    bool StepStopRequested(int, int) override { return onStep ? onStep() : false; }
+    void Finish() override {}
+    std::function<bool()> onStep;
 };
 
 // Telemetry of a fixture recording. G values are counts of 0.063 G (signed 8-bit); GPS speeds

@@ -136,10 +136,10 @@ void PlayerTest::SetUp() {
     platform::setProgramLauncher(&launcher);
     platform::setMessageBoxPresenter(&boxes);
 
-    InstallSettings settings;
+    kestrova::frame::InstallSettings settings;
     settings.recordingKeyBase = {0x5A, 0xC3, 0x17, 0x9E};
     settings.recordingKeyMask = {0x21, 0x0F, 0xB4, 0x66};
-    SetInstallSettings(settings);
+    kestrova::frame::SetInstallSettings(settings);
     FilterRegistry& registry = FilterRegistry::Instance();
     registry.Reset();
     registry.Register(kSoundRendererName, SoundRendererFactory({"fakesink", {{"sync", "true"}}}));

@@ -18,10 +18,10 @@ Bytes Scrambled(Bytes plain, std::size_t offset = 0) {
 }
 
 TEST(RecordingKey, IsBaseXorMaskOfTheInstallation) {
-    InstallSettings settings;
+    kestrova::frame::InstallSettings settings;
     settings.recordingKeyBase = {0xFF, 0x00, 0xAA, 0x12};
     settings.recordingKeyMask = {0x0F, 0x00, 0x55, 0x12};
-    SetInstallSettings(settings);
+    kestrova::frame::SetInstallSettings(settings);
     EXPECT_EQ(kestrova::recording::RecordingKey(),
               (kestrova::recording::Key{0xF0, 0x00, 0xFF, 0x00}));
     kestrova::test::InstallTestKey();

@@ -27,10 +27,10 @@ kestrova::recording::Key TestKey() {
 }
 
 void InstallTestKey() {
-    InstallSettings settings;
+    kestrova::frame::InstallSettings settings;
     settings.recordingKeyBase = kBase;
     settings.recordingKeyMask = kMask;
-    SetInstallSettings(settings);
+    kestrova::frame::SetInstallSettings(settings);
     // The decoder unscrambles key frames with the installation's key, as the player sets it up.
     SetKeyFrameTransform(
         [key = kestrova::recording::RecordingKey()](std::span<std::uint8_t> frame) {

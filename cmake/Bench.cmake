@@ -1,0 +1,35 @@
+# Declares the benchmark bench_NAME, built from NAME.cpp of the calling folder and linking the
+# libraries listed after the name. X11: it reads the screen of an X server of its own
+# (bench/RealProgram.h). RUNS: the programs it starts, built before it. Every benchmark knows the
+# source and build folders (the demo card and the recording builder live there). A missing
+# source, an undeclared library or an unknown program stops the configuration.
+function(kestrova_add_bench name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "X11" "" "RUNS")
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    message(FATAL_ERROR "kestrova_add_bench(${name}): no source ${source}")
+  endif()
+  foreach(dependency IN LISTS ARG_UNPARSED_ARGUMENTS)
+    if(NOT TARGET ${dependency})
+      message(FATAL_ERROR "kestrova_add_bench(${name}): no library ${dependency}")
+    endif()
+  endforeach()
+  foreach(program IN LISTS ARG_RUNS)
+    if(NOT TARGET ${program})
+      message(FATAL_ERROR "kestrova_add_bench(${name}): no program ${program}")
+    endif()
+  endforeach()
+  set(target bench_${name})
+  add_executable(${target} ${source})
+  kestrova_floor(${target} tests)
+  target_link_libraries(${target} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
+  if(ARG_X11)
+    find_package(X11 REQUIRED)
+    target_link_libraries(${target} PRIVATE X11::X11)
+  endif()
+  if(ARG_RUNS)
+    add_dependencies(${target} ${ARG_RUNS})
+  endif()
+  target_compile_definitions(${target} PRIVATE KESTROVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                               KESTROVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
