@@ -218,8 +218,11 @@ namespace kestrova::catalogue {
 
 QString DateTextOfFileTime(std::uint64_t fileTime) {
     const auto civil = kestrova::platform::civilFromFileTime(fileTime);
-    return QString::fromLatin1(civil ? kestrova::platform::formatDateTime(*civil)
-                                     : kestrova::platform::zeroDateTimeText());
+    // Four digits of year or none: the text's first ten characters name the day folder of
+    // every copy and conversion, and a fifth digit would put a '/' into that folder's name.
+    const bool fourDigitYear = civil && civil->year <= 9999;
+    return QString::fromLatin1(fourDigitYear ? kestrova::platform::formatDateTime(*civil)
+                                             : kestrova::platform::zeroDateTimeText());
 }
 
 QString LengthTextOfDuration(std::uint32_t duration100ns) {

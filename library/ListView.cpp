@@ -56,6 +56,14 @@ public:
         QTableView::scrollTo(index, hint);
         sideways->setValue(kept);
     }
+
+protected:
+    // Home and End go to the first and the last row, as in a list of files (a table's own Home
+    // and End only go along the row, and the row is selected whole).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+        return QTableView::moveCursor(action, modifiers);
+    }
 };
 
 // The check boxes of the black list: a light frame in both states and a light tick when set.

@@ -82,9 +82,9 @@ void ShowChannel(std::int32_t mode) {
     if (PlayControl != nullptr) PlayControl->ShowChanel(mode);
 }
 
+// Shown beside the main window, which stays in use (and can be closed) while it shows.
 void ShowDialog(QWidget* dialog) {
     if (dialog == nullptr) return;
-    dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -330,6 +331,20 @@ void TTyouhyouDlg::getData() {
     }
     const std::array<kestrova::reports::EventStrip*, kestrova::reports::ReportStripRecords> strips{
         Image1, Image2, Image3, Image4};
+    // The form starts from sample figures; whatever a damaged file cannot give is shown blank,
+    // so that no count or period appears that the file does not hold.
+    for (kestrova::reports::EventStrip* strip : strips) strip->SetPicture(QImage());
+    TxtDrive->clear();
+    TxtCarNum->clear();
+    result_ = {};
+    {
+        const bool check = memoCheck;
+        memoCheck = false;
+        MemoCommand->clear();
+        memoCheck = check;
+        memoText.clear();
+        memoCaret = 0;
+    }
     for (std::size_t i = 0; i < read.strips.size() && i < strips.size(); ++i) {
         strips[i]->SetPicture(read.strips[i]);
     }

@@ -71,6 +71,15 @@ TEST(ScanTexts, LengthAndDate) {
               QStringLiteral("2023/05/01 13:45:07"));
     EXPECT_EQ(kestrova::catalogue::DateTextOfFileTime(0x8000000000000000ULL),
               QStringLiteral("0000/00/00 00:00:00"));
+    // The date text keeps four digits for the year: its first ten characters name a day folder
+    // (YYYYMMDD), so a header whose date lies past 9999 (damaged bytes) gets the zero text, and
+    // one copy or conversion run does not end at that row's folder.
+    EXPECT_EQ(kestrova::catalogue::DateTextOfFileTime(2650467743999999999ULL),
+              QStringLiteral("9999/12/31 23:59:59"));
+    EXPECT_EQ(kestrova::catalogue::DateTextOfFileTime(2650467744000000000ULL),
+              QStringLiteral("0000/00/00 00:00:00"));
+    EXPECT_EQ(kestrova::catalogue::DateTextOfFileTime(0x7FFFFFFFFFFFFFFFULL),
+              QStringLiteral("0000/00/00 00:00:00"));
 }
 
 TEST(ScanTexts, SortByDateThenPath) {

@@ -490,6 +490,17 @@ TEST_F(ListControlTest, SelectingARowKeepsTheKeyboardFocusInTheList) {
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(name(opened.back()), "d_0004_SAVE.asf");
 
+    // Home and End go to the first and the last row, as in a list of files.
+    pressKey(Qt::Key_Home);
+    EXPECT_EQ(list->SelectedRow(), 0) << "Home did not go to the first row";
+    pressKey(Qt::Key_End);
+    EXPECT_EQ(list->SelectedRow(), list->Model->RowCount() - 1) << "End did not go to the last row";
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(name(opened.back()), "d_0004_SAVE.asf");
+    pressKey(Qt::Key_Home);
+    EXPECT_EQ(list->SelectedRow(), 0);
+    EXPECT_EQ(name(opened.back()), "a_0001.asf");
+
     pressKey(Qt::Key_X, QStringLiteral("x"));
     EXPECT_EQ(path->text(), data_);
     EXPECT_EQ(QApplication::focusWidget(), list->ListView1);

@@ -382,6 +382,36 @@ TEST_F(IconsTest, EachControlKeepsItsGuards) {
     NitijiSiteiDlg = nullptr;
 }
 
+// The report period and threshold dialogs leave the main window in use: its buttons, and its
+// close, which a modal dialog would swallow.
+TEST_F(IconsTest, ThePeriodAndThresholdDialogsDoNotBlockTheMainWindow) {
+    timeSet = std::make_unique<TTimeSet>(nullptr);
+    TimeSet = timeSet.get();
+    period = std::make_unique<TNitijiSiteiDlg>(nullptr);
+    NitijiSiteiDlg = period.get();
+    Open();
+    const struct {
+        const char* name;
+        SkinImage* TMainForm::*control;
+        QWidget* dialog;
+    } cases[] = {
+        {"report", &TMainForm::Image2Screen, period.get()},
+        {"settings", &TMainForm::ImageTime, timeSet.get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Click((*main).*c.control);
+        Settle(50);
+        ASSERT_TRUE(c.dialog->isVisible());
+        EXPECT_EQ(c.dialog->windowModality(), Qt::NonModal);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        c.dialog->hide();
+        Settle(50);
+    }
+    TimeSet = nullptr;
+    NitijiSiteiDlg = nullptr;
+}
+
 TEST_F(IconsTest, TheBottomZoomsDoNothingWithTwoCamerasEvenWhenEnabled) {
     Open();
     main->CameraLayout = 1;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -399,6 +400,10 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
     const std::vector<std::size_t> at = boundaries(good);
     const std::vector<QString> full = shown(source);
     const std::vector<QString> design = shown(TTyouhyouDlg());
+    // What a damaged file cannot give is shown blank, never as the form's sample figures.
+    std::vector<QString> blank(design.size());
+    std::fill(blank.begin(), blank.begin() + 4, QStringLiteral("no picture"));
+    ASSERT_NE(design, blank);
 
     // With the bytes at [at[r], at[r] + 4) replaced by a count.
     const auto withCount = [&](int record, std::int64_t count) {
@@ -470,7 +475,7 @@ TEST(ReportFile, DamagedFilesLoadUpToTheDamage) {
         report.reportFile = path;
         report.getData();
         std::vector<QString> expected(full.begin(), full.begin() + c.whole);
-        expected.insert(expected.end(), design.begin() + c.whole, design.end());
+        expected.insert(expected.end(), blank.begin() + c.whole, blank.end());
         EXPECT_EQ(shown(report), expected);
         EXPECT_EQ(env.boxes.size(), c.warned ? 1U : 0U);
         if (c.warned && !env.boxes.empty()) {
