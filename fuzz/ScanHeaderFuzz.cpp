@@ -39,6 +39,8 @@ QString expectedDateText(std::uint64_t fileTime) {
     }
     const std::uint64_t ms = fileTime / 10'000;
     const QDate date = QDate(1601, 1, 1).addDays(static_cast<qint64>(ms / 86'400'000));
+    // The text's year has four digits: a later date reads as no date at all.
+    if (date.year() > 9999) return QStringLiteral("0000/00/00 00:00:00");
     const std::uint64_t inDay = ms % 86'400'000;
     return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
                              static_cast<int>(inDay / 3'600'000),
