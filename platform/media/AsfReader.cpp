@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/media/ElementSpec.h"
+#include "platform/media/ElementRecipe.h"
 
 namespace kestrova::media {
 

@@ -46,7 +46,7 @@ HRESULT AudioDecoderFilter::AcceptInput(MediaPin& /*input*/, const GstCaps& offe
     for (const AllowedDecoder& allowed : kAudioDecoders) {
         const CapsRef caps = AdoptCaps(gst_caps_from_string(allowed.caps));
         if (!gst_caps_can_intersect(caps.get(), &offered)) continue;
-        std::vector<ElementSpec> chain;
+        std::vector<ElementRecipe> chain;
         if (allowed.factory != nullptr) chain.push_back({allowed.factory, {}});
         chain.push_back({"audioconvert", {}});
         chain.push_back({"audioresample", {}});

@@ -11,16 +11,16 @@ ChainFilter::ChainFilter(const QString& friendlyName, const Pins& pins)
 }
 
 std::shared_ptr<ChainFilter> ChainFilter::Create(const QString& friendlyName, const Pins& pins,
-                                                 const std::vector<ElementSpec>& chain,
+                                                 const std::vector<ElementRecipe>& chain,
                                                  const std::string& inputCaps) {
     std::shared_ptr<ChainFilter> filter(new ChainFilter(friendlyName, pins));
     if (!filter->Build(chain, inputCaps)) return nullptr;
     return filter;
 }
 
-bool ChainFilter::Build(const std::vector<ElementSpec>& chain, const std::string& inputCaps) {
+bool ChainFilter::Build(const std::vector<ElementRecipe>& chain, const std::string& inputCaps) {
     std::vector<GstRef<GstElement>> elements;
-    for (const ElementSpec& recipe : chain) {
+    for (const ElementRecipe& recipe : chain) {
         GstRef<GstElement> element = MakeElement(recipe);
         if (!element) return false;
         elements.push_back(std::move(element));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/ElementSpec.h"
+#include "platform/media/ElementRecipe.h"
 #include "platform/media/GstRef.h"
 #include "platform/media/MediaFilter.h"
 
@@ -24,7 +24,7 @@ public:
     };
     // Null when an element cannot be made.
     static std::shared_ptr<ChainFilter> Create(const QString& friendlyName, const Pins& pins,
-                                               const std::vector<ElementSpec>& chain,
+                                               const std::vector<ElementRecipe>& chain,
                                                const std::string& inputCaps = {});
 
     [[nodiscard]] CapsRef PinCaps(const MediaPin& pin) const override;
@@ -33,7 +33,7 @@ public:
 
 protected:
     ChainFilter(const QString& friendlyName, const Pins& pins);
-    bool Build(const std::vector<ElementSpec>& chain, const std::string& inputCaps);
+    bool Build(const std::vector<ElementRecipe>& chain, const std::string& inputCaps);
     void SetElements(std::vector<GstRef<GstElement>> elements);
     bool Join(GstBin& pipeline) override;
     void Leave(GstBin& pipeline) override;

@@ -19,7 +19,7 @@ FilterRegistry& FilterRegistry::Instance() {
 
 FilterRegistry::FilterRegistry() { Reset(); }
 
-FilterFactory SoundRendererFactory(const ElementSpec& sink) {
+FilterFactory SoundRendererFactory(const ElementRecipe& sink) {
     return [sink]() -> FilterPtr { return SoundRendererFilter::Create(kSoundRendererName, sink); };
 }
 

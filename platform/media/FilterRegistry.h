@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/media/ElementSpec.h"
+#include "platform/media/ElementRecipe.h"
 #include "platform/media/MediaFilter.h"
 
 // The filters the player can find by friendly name, in place of the system's filter category:
@@ -46,6 +46,6 @@ private:
 };
 
 // The standard sound renderer on the given sink element ("autoaudiosink" normally).
-FilterFactory SoundRendererFactory(const ElementSpec& sink);
+FilterFactory SoundRendererFactory(const ElementRecipe& sink);
 
 }  // namespace kestrova::media

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/media/ElementSpec.h"
+#include "platform/media/ElementRecipe.h"
 
 namespace kestrova::media {
 

@@ -6,7 +6,7 @@ SoundRendererFilter::SoundRendererFilter(const QString& friendlyName)
     : ChainFilter(friendlyName, {"Audio Input pin (rendered)", {}}) {}
 
 std::shared_ptr<SoundRendererFilter> SoundRendererFilter::Create(const QString& friendlyName,
-                                                                 const ElementSpec& sink) {
+                                                                 const ElementRecipe& sink) {
     std::shared_ptr<SoundRendererFilter> filter(new SoundRendererFilter(friendlyName));
     if (!filter->Build({{"volume", {}}, sink}, "audio/x-raw")) return nullptr;
     return filter;

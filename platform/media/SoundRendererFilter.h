@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/media/ChainFilter.h"
-#include "platform/media/ElementSpec.h"
+#include "platform/media/ElementRecipe.h"
 
 namespace kestrova::media {
 
@@ -12,7 +12,7 @@ namespace kestrova::media {
 class SoundRendererFilter final : public ChainFilter {
 public:
     static std::shared_ptr<SoundRendererFilter> Create(const QString& friendlyName,
-                                                       const ElementSpec& sink);
+                                                       const ElementRecipe& sink);
     void SetVolume(double linear);
 
 private:

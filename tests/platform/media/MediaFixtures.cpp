@@ -127,7 +127,7 @@ std::vector<std::int64_t> FfprobeFrameStarts(const std::filesystem::path& file) 
     return starts;
 }
 
-std::unique_ptr<PlayerChain> PlayerChain::Build(const ElementSpec& soundSink) {
+std::unique_ptr<PlayerChain> PlayerChain::Build(const ElementRecipe& soundSink) {
     InstallTestKey();
     FilterRegistry& registry = FilterRegistry::Instance();
     registry.Reset();

@@ -53,7 +53,7 @@ struct PlayerChain {
 
     // Builds the graph with the sound renderer on the given sink, a synchronised fake sink
     // unless told otherwise.
-    static std::unique_ptr<PlayerChain> Build(const media::ElementSpec& soundSink = {
+    static std::unique_ptr<PlayerChain> Build(const media::ElementRecipe& soundSink = {
                                                   "fakesink", {{"sync", "true"}}});
     // Replaces the source and connects the chain; the HRESULT of the source or of the first
     // failing video link.

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "MediaFixtures.h"
-#include "platform/media/ElementSpec.h"
+#include "platform/media/ElementRecipe.h"
 #include "platform/media/VideoSurface.h"
 #include "tests/support/SoundServer.h"
 #include "tools/asfbuild/AsfBuilder.h"
@@ -247,7 +247,7 @@ void PlayCases(const std::string& server, const std::string& sink) {
     const std::filesystem::path& recording = BeepRecording();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        auto chain = PlayerChain::Build(ElementSpec{"autoaudiosink", {}});
+        auto chain = PlayerChain::Build(ElementRecipe{"autoaudiosink", {}});
         ASSERT_TRUE(chain);
         const MonitorTap tap(server, sink + ".monitor");
         ASSERT_TRUE(tap.WaitStarted());

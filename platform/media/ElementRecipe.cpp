@@ -1,8 +1,8 @@
-#include "platform/media/ElementSpec.h"
+#include "platform/media/ElementRecipe.h"
 
 namespace kestrova::media {
 
-GstRef<GstElement> MakeElement(const ElementSpec& recipe) {
+GstRef<GstElement> MakeElement(const ElementRecipe& recipe) {
     GstRef<GstElement> element = Adopt(gst_element_factory_make(recipe.factory.c_str(), nullptr));
     if (!element) return element;
     for (const auto& [name, value] : recipe.properties) {
