@@ -34,6 +34,13 @@ using Clock = std::chrono::steady_clock;
 // The allocator's arenas for all threads of the process.
 constexpr int kMallocArenas = 4;
 
+// Every recording opened makes and ends the video decoder's threads, and each new thread would
+// get a malloc arena of its own that keeps what the thread freed: the process grew with every
+// recording. Threads that share a few arenas reuse each other's memory. The limit only holds
+// for arenas made after it, so it is set as the process starts, before any thread (Qt's thread
+// pool among them) has taken an arena of its own.
+[[maybe_unused]] const bool arenasLimited = mallopt(M_ARENA_MAX, kMallocArenas) == 1;
+
 GstClockTime TimeLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
     return static_cast<GstClockTime>(std::max<std::int64_t>(0, left.count()));
@@ -43,10 +50,6 @@ GstClockTime TimeLeft(Clock::time_point deadline) {
 
 bool InitialiseMedia() {
     static const bool initialised = [] {
-        // Every recording opened makes and ends the video decoder's threads, and each new thread
-        // would get a malloc arena of its own that keeps what the thread freed: the process grew
-        // with every recording. Threads that share a few arenas reuse each other's memory.
-        mallopt(M_ARENA_MAX, kMallocArenas);
         GError* raw = nullptr;
         const bool ok = gst_init_check(nullptr, nullptr, &raw) == TRUE;
         const GErrorRef error(raw);

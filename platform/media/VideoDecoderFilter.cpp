@@ -48,7 +48,7 @@ std::shared_ptr<VideoDecoderFilter> VideoDecoderFilter::Create(const QString& fr
     // The parser is needed: the demuxer's H.264 does not negotiate with the decoder directly.
     // The decoder's frame threads, which decode a seek's frames from the key frame on, are made
     // and ended with every recording; what they free stays in the few malloc arenas all threads
-    // share, for the next recording's threads (see InitialiseMedia).
+    // share, for the next recording's threads (the limit is set as the media layer loads).
     if (!RegisterFrameEnds() || !filter->Build({{"h264parse", {}},
                                                 {kFrameEndsFactory, {}},
                                                 {"avdec_h264", {{"max-threads", kDecoderThreads}}}},
