@@ -13,6 +13,8 @@
 
 using namespace kestrova::media;
 using namespace kestrova::player;
+using kestrova::frame::GuardedOr;
+using kestrova::frame::LogMethodError;
 
 // ---------------------------------------------------------------------------------------------
 // Rendering a recording.
