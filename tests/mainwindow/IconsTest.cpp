@@ -137,6 +137,8 @@ protected:
         SetStillPrinter(nullptr);
         TListControl::SetFolderChooser(nullptr);
         TMainForm::SetStillImageFileChooser(nullptr);
+        TimeSet = nullptr;
+        NitijiSiteiDlg = nullptr;
         timeSet.reset();
         period.reset();
         progress.reset();
@@ -155,6 +157,13 @@ protected:
         PlayerTest::TearDown();
     }
 
+    // The report period and threshold dialogs, as the program's forms (hidden).
+    void MakeDialogs() {
+        timeSet = std::make_unique<TTimeSet>(nullptr);
+        TimeSet = timeSet.get();
+        period = std::make_unique<TNitijiSiteiDlg>(nullptr);
+        NitijiSiteiDlg = period.get();
+    }
     // The two recordings in the list, the first selected and open, cued, at normal speed, all
     // cameras, the stored screen 4 and the lock messages of the opening handled.
     void Open() {
@@ -300,10 +309,7 @@ TEST_F(IconsTest, WithoutAWritableSettingsFileEveryClickSwitchesToTwoCameras) {
 
 // Each control: whether it needs the drive and a selected row, what it does once they are there.
 TEST_F(IconsTest, EachControlKeepsItsGuards) {
-    timeSet = std::make_unique<TTimeSet>(nullptr);
-    TimeSet = timeSet.get();
-    period = std::make_unique<TNitijiSiteiDlg>(nullptr);
-    NitijiSiteiDlg = period.get();
+    MakeDialogs();
     Open();
     const struct {
         const char* name;
@@ -377,18 +383,12 @@ TEST_F(IconsTest, EachControlKeepsItsGuards) {
         Click(control);
         EXPECT_NE(Snapshot(), before) << "with drive and row";
     }
-    // Stop stopped without the drive; the hooks were reached with it.
-    TimeSet = nullptr;
-    NitijiSiteiDlg = nullptr;
 }
 
 // The report period and threshold dialogs leave the main window in use: its buttons, and its
 // close, which a modal dialog would swallow.
 TEST_F(IconsTest, ThePeriodAndThresholdDialogsDoNotBlockTheMainWindow) {
-    timeSet = std::make_unique<TTimeSet>(nullptr);
-    TimeSet = timeSet.get();
-    period = std::make_unique<TNitijiSiteiDlg>(nullptr);
-    NitijiSiteiDlg = period.get();
+    MakeDialogs();
     Open();
     const struct {
         const char* name;
@@ -408,8 +408,6 @@ TEST_F(IconsTest, ThePeriodAndThresholdDialogsDoNotBlockTheMainWindow) {
         c.dialog->hide();
         Settle(50);
     }
-    TimeSet = nullptr;
-    NitijiSiteiDlg = nullptr;
 }
 
 TEST_F(IconsTest, TheBottomZoomsDoNothingWithTwoCamerasEvenWhenEnabled) {
