@@ -28,6 +28,7 @@
 #include "tests/support/PlayerFixture.h"
 
 using namespace kestrova::player;
+using namespace kestrova::mainwindow;
 
 namespace kestrova::test {
 namespace {
@@ -188,7 +189,7 @@ protected:
         const int at = text.indexOf(QStringLiteral("screen="));
         return at < 0 ? "none" : text.mid(at + 7, 1).toStdString();
     }
-    static void Click(kestrova::mainwindow::SkinImage* image) { image->OnClick(*image); }
+    static void Click(SkinImage* image) { image->OnClick(*image); }
     static bool Showing(const QWidget* window) { return window != nullptr && window->isVisible(); }
 
     // What a click can change, in one line.
@@ -313,7 +314,7 @@ TEST_F(IconsTest, EachControlKeepsItsGuards) {
     Open();
     const struct {
         const char* name;
-        kestrova::mainwindow::SkinImage* TMainForm::*control;
+        SkinImage* TMainForm::*control;
         bool drive;  // nothing without the drive
         bool row;    // nothing without a selected row (the window's own guard)
         std::function<void()> prepare;
@@ -346,7 +347,7 @@ TEST_F(IconsTest, EachControlKeepsItsGuards) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kestrova::mainwindow::SkinImage* control = (*main).*c.control;
+        SkinImage* control = (*main).*c.control;
         const auto reset = [&] {
             player->ImageStopClick();
             player->ChangePlaySpeed(1.0F);
@@ -392,7 +393,7 @@ TEST_F(IconsTest, ThePeriodAndThresholdDialogsDoNotBlockTheMainWindow) {
     Open();
     const struct {
         const char* name;
-        kestrova::mainwindow::SkinImage* TMainForm::*control;
+        SkinImage* TMainForm::*control;
         QWidget* dialog;
     } cases[] = {
         {"report", &TMainForm::Image2Screen, period.get()},
@@ -417,7 +418,7 @@ TEST_F(IconsTest, TheBottomZoomsDoNothingWithTwoCamerasEvenWhenEnabled) {
     EXPECT_FALSE(main->ImageZoom3->isEnabled());
     EXPECT_FALSE(main->ImageZoom4->isEnabled());
     player->ShowChanel(ScreenModeTwoCameras);
-    for (kestrova::mainwindow::SkinImage* zoom : {main->ImageZoom3, main->ImageZoom4}) {
+    for (SkinImage* zoom : {main->ImageZoom3, main->ImageZoom4}) {
         zoom->setEnabled(true);  // enabled from elsewhere
         main->Timer1->SetEnabled(false);
         Click(zoom);
