@@ -301,12 +301,12 @@ TEST_F(WiringTest, TheSecondWindowFollowsTheButtonsAndLocksTheViewIcons) {
 TEST_F(WiringTest, TheStillImageIconsFollowThePlayerOnceTheSecondWindowCloses) {
     ASSERT_TRUE(OpenedFirstRow());
     // The player's lock messages go to the main window, as start-up names it.
-    MainFormWindow = main.get();
-    const std::unique_ptr<QWidget*, void (*)(QWidget**)> unname(&MainFormWindow,
+    kestrova::frame::MainFormWindow = main.get();
+    const std::unique_ptr<QWidget*, void (*)(QWidget**)> unname(&kestrova::frame::MainFormWindow,
                                                                 [](QWidget** w) { *w = nullptr; });
     const struct {
         const char* name;
-        std::vector<SkinImage*> whileOpen;
+        std::vector<kestrova::mainwindow::SkinImage*> whileOpen;
         bool enabledAfter;
     } cases[] = {{"paused", {main->ImagePlay}, true},
                  {"stopped", {main->ImageStop}, true},
@@ -324,7 +324,7 @@ TEST_F(WiringTest, TheStillImageIconsFollowThePlayerOnceTheSecondWindowCloses) {
         ASSERT_EQ(stillIcons(), std::vector<bool>(2, false));
         player->Panel9DblClick();
         ASSERT_TRUE(window.isVisible());
-        for (SkinImage* button : c.whileOpen) Click(button);
+        for (kestrova::mainwindow::SkinImage* button : c.whileOpen) Click(button);
         EXPECT_EQ(stillIcons(), std::vector<bool>(2, false));
         window.close();
         EXPECT_EQ(stillIcons(), std::vector<bool>(2, c.enabledAfter));
