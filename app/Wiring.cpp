@@ -177,7 +177,12 @@ void WireForms() {
     }
     if (PlayControl != nullptr) {
         WirePlayer(*PlayControl, MainForm);
-        if (MainForm != nullptr) Dock(*PlayControl, *MainForm->PanelVideo);
+        if (MainForm != nullptr) {
+            Dock(*PlayControl, *MainForm->PanelVideo);
+            // The player's black covers its panel: with the panel opaque, a new frame does
+            // not paint the skin under it again.
+            MainForm->PanelVideo->setAutoFillBackground(true);
+        }
         PlayControl->FormCreate(MainForm != nullptr ? MainForm->CameraLayout : 2);
     }
     if (NitijiSiteiDlg != nullptr && MainForm != nullptr) {

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     Sides cpu;  // the player alone, with the second window
     double moveSecond = 0;
     double movePlain = 0;
+    double moveRatio = 0;
     {
         TPlayControl player(nullptr);
         PlayControl = &player;
@@ -129,12 +130,25 @@ int main(int argc, char** argv) {
             }
             return CpuSeconds() - begin;
         };
-        moveSecond = moves(second);
+        // The plain window stays hidden while the open one moves, and the two take turns over
+        // the rounds: both graphs run through all of it, and neither side always meets the
+        // same stretch of the recording.
         QWidget plain;
         plain.resize(second.size());
-        plain.show();
-        Pump(100);
-        movePlain = moves(plain);
+        const Sides moved = Alternate(
+            rounds,
+            [&](int) {
+                plain.show();
+                Pump(100);
+                const double used = moves(plain);
+                plain.hide();
+                Pump(100);
+                return used;
+            },
+            [&](int) { return moves(second); }, Turns::EachInTurn);
+        moveSecond = moved.Measured();
+        movePlain = moved.Yardstick();
+        moveRatio = moved.MedianOfRatios();
         player.PauseMedia();
         second.close();
         Pump(200);
@@ -148,9 +162,11 @@ int main(int argc, char** argv) {
         kPlayMs, rounds);
     std::printf("player alone (yardstick):      %.3f s\n", a);
     std::printf("player with the second window: %.3f s\n", b);
-    std::printf("%d moves of the open window while playing: %.4f s; of a plain window: %.4f s\n",
-                kMoves, moveSecond, movePlain);
+    std::printf(
+        "%d moves of the open window while playing: %.4f s; of a plain window: %.4f s (medians "
+        "of %d rounds in turn)\n",
+        kMoves, moveSecond, movePlain, rounds);
     PrintRatio("second_window_cpu_vs_without", cpu.RatioOfMedians());
-    PrintRatio("second_window_move_vs_plain_window_move", Ratio(moveSecond, movePlain));
+    PrintRatio("second_window_move_vs_plain_window_move", moveRatio);
     return 0;
 }
