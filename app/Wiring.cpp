@@ -122,8 +122,19 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
     }
     if (player != nullptr) {
         QObject::connect(&list, &TListControl::playFileRequested, player,
-                         [player](const QString& path, const std::string& nativePath) {
-                             player->PlayFile(path, nativePath);
+                         [&list, player](const QString& path, const std::string& nativePath) {
+                             using Answer = TListControl::PlayAnswer;
+                             switch (player->OpenRecording(path, nativePath)) {
+                                 case kestrova::player::OpenResult::Opened:
+                                     list.AnswerPlayFile(Answer::Opened);
+                                     break;
+                                 case kestrova::player::OpenResult::NotOpened:
+                                     list.AnswerPlayFile(Answer::NotOpened);
+                                     break;
+                                 case kestrova::player::OpenResult::Declined:
+                                     list.AnswerPlayFile(Answer::Declined);
+                                     break;
+                             }
                          });
         QObject::connect(&list, &TListControl::playerStopRequested, player,
                          [player] { player->ImageStopClick(); });

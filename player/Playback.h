@@ -38,6 +38,10 @@ public:
 
 namespace kestrova::player {
 
+// What an opening of a recording gave: open; not open (the idle clip is loaded in its place);
+// declined with the card away, the recording held before still in the graph.
+enum class OpenResult { Opened, NotOpened, Declined };
+
 class Playback : public QObject {
     Q_OBJECT
 public:

@@ -83,6 +83,10 @@ public:
     // new one plays at once. True when it is open. nativePath: the file name's own bytes when
     // known (the scan's; a name need not be valid text), else path's.
     bool PlayFile(const QString& path, const std::string& nativePath = {});
+    // PlayFile, telling also whether anything was done: a decline (the card is away) leaves the
+    // graph with the recording it held.
+    kestrova::player::OpenResult OpenRecording(const QString& path,
+                                               const std::string& nativePath = {});
     void ImagePlayClick(QObject* sender = nullptr);
     void ImageStopClick(QObject* sender = nullptr);
     void ImageComaPreClick(QObject* sender = nullptr);
