@@ -2,6 +2,7 @@
 // and the window messages the player receives.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -108,8 +109,8 @@ public:
     void FormCreate(std::int32_t cameraLayout = 2);
     // The parent (the main window's video panel) changed size: the current view again.
     void ResizeView();
-    std::int32_t ViewWidth = 0;
-    std::int32_t ViewHeight = 0;
+    // The video area the camera views are laid out in.
+    [[nodiscard]] QSize ViewSize() const { return {ViewWidth, ViewHeight}; }
     // The frame now shown, cut to the camera view, saved as a JPEG to fileName or (print)
     // printed. False when the renderer has no picture or saving or printing failed; true also
     // for a cancelled print dialog.
@@ -133,8 +134,6 @@ public:
     // Reads the main window's position knob (TMainForm::GetTrackPos); the program sets it. Empty:
     // the knob reads 0.
     std::function<std::int32_t()> TrackPosReader;
-    // The recording's whole seconds.
-    std::int32_t TotalSeconds = 0;
 
     // ---- Volume (the system's speaker volume, steps 0..30) ----
     // The mixer's volume as a step; the last known one when the mixer cannot be read; 0 while the
@@ -158,16 +157,13 @@ public:
     void EndLoader();
 
     // ---- State ----
-    // The knob's position last shown, and the time label's total.
-    std::int32_t LastBarValue = 0;
-    QString TotalText;
     // The playback: the graph and its filters, the play state, rate and position, the telemetry
     // holder.
     [[nodiscard]] kestrova::player::Playback& Media() { return playback_; }
     [[nodiscard]] const kestrova::player::Playback& Media() const { return playback_; }
 
     // The picture panel: the renderer's clipping window.
-    QWidget* Panel9 = nullptr;
+    [[nodiscard]] QWidget* PicturePanel() const { return Panel9; }
 
     // The double-click on the picture: opens the second window on the current recording while
     // one plays, is paused, or the stop button was used since the list was last filled.
@@ -241,6 +237,15 @@ private:
     void RequestTelemetry() { playback_.RequestTelemetry(this); }
 
     kestrova::player::Playback playback_;
+    // The picture panel, and the video area of the camera views.
+    QWidget* Panel9 = nullptr;
+    std::int32_t ViewWidth = 0;
+    std::int32_t ViewHeight = 0;
+    // The recording's whole seconds, the time label's total and the knob's position the label
+    // was last written for.
+    std::int32_t TotalSeconds = 0;
+    QString TotalText;
+    std::int32_t LastBarValue = 0;
     // The mixer's bounds and the last step read or set (the volume).
     std::int32_t VolumeCache = 0;
     std::int64_t VolumeMin = 0;

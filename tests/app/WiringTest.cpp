@@ -114,8 +114,7 @@ TEST_F(WiringTest, PlayerAndListAreDockedIntoTheirPanels) {
     EXPECT_EQ(player->geometry(), main->PanelVideo->rect());
     EXPECT_EQ(listForm->parentWidget(), main->PanelList);
     EXPECT_EQ(listForm->geometry(), main->PanelList->rect());
-    EXPECT_EQ(player->ViewWidth, main->PanelVideo->width());
-    EXPECT_EQ(player->ViewHeight, main->PanelVideo->height());
+    EXPECT_EQ(player->ViewSize(), main->PanelVideo->size());
     // The data folder is in the path box; nothing is open, so the transport is disabled.
     EXPECT_EQ(main->EditPath->text(), volumes.root + QStringLiteral("/DATA"));
     EXPECT_FALSE(main->ImagePlay->isEnabled());

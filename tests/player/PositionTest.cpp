@@ -10,6 +10,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
 #include "platform/VolumeMixer.h"
+#include "player/PositionText.h"
 #include "player/VolumeSteps.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/PlayerFixture.h"
@@ -256,28 +257,32 @@ TEST_F(PositionTest, TheLabelFollowsThePositionWhenTheKnobMoves) {
         std::int64_t duration;
         std::int32_t totalSeconds;
         std::int32_t position;
-        bool knobMoves;
         QString label;
     };
-    const QString before = QStringLiteral("before");
     const Case cases[] = {
-        {"12 s of 60", 600000000, 60, 120000000, true, "00:00:12/00:01:00"},
-        {"just under a second", 600000000, 60, 9999999, true, "00:00:00/00:01:00"},
-        {"past the last whole second", 605000000, 60, 609999999, true, "00:01:00/00:01:00"},
-        {"minutes", 2100000000, 210, 2000000000, true, "00:03:20/00:01:00"},
-        {"no length", 0, 0, 120000000, true, "00:00:00/00:01:00"},
-        {"knob unchanged", 600000000, 60, 120000000, false, before},
+        {"12 s of 60", 600000000, 60, 120000000, "00:00:12/"},
+        {"just under a second", 600000000, 60, 9999999, "00:00:00/"},
+        {"past the last whole second", 605000000, 60, 609999999, "00:01:00/"},
+        {"minutes", 2100000000, 210, 2000000000, "00:03:20/"},
+        {"no length", 0, 0, 120000000, "00:00:00/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MediaDuration = c.duration;
-        player->TotalSeconds = c.totalSeconds;
-        player->TotalText = QStringLiteral("00:01:00");
-        main->LabelPlayTime->setText(before);
-        player->LastBarValue = c.knobMoves ? -1 : main->GetTrackPos();
-        player->UpdatePosition(c.position);
-        EXPECT_EQ(Label(), c.label);
+        EXPECT_EQ(kestrova::player::PositionText(c.position, c.totalSeconds, c.duration), c.label);
     }
+    // The player's label: the seconds of the position passed, capped at the recording's whole
+    // seconds, then the row's length text; written only when the knob has moved.
+    Open({Path(TestRecordings().plain)}, QStringLiteral("00:01:00"));  // 2 s
+    const QString before = QStringLiteral("before");
+    main->SetTrackPos(0.5);
+    player->UpdatePosition(12000000);
+    EXPECT_EQ(Label(), QStringLiteral("00:00:01/00:01:00"));
+    main->SetTrackPos(0.75);
+    player->UpdatePosition(120000000);
+    EXPECT_EQ(Label(), QStringLiteral("00:00:02/00:01:00"));
+    main->LabelPlayTime->setText(before);
+    player->UpdatePosition(15000000);
+    EXPECT_EQ(Label(), before);
 }
 
 TEST_F(PositionTest, OpeningARecordingPreparesBarAndLabel) {
@@ -285,7 +290,6 @@ TEST_F(PositionTest, OpeningARecordingPreparesBarAndLabel) {
     // With the row's length text.
     Open({plain}, QStringLiteral("00:00:02"));
     EXPECT_EQ(MediaDuration, 20000000);
-    EXPECT_EQ(player->TotalSeconds, 2);
     EXPECT_EQ(Label(), QStringLiteral("00:00:00/00:00:02"));
     EXPECT_EQ(KnobLeft(), 178);
     EXPECT_DOUBLE_EQ(main->TrackPxPerUnit, 880.0 / 20000000.0);
