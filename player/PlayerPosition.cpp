@@ -110,32 +110,13 @@ void TPlayControl::Timer1Timer() {
 bool TPlayControl::HandleTrackbar(std::int32_t position) {
     return GuardedOr("TPlayControl::HandleTrackbar", false, [&]() -> bool {
         if (!DriveReady() || !playback_.MediaControl) return true;
-        FILTER_STATE state = trackbarState_;
-        playback_.MediaControl->GetState(10, &state);
-        trackbarState_ = state;
-        if (state == State_Paused) playback_.MediaControl->StopWhenReady();
-        playback_.MediaControl->Pause();
-        if (playback_.SecondShowing()) playback_.SecondView->Pause();
-        const auto target = static_cast<REFERENCE_TIME>(static_cast<std::uint32_t>(position));
-        HRESULT seek = S_OK;
-        if (DriveReady()) seek = playback_.Seek(target);
-        if (playback_.SecondShowing()) playback_.SecondView->Seek(target);
-        if (state == State_Running) {
-            playback_.MediaControl->Run();
-            if (playback_.SecondShowing()) playback_.SecondView->Run();
-        } else if (state == State_Stopped) {
-            playback_.MediaControl->Stop();
-            playback_.MediaControl->StopWhenReady();
-            if (playback_.SecondShowing()) {
-                playback_.SecondView->Stop();
-                playback_.SecondView->StopWhenReady();
-            }
-        }
+        const HRESULT seek = playback_.SeekKeepingState(position);
         UpdatePosition(position);
         if (FAILED(seek)) {
             LogMethodError("TPlayControl::HandleTrackbar",
-                           "seek to " + std::to_string(target) + " failed (" +
-                               std::to_string(static_cast<std::uint32_t>(seek)) + ")");
+                           "seek to " + std::to_string(static_cast<std::uint32_t>(position)) +
+                               " failed (" + std::to_string(static_cast<std::uint32_t>(seek)) +
+                               ")");
             return false;
         }
         return true;

@@ -148,7 +148,7 @@ OpenResult TPlayControl::OpenRecording(const QString& path, const std::string& n
         playback_.currentFile_ = path;
         playback_.currentNative_ = nativePath;
         RequestTelemetry();
-        const int r = PrepareMedia(path);
+        const int r = PrepareMedia(path, nativePath);
         playback_.OpenAtEnd = false;
         playback_.AdvancedPastEnd = false;
         if (r < 0) {

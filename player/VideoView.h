@@ -65,14 +65,15 @@ public:
     // ---- Rendering ----
     // The failures of RenderWMFile and PrepareMedia that are not the graph's own result codes:
     // no file at the path (or no path), and a file the source filter does not take.
-    static constexpr int NoRecordingFile = -9900;
-    static constexpr int NotARecording = -9901;
-    int RenderWMFile(const QString& path);
+    static constexpr int NoRecordingFile = kestrova::player::Playback::NoRecordingFile;
+    static constexpr int NotARecording = kestrova::player::Playback::NotARecording;
+    // nativePath: the file name's own bytes when known, else path's.
+    int RenderWMFile(const QString& path, const std::string& nativePath = {});
     kestrova::media::HRESULT RenderOutputPins(kestrova::media::IGraphBuilder* graph,
                                               kestrova::media::MediaFilter* source);
     kestrova::media::HRESULT RenderDummyFile(const QString& path);
     kestrova::media::HRESULT PrepareDummyMedia();
-    int PrepareMedia(const QString& path);
+    int PrepareMedia(const QString& path, const std::string& nativePath = {});
     // AppPath + "/FFDShow/DummyFile.ASF", the folder found in either spelling.
     [[nodiscard]] static QString DummyFilePath();
 
@@ -257,17 +258,7 @@ private:
     kestrova::platform::Timer TimerRefresh;
 
     bool inSpeedTick_ = false;
-    // The graph state HandleTrackbar read last (kept when a read delivers none).
-    kestrova::media::FILTER_STATE trackbarState_ = kestrova::media::State_Stopped;
 
 private:
     const kestrova::platform::FormReference<TPlayControl> reference_{PlayControl, this};
 };
-
-// Connects a named output pin directly to a named input pin; passes over a link whose pins are
-// both connected already.
-kestrova::media::HRESULT ConnectFiltersByName(kestrova::media::IGraphBuilder* graph,
-                                              kestrova::media::MediaFilter* upstream,
-                                              const QString& outputPin,
-                                              kestrova::media::MediaFilter* downstream,
-                                              const QString& inputPin, const GstCaps* mediaType);
