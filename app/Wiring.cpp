@@ -122,9 +122,10 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
     }
     if (player != nullptr) {
         QObject::connect(&list, &TListControl::playFileRequested, player,
-                         [&list, player](const QString& path, const std::string& nativePath) {
+                         [&list, player](const QString& path, const std::string& nativePath,
+                                         const QString& lengthText) {
                              using Answer = TListControl::PlayAnswer;
-                             switch (player->OpenRecording(path, nativePath)) {
+                             switch (player->OpenRecording(path, nativePath, lengthText)) {
                                  case kestrova::player::OpenResult::Opened:
                                      list.AnswerPlayFile(Answer::Opened);
                                      break;

@@ -416,7 +416,7 @@ bool TListControl::PlaySelListFiles() {
         currentPath = record->FullPath;
         record->MarkImage = kestrova::library::RecordingModel::ImagePlayed;
         playAnswer_ = PlayAnswer::Opened;
-        emit playFileRequested(currentPath, record->NativePath);
+        emit playFileRequested(currentPath, record->NativePath, record->LengthText);
         result = playAnswer_ == PlayAnswer::Opened;
         if (playAnswer_ != PlayAnswer::Declined) return;
         // The picture still shows the recording opened before: the chosen row was not played,

@@ -146,7 +146,9 @@ signals:
     void gpsTraceStopRequested();
     void graphClearRequested();
     // TPlayControl::PlayFile: the recording is opened cued at its first frame (it does not play).
-    void playFileRequested(const QString& path, const std::string& nativePath);
+    // lengthText: the row's length, which the time label shows.
+    void playFileRequested(const QString& path, const std::string& nativePath,
+                           const QString& lengthText);
     // TPlayControl::ImageStopClick and TPlayControl::PrepareDummyMedia.
     void playerStopRequested();
     void dummyMediaRequested();

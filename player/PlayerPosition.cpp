@@ -4,9 +4,7 @@
 #include <charconv>
 #include <string>
 
-#include "catalogue/FileList.h"
 #include "frame/Guarded.h"
-#include "library/ListView.h"
 #include "player/PositionText.h"
 #include "player/VideoView.h"
 
@@ -57,18 +55,7 @@ void TPlayControl::ConfigureSeekbar() {
                 LogMethodError("TPlayControl::ConfigureSeekbar",
                                "no bar scale for length " + std::to_string(MediaDuration));
         }
-        const int row = ListControl != nullptr ? ListControl->SelectedRow() : -1;
-        if (row < 0) {
-            TotalText = QStringLiteral("00:00:01");
-        } else {
-            const int id = ListControl->Model->FileId(row);
-            const TFileList& list = ListControl->recordingList;
-            const TFindData* record = id >= 0 && id < list.Count() ? list.Get(id) : nullptr;
-            // A row that names no entry shows the length of the media itself.
-            TotalText = record != nullptr ? record->LengthText
-                                          : kestrova::catalogue::LengthTextOfDuration(
-                                                static_cast<std::uint32_t>(MediaDuration));
-        }
+        TotalText = rowLengthText_.value_or(QStringLiteral("00:00:01"));
         if (playback_.OpenAtEnd) {
             emit trackPositionChanged(1.0);
             emit timeTextChanged(TotalText + QLatin1Char('/') + TotalText);

@@ -127,11 +127,13 @@ HRESULT TPlayControl::PauseMedia() {
     });
 }
 
-bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) {
-    return OpenRecording(path, nativePath) == OpenResult::Opened;
+bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath,
+                            const std::optional<QString>& lengthText) {
+    return OpenRecording(path, nativePath, lengthText) == OpenResult::Opened;
 }
 
-OpenResult TPlayControl::OpenRecording(const QString& path, const std::string& nativePath) {
+OpenResult TPlayControl::OpenRecording(const QString& path, const std::string& nativePath,
+                                       const std::optional<QString>& lengthText) {
     if (!DriveReady()) return OpenResult::Declined;
     // Whatever the open gives, the next recording opens at its start and resumes as usual.
     const bool advancedPastEnd = playback_.AdvancedPastEnd;
@@ -147,6 +149,7 @@ OpenResult TPlayControl::OpenRecording(const QString& path, const std::string& n
         emit recordingOpening();
         playback_.currentFile_ = path;
         playback_.currentNative_ = nativePath;
+        rowLengthText_ = lengthText;
         RequestTelemetry();
         const int r = PrepareMedia(path, nativePath);
         playback_.OpenAtEnd = false;

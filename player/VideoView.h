@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include "platform/FormReference.h"
 
@@ -83,12 +84,15 @@ public:
     kestrova::media::HRESULT PauseMedia();
     // Opens the recording at path cued at its first frame; when one was playing or paused, the
     // new one plays at once. True when it is open. nativePath: the file name's own bytes when
-    // known (the scan's; a name need not be valid text), else path's.
-    bool PlayFile(const QString& path, const std::string& nativePath = {});
+    // known (the scan's; a name need not be valid text), else path's. lengthText: the length of
+    // the list's row, shown after the time label's slash ("00:00:01" without a row).
+    bool PlayFile(const QString& path, const std::string& nativePath = {},
+                  const std::optional<QString>& lengthText = std::nullopt);
     // PlayFile, telling also whether anything was done: a decline (the card is away) leaves the
     // graph with the recording it held.
-    kestrova::player::OpenResult OpenRecording(const QString& path,
-                                               const std::string& nativePath = {});
+    kestrova::player::OpenResult OpenRecording(
+        const QString& path, const std::string& nativePath = {},
+        const std::optional<QString>& lengthText = std::nullopt);
     void ImagePlayClick(QObject* sender = nullptr);
     void ImageStopClick(QObject* sender = nullptr);
     void ImageComaPreClick(QObject* sender = nullptr);
@@ -247,6 +251,8 @@ private:
     std::int32_t TotalSeconds = 0;
     QString TotalText;
     std::int32_t LastBarValue = 0;
+    // The length text of the row the recording was opened from; none without a row.
+    std::optional<QString> rowLengthText_;
     // The mixer's bounds and the last step read or set (the volume).
     std::int32_t VolumeCache = 0;
     std::int64_t VolumeMin = 0;

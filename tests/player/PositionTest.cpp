@@ -179,7 +179,9 @@ protected:
         for (int i = 0; i < static_cast<int>(rows.size()); ++i)
             list.form->recordingList.Get(i)->LengthText = lengthText;
         list.Select(0);
-        ASSERT_TRUE(player->PlayFile(rows[0]));
+        ASSERT_TRUE(list.form->PlaySelListFiles());
+        // Only the openings after this one are counted.
+        list.opened = 0;
     }
     // A press, a move and a release on a knob's area, X given in the main window's coordinates.
     static void Drag(SkinImage& area, int fromX, int toX) {
@@ -300,7 +302,7 @@ TEST_F(PositionTest, OpeningARecordingPreparesBarAndLabel) {
     // Cued at the end: the knob at the right end and the whole length shown twice.
     list.Select(0);
     player->Media().OpenAtEnd = true;
-    ASSERT_TRUE(player->PlayFile(plain));
+    ASSERT_TRUE(list.form->PlaySelListFiles());
     EXPECT_EQ(Label(), QStringLiteral("00:00:02/00:00:02"));
     EXPECT_EQ(KnobLeft(), 1058);
     // The idle dummy recording has no length: the knob goes left, the label reads zero.
