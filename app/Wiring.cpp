@@ -85,7 +85,7 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
     QObject::connect(&player, &TPlayControl::timeTextChanged, main->LabelPlayTime,
                      &QLabel::setText);
     QObject::connect(&player, &TPlayControl::volumePositionChanged, main, &TMainForm::SetVolumePos);
-    player.TrackPosReader = [main] { return main->GetTrackPos(); };
+    player.SetTrackPosReader([main] { return main->GetTrackPos(); });
     main->SetPlayback(&player.Media());
     QObject::connect(&player.Media(), &kestrova::player::Playback::rateChanged, main,
                      [main](float) { main->UpdateSpeedButtons(); });

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include "platform/FormReference.h"
 
 #include "platform/Timer.h"
@@ -136,9 +137,11 @@ public:
     // The main window was activated other than by a click: the graph is sought to where it is
     // again, and runs on while playing.
     void RePositions();
-    // Reads the main window's position knob (TMainForm::GetTrackPos); the program sets it. Empty:
-    // the knob reads 0.
-    std::function<std::int32_t()> TrackPosReader;
+    // What reads the main window's position knob (TMainForm::GetTrackPos); the program sets it.
+    // Empty: the knob reads 0.
+    void SetTrackPosReader(std::function<std::int32_t()> reader) {
+        TrackPosReader = std::move(reader);
+    }
 
     // ---- Volume (the system's speaker volume, steps 0..30) ----
     // The mixer's volume as a step; the last known one when the mixer cannot be read; 0 while the
@@ -253,6 +256,7 @@ private:
     std::int32_t LastBarValue = 0;
     // The length text of the row the recording was opened from; none without a row.
     std::optional<QString> rowLengthText_;
+    std::function<std::int32_t()> TrackPosReader;
     // The mixer's bounds and the last step read or set (the volume).
     std::int32_t VolumeCache = 0;
     std::int64_t VolumeMin = 0;

@@ -172,7 +172,7 @@ protected:
         QObject::connect(player.get(), &TPlayControl::volumePositionChanged, main.get(),
                          &TMainForm::SetVolumePos);
         TMainForm* window = main.get();
-        player->TrackPosReader = [window] { return window->GetTrackPos(); };
+        player->SetTrackPosReader([window] { return window->GetTrackPos(); });
     }
     void Open(const std::vector<QString>& rows, const QString& lengthText = QString()) {
         list.SetRows(rows);
