@@ -156,7 +156,7 @@ void WireSecondWindow(TMainForm& main, TPlayControl* player) {
     if (player != nullptr) {
         QObject::connect(
             player, &TPlayControl::viewButtonsEnabledChanged, &main, [&main](bool enabled) {
-                for (SkinImage* icon :
+                for (kestrova::mainwindow::SkinImage* icon :
                      {main.ImageTime, main.Image4Screen, main.ImageZoom0, main.ImageZoom1,
                       main.ImageZoom2, main.ImageZoom3, main.ImageZoom4})
                     icon->setEnabled(enabled);

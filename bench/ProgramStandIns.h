@@ -46,7 +46,7 @@ public:
     explicit PlayerCard(const QString& folder)
         : card_(folder + QStringLiteral("/card")), volumes_(card_) {
         AppPath = card_ + QStringLiteral("/viewer");
-        AppDriveRoot = card_;
+        kestrova::frame::AppDriveRoot = card_;
         QDir().mkpath(AppPath + QStringLiteral("/Icon"));
         QDir().mkpath(AppPath + QStringLiteral("/FFDShow"));
         QDir().mkpath(card_ + QStringLiteral("/DATA"));

@@ -125,7 +125,7 @@ bool CarIn(OwnXServer& x, const Rect& r) {
     }) >= 6;
 }
 
-Rect Within(const Rect& window, const LayoutRect& panel) {
+Rect Within(const Rect& window, const kestrova::mainwindow::LayoutRect& panel) {
     return {window.x + panel.Left, window.y + panel.Top, panel.Width, panel.Height};
 }
 
@@ -137,14 +137,17 @@ struct Start {
 // One start of the viewer on the card: the first picture in the video panel, then, when asked,
 // the car in the map panel.
 Start ViewerStart(OwnXServer& x, const std::string& card, const std::string& home, bool car) {
-    const LayoutRecord& layout = LayoutTable[0];
+    const kestrova::mainwindow::LayoutRecord& layout = LayoutTable[0];
     Start out;
     const double t0 = WallSeconds();
     const pid_t viewer = StartViewer(card, home, x.Name());
     Rect window;
-    if (x.WaitWindow(layout[layout::ClientWidth], layout[layout::ClientHeight], 30, window)) {
-        const Rect video = Within(window, LayoutRectAt(layout, layout::PanelVideo));
-        const Rect map = Within(window, LayoutRectAt(layout, layout::PanelMap));
+    if (x.WaitWindow(layout[kestrova::mainwindow::layout::ClientWidth],
+                     layout[kestrova::mainwindow::layout::ClientHeight], 30, window)) {
+        const Rect video = Within(window, kestrova::mainwindow::LayoutRectAt(
+                                              layout, kestrova::mainwindow::layout::PanelVideo));
+        const Rect map = Within(window, kestrova::mainwindow::LayoutRectAt(
+                                            layout, kestrova::mainwindow::layout::PanelMap));
         for (const double end = t0 + 30; WallSeconds() < end; SleepSeconds(0.002)) {
             if (PictureIn(x, video)) {
                 out.picture = (WallSeconds() - t0) * 1000;

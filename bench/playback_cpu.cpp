@@ -63,17 +63,19 @@ int main(int argc, char** argv) {
         Wait(b);
     }
 
-    const LayoutRecord& layout = LayoutTable[0];
+    const kestrova::mainwindow::LayoutRecord& layout = LayoutTable[0];
     const pid_t viewer = run.StartViewer();
     OwnXServer::Rect window;
-    if (!x.WaitWindow(layout[layout::ClientWidth], layout[layout::ClientHeight], 60, window)) {
+    if (!x.WaitWindow(layout[kestrova::mainwindow::layout::ClientWidth],
+                      layout[kestrova::mainwindow::layout::ClientHeight], 60, window)) {
         std::fprintf(stderr, "the main window did not show\n");
         Stop(viewer);
         return 1;
     }
     // The list, the first recording cued, the map page loaded with the car.
     SleepSeconds(10);
-    const LayoutRect play = LayoutRectAt(layout, layout::ImagePlay);
+    const kestrova::mainwindow::LayoutRect play =
+        kestrova::mainwindow::LayoutRectAt(layout, kestrova::mainwindow::layout::ImagePlay);
     const auto clickPlay = [&] {
         x.Click(window.x + play.Left + play.Width / 2, window.y + play.Top + play.Height / 2);
     };

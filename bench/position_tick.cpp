@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString card = dir.filePath(QStringLiteral("card"));
     AppPath = card + QStringLiteral("/viewer");
-    AppDriveRoot = card;
+    kestrova::frame::AppDriveRoot = card;
     QDir().mkpath(AppPath + QStringLiteral("/Icon"));
     QDir().mkpath(AppPath + QStringLiteral("/FFDShow"));
     WriteDummyRecording((AppPath + QStringLiteral("/FFDShow/DummyFile.ASF")).toStdString());
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     bool present = true;
     for (int i = 0; i < kChecks; ++i) {
         const Timer timer;
-        present = IsDriveReady(AppDriveRoot) && present;
+        present = IsDriveReady(kestrova::frame::AppDriveRoot) && present;
         checks.push_back(timer.Microseconds());
     }
     player.Media().MediaControl->Stop();

@@ -112,7 +112,9 @@ bool GetVideoExtStreamProp(const std::string& path, ExtStreamProp& buffer) {
         ok = got == static_cast<ssize_t>(buffer.size());
     }
     ::close(fd);
-    if (!ok) LogDebugLine("TListControl::GetVideoExtStreamProp " + ansi("エラー:") + path);
+    if (!ok)
+        kestrova::frame::LogDebugLine("TListControl::GetVideoExtStreamProp " + ansi("エラー:") +
+                                      path);
     return ok;
 }
 
@@ -192,7 +194,8 @@ EncoderOutcome RunEncoder(const QString& program, const QStringList& arguments,
     });
     process.start();
     if (!process.waitForStarted()) {
-        LogErrorLine("encoder did not start: " + kestrova::platform::toAnsi(process.errorString()));
+        kestrova::frame::LogErrorLine("encoder did not start: " +
+                                      kestrova::platform::toAnsi(process.errorString()));
         return outcome;
     }
     poll.start();
@@ -235,7 +238,7 @@ ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
         ::stat(partial.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
     if (outcome.kind == EncoderOutcome::Kind::Stopped) {
         safefile::RemoveFile(partial);
-        LogInfoLine("AVI conversion stopped, nothing written: " + target);
+        kestrova::frame::LogInfoLine("AVI conversion stopped, nothing written: " + target);
         return ConvertResult::Stopped;
     }
     std::string error;
@@ -243,20 +246,20 @@ ConvertResult ConvertAsfToAvi(const QString& encoder, const std::string& copy,
     if (exitedWell && made && AviFileIsWhole(partial)) {
         if (safefile::RenameOver(partial, target, error)) return ConvertResult::Converted;
         safefile::RemoveFile(partial);
-        LogErrorLine("AVI file not replaced: " + error);
+        kestrova::frame::LogErrorLine("AVI file not replaced: " + error);
         return ConvertResult::NotReplaced;
     }
     safefile::RemoveFile(partial);
     if (exitedWell && made) {
-        LogErrorLine("encoder left an incomplete AVI file (" + std::to_string(info.st_size) +
-                     " bytes) for " + target);
+        kestrova::frame::LogErrorLine("encoder left an incomplete AVI file (" +
+                                      std::to_string(info.st_size) + " bytes) for " + target);
     } else {
-        LogErrorLine("encoder failed (" +
-                     std::string(outcome.normalExit ? "exit " : "ended by signal ") +
-                     std::to_string(outcome.exitCode) + ") for " + target);
+        kestrova::frame::LogErrorLine(
+            "encoder failed (" + std::string(outcome.normalExit ? "exit " : "ended by signal ") +
+            std::to_string(outcome.exitCode) + ") for " + target);
     }
     for (const QString& line : outcome.lastLines) {
-        if (!line.isEmpty()) LogErrorLine("  " + kestrova::platform::toAnsi(line));
+        if (!line.isEmpty()) kestrova::frame::LogErrorLine("  " + kestrova::platform::toAnsi(line));
     }
     return ConvertResult::Failed;
 }
@@ -268,11 +271,11 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
                           const std::function<void()>& repaint) {
     const QString encoder = avi::FindEncoder();
     if (encoder.isEmpty()) {
-        LogErrorLine("no AVI encoder (ffmpeg) on the PATH");
+        kestrova::frame::LogErrorLine("no AVI encoder (ffmpeg) on the PATH");
         ShowJobMessage(9);
         return ConvertExit::NoEncoder;
     }
-    LogInfoLine("AVI encoder: " + kestrova::platform::toAnsi(encoder));
+    kestrova::frame::LogInfoLine("AVI encoder: " + kestrova::platform::toAnsi(encoder));
 
     kestrova::frame::JobRunner job(avi::ansi("AVI変換中...."));
     try {
@@ -307,14 +310,15 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
                 // Replaced only once the new file is complete.
                 if (ShowJobMessage(10) != 1) continue;
                 if (!safefile::Replaceable(target)) {
-                    LogErrorLine("AVI file skipped, the old one cannot be replaced: " + target);
+                    kestrova::frame::LogErrorLine(
+                        "AVI file skipped, the old one cannot be replaced: " + target);
                     ShowJobMessage(11);
                     continue;
                 }
             }
             if (!temporary.isValid()) {
-                LogErrorLine("no temporary folder for the conversion: " +
-                             kestrova::platform::toAnsi(temporary.errorString()));
+                kestrova::frame::LogErrorLine("no temporary folder for the conversion: " +
+                                              kestrova::platform::toAnsi(temporary.errorString()));
                 ShowJobMessage(9);
                 continue;
             }
@@ -329,11 +333,12 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
             if (code == TAsfFileEncode::ShortRead) {
                 // The recording ends before the end its header gives (the recorder lost power):
                 // every packet it holds is restored in the copy, and that part is converted.
-                LogInfoLine("recording cut short, converting the part it holds: " + source);
+                kestrova::frame::LogInfoLine("recording cut short, converting the part it holds: " +
+                                             source);
                 avi::cutToWholePackets(copy);
             } else if (code != TAsfFileEncode::Ok) {
-                LogErrorLine("unscrambled copy failed (" + std::to_string(code) +
-                             "), not converted: " + source);
+                kestrova::frame::LogErrorLine("unscrambled copy failed (" + std::to_string(code) +
+                                              "), not converted: " + source);
                 safefile::RemoveFile(copy);
                 ShowJobMessage(9);
                 continue;
@@ -367,7 +372,8 @@ ConvertExit RunConvertJob(const IJobRows& rows, RowSelection selection,
         return ConvertExit::Done;
     } catch (const std::exception& e) {
         job.Hide();
-        LogBoxLine(avi::ansi("AVIファイルの作成が失敗しました。 エラー:") + e.what(), 2);
+        kestrova::frame::LogBoxLine(
+            avi::ansi("AVIファイルの作成が失敗しました。 エラー:") + e.what(), 2);
         return ConvertExit::Exception;
     }
 }

@@ -49,14 +49,16 @@ CopyExit RunCopyJob(const IJobRows& rows, RowSelection selection, const std::str
             if (safefile::Exists(target)) {
                 if (safefile::SameFile(source, target)) {
                     // Copying a copy onto itself: nothing to do, and nothing may be deleted.
-                    LogInfoLine("copy skipped, source and target are one file: " + target);
+                    kestrova::frame::LogInfoLine("copy skipped, source and target are one file: " +
+                                                 target);
                     continue;
                 }
                 lastTarget = safefile::ToText(target);
                 if (ShowJobMessage(10) != 1) continue;
                 if (!safefile::Replaceable(target)) {
                     // Only this file is left out; the others are still copied.
-                    LogErrorLine("copy skipped, the old target cannot be replaced: " + target);
+                    kestrova::frame::LogErrorLine(
+                        "copy skipped, the old target cannot be replaced: " + target);
                     ShowJobMessage(11);
                     continue;
                 }
@@ -69,12 +71,13 @@ CopyExit RunCopyJob(const IJobRows& rows, RowSelection selection, const std::str
                                    : safefile::CopyNew(source, target, error);
                 });
             if (result == safefile::CopyResult::NotReplaced) {
-                LogErrorLine("copy skipped, the old target cannot be replaced: " + error);
+                kestrova::frame::LogErrorLine("copy skipped, the old target cannot be replaced: " +
+                                              error);
                 ShowJobMessage(11);
                 continue;
             }
             if (result != safefile::CopyResult::Copied) {
-                LogErrorLine("copy failed: " + (error.empty() ? target : error));
+                kestrova::frame::LogErrorLine("copy failed: " + (error.empty() ? target : error));
                 job.Hide();
                 ShowJobMessage(9);
                 return CopyExit::CopyFailed;
@@ -87,7 +90,7 @@ CopyExit RunCopyJob(const IJobRows& rows, RowSelection selection, const std::str
         return CopyExit::Done;
     } catch (const std::exception& e) {
         job.Hide();
-        LogBoxLine(ansi("ファイルのコピーが失敗しました。 ERROR:") + e.what(), 2);
+        kestrova::frame::LogBoxLine(ansi("ファイルのコピーが失敗しました。 ERROR:") + e.what(), 2);
         return CopyExit::Exception;
     }
 }

@@ -137,7 +137,7 @@ bool EventClassifier::StoreCache() {
         storeDirty_ = false;
         return true;
     } catch (const std::exception& e) {
-        LogErrorLine(std::string("EventClassifier::StoreCache ERROR:") + e.what());
+        kestrova::frame::LogErrorLine(std::string("EventClassifier::StoreCache ERROR:") + e.what());
         return false;
     }
 }
@@ -182,7 +182,7 @@ QString EventClassifier::GetEvent(const QString& path, const std::string& native
         }
         return text;
     } catch (const std::exception& e) {
-        LogErrorLine(std::string("TListControl::GetEvent ERROR:") + e.what());
+        kestrova::frame::LogErrorLine(std::string("TListControl::GetEvent ERROR:") + e.what());
         return {};
     }
 }

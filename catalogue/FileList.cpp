@@ -210,7 +210,7 @@ TFindData::TFindData(const kestrova::catalogue::ScanEntry& entry, const QString&
         Size = entry.Size;
         FullPath = prefix + entry.Name;
     } catch (const std::exception& e) {
-        LogErrorLine(std::string("TFindData::TFindData ERROR:") + e.what());
+        kestrova::frame::LogErrorLine(std::string("TFindData::TFindData ERROR:") + e.what());
     }
 }
 
@@ -426,6 +426,6 @@ void TFileList::scanFolder(const std::string& nativeFolder, const QString& folde
             AddItem(std::move(record));
         }
     } catch (const std::exception& e) {
-        LogErrorLine(std::string("TFileList::CreateList ERROR:") + e.what());
+        kestrova::frame::LogErrorLine(std::string("TFileList::CreateList ERROR:") + e.what());
     }
 }

@@ -181,8 +181,9 @@ void TSDDlg::Fill(int number) {
 
 void TSDDlg::PlaceOverMainForm() {
     QRect over;
-    if (MainFormWindow != nullptr && MainFormWindow->isVisible()) {
-        over = MainFormWindow->frameGeometry();
+    if (kestrova::frame::MainFormWindow != nullptr &&
+        kestrova::frame::MainFormWindow->isVisible()) {
+        over = kestrova::frame::MainFormWindow->frameGeometry();
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         over = screen->availableGeometry();
     } else {

@@ -84,7 +84,11 @@ std::int32_t SetRestartCount(std::int32_t n) {
 
 std::int32_t ResetRestartCount() { return SetRestartCount(0); }
 
+namespace kestrova::frame {
+
 QString RelaunchProgramPath() { return AppPath + QStringLiteral("/Kestrova"); }
+
+}  // namespace kestrova::frame
 
 bool RelaunchProgram() {
     const std::int32_t count = GetRestartCount();
@@ -93,13 +97,13 @@ bool RelaunchProgram() {
         return false;
     }
     SetRestartCount(count + 1);
-    LogErrorLine("Kestrova Restarting... ...  restart_cnt:" +
-                 kestrova::platform::intToText(count + 1));
+    kestrova::frame::LogErrorLine("Kestrova Restarting... ...  restart_cnt:" +
+                                  kestrova::platform::intToText(count + 1));
 
     // Whether the program could be started is not looked at: this instance ends in any case. A
     // launcher that throws is logged and ends nothing more.
-    Guarded("RelaunchProgram", [] {
-        kestrova::platform::programLauncher().startDetached(RelaunchProgramPath(),
+    kestrova::frame::Guarded("RelaunchProgram", [] {
+        kestrova::platform::programLauncher().startDetached(kestrova::frame::RelaunchProgramPath(),
                                                             QStringList{AppPath}, AppPath);
     });
     if (kestrova::platform::Application* application =

@@ -29,5 +29,9 @@ std::int32_t ResetRestartCount();
 // times in a row. False (counter back to 0, nothing started) once the limit is reached.
 bool RelaunchProgram();
 
+namespace kestrova::frame {
+
 // The program file that a relaunch starts.
 QString RelaunchProgramPath();
+
+}  // namespace kestrova::frame

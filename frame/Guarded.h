@@ -6,6 +6,8 @@
 
 #include "frame/Mylog.h"
 
+namespace kestrova::frame {
+
 // The error line of a failed method: its qualified name, " ERROR:" and the exception's message
 // ("TListControl::ListRefresh ERROR:..."); just the name and " ERROR:" for an exception that is
 // no std::exception.
@@ -47,3 +49,5 @@ auto GuardedOr(const char* where, Failed&& failed, Body&& body) -> decltype(body
     else
         return failed;
 }
+
+}  // namespace kestrova::frame

@@ -198,6 +198,8 @@ bool TMyLogModule::saveLocked() {
     return kestrova::platform::writeFileAtomic(LogPath, contents);
 }
 
+namespace kestrova::frame {
+
 void LogErrorLine(const std::string& text) {
     try {
         if (MyLogModule != nullptr) MyLogModule->LogError(text);
@@ -229,3 +231,5 @@ void LogBoxLine(const std::string& text, int level) {
         // The log has nowhere to report a failure of its own.
     }
 }
+
+}  // namespace kestrova::frame

@@ -47,9 +47,13 @@ private:
 // The one log module of the program (owned by the application); null before start-up created it.
 extern TMyLogModule* MyLogModule;
 
+namespace kestrova::frame {
+
 // Write a line through MyLogModule when it exists (LogBoxLine also shows its box, level as
 // LogWithBox); never fail.
 void LogErrorLine(const std::string& text);
 void LogDebugLine(const std::string& text);
 void LogInfoLine(const std::string& text);
 void LogBoxLine(const std::string& text, int level);
+
+}  // namespace kestrova::frame

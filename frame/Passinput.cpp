@@ -31,7 +31,7 @@ TPassWordInput::TPassWordInput(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint) {
-    LogDebugLine("TPassWordInput::TPassWordInput() START");
+    kestrova::frame::LogDebugLine("TPassWordInput::TPassWordInput() START");
     setFont(gothic(30));
     setFixedSize(DesignClientWidth, DesignClientHeight);
 
@@ -76,7 +76,7 @@ TPassWordInput::TPassWordInput(QWidget* owner)
 }
 
 TPassWordInput::~TPassWordInput() {
-    LogDebugLine("TPassWordInput::~TPassWordInput() END");
+    kestrova::frame::LogDebugLine("TPassWordInput::~TPassWordInput() END");
     ExpectedPassword.clear();
 }
 
@@ -90,7 +90,7 @@ void TPassWordInput::ButtonOKClick() {
     }
     hide();
     PasswordOK = true;
-    if (MainFormWindow != nullptr) MainFormWindow->show();
+    if (kestrova::frame::MainFormWindow != nullptr) kestrova::frame::MainFormWindow->show();
 }
 
 void TPassWordInput::ButtonCancelClick() { close(); }
@@ -124,8 +124,8 @@ void TPassWordInput::closeEvent(QCloseEvent* event) {
 }
 
 void TPassWordInput::EndProgram() {
-    if (MainFormWindow != nullptr) {
-        MainFormWindow->close();
+    if (kestrova::frame::MainFormWindow != nullptr) {
+        kestrova::frame::MainFormWindow->close();
     } else {
         QCoreApplication::quit();
     }

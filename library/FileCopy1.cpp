@@ -31,8 +31,8 @@ ButtonsLock::~ButtonsLock() {
 }
 
 void CentreOnMainWindow(QWidget& dialog) {
-    if (MainFormWindow == nullptr) return;
-    const QRect main = MainFormWindow->frameGeometry();
+    if (kestrova::frame::MainFormWindow == nullptr) return;
+    const QRect main = kestrova::frame::MainFormWindow->frameGeometry();
     dialog.move(main.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
 }
 
@@ -93,7 +93,7 @@ void TCopyFileForm1::hideEvent(QHideEvent* event) {
 }
 
 void TCopyFileForm1::Button1Click() {
-    Guarded("TCopyFileForm1::Button1Click", [this] {
+    kestrova::frame::Guarded("TCopyFileForm1::Button1Click", [this] {
         if (kestrova::frame::LongJobRunning() || ListControl == nullptr) return;
         if (RadioButton1->isChecked()) {
             // The dialog stays open while and after the job runs.

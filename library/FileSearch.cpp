@@ -152,7 +152,7 @@ TFormSearch::TFormSearch(QWidget* owner)
         connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
         FormSearch = this;
     } catch (const std::exception& e) {
-        LogMethodError("TFormSearch::TFormSearch", e);
+        kestrova::frame::LogMethodError("TFormSearch::TFormSearch", e);
     }
 }
 
@@ -174,7 +174,7 @@ void TFormSearch::ShowOverMainForm() {
         kestrova::platform::Application::instance();
     QWidget* const mainForm = application != nullptr && application->MainForm() != nullptr
                                   ? application->MainForm()
-                                  : MainFormWindow;
+                                  : kestrova::frame::MainFormWindow;
     if (mainForm != nullptr && mainForm->isVisible()) {
         over = mainForm->frameGeometry();
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -193,14 +193,14 @@ void TFormSearch::ScrollBarHourScroll(std::uint8_t code) { lastScrollCode = code
 void TFormSearch::ScrollBarMinuteScroll(std::uint8_t code) { lastScrollCode = code; }
 
 void TFormSearch::ScrollBarHourChange() {
-    Guarded("TFormSearch::ScrollBarHourChange", [this] {
+    kestrova::frame::Guarded("TFormSearch::ScrollBarHourChange", [this] {
         EditHour->setText(kestrova::catalogue::timesearch::StepText(
             EditHour->text(), lastScrollCode == kestrova::library::SpinButtons::CodeUp, HourTop));
     });
 }
 
 void TFormSearch::ScrollBarMinuteChange() {
-    Guarded("TFormSearch::ScrollBarMinuteChange", [this] {
+    kestrova::frame::Guarded("TFormSearch::ScrollBarMinuteChange", [this] {
         EditTime->setText(kestrova::catalogue::timesearch::StepText(
             EditTime->text(), lastScrollCode == kestrova::library::SpinButtons::CodeUp, MinuteTop));
     });
@@ -240,14 +240,14 @@ void TFormSearch::ButtonSearchClick() {
     } catch (const kestrova::platform::EConvertError&) {
         kestrova::platform::HandleCurrentException();
     } catch (const std::exception& e) {
-        LogMethodError("TFormSearch::ButtonSearchClick", e);
+        kestrova::frame::LogMethodError("TFormSearch::ButtonSearchClick", e);
     } catch (...) {
-        LogMethodError("TFormSearch::ButtonSearchClick");
+        kestrova::frame::LogMethodError("TFormSearch::ButtonSearchClick");
     }
 }
 
 void TFormSearch::ButtonCancelClick() {
-    Guarded("TFormSearch::ButtonCancelClick", [this] {
+    kestrova::frame::Guarded("TFormSearch::ButtonCancelClick", [this] {
         hide();
         if (searchList != nullptr) searchList->PostVideoRepaint();
     });

@@ -87,7 +87,7 @@ void TCopyFileForm2::hideEvent(QHideEvent* event) {
 }
 
 void TCopyFileForm2::Button1Click() {
-    Guarded("TCopyFileForm2::Button1Click", [this] {
+    kestrova::frame::Guarded("TCopyFileForm2::Button1Click", [this] {
         if (kestrova::frame::LongJobRunning()) return;
         const QString chosen = TListControl::ChooseFolder(ChooserTitle, QString());
         if (!chosen.isEmpty()) Edit2->setText(QDir::fromNativeSeparators(chosen));
@@ -95,7 +95,7 @@ void TCopyFileForm2::Button1Click() {
 }
 
 void TCopyFileForm2::Button2Click() {
-    Guarded("TCopyFileForm2::Button2Click", [this] {
+    kestrova::frame::Guarded("TCopyFileForm2::Button2Click", [this] {
         if (kestrova::frame::LongJobRunning() || ListControl == nullptr) return;
         const QString folder = Edit2->text();
         if (folder.isEmpty()) {

@@ -17,7 +17,7 @@ const QString AviChooserTitle = QString::fromUtf8("AVI保存フォルダを選�
 }  // namespace
 
 void TListControl::ImageDownLoadClick() {
-    Guarded("TListControl::ImageDownLoadClick", [this] {
+    kestrova::frame::Guarded("TListControl::ImageDownLoadClick", [this] {
         if (kestrova::frame::LongJobRunning()) return;
         const kestrova::library::ModelJobRows rows(*Model, recordingList);
         const int count =
@@ -38,7 +38,7 @@ void TListControl::ImageDownLoadClick() {
 
 kestrova::catalogue::CopyExit TListControl::ImageDownLoadClick2(const QString& destination) {
     kestrova::catalogue::CopyExit exit = kestrova::catalogue::CopyExit::Stopped;
-    Guarded("TListControl::ImageDownLoadClick2", [this, &destination, &exit] {
+    kestrova::frame::Guarded("TListControl::ImageDownLoadClick2", [this, &destination, &exit] {
         if (kestrova::frame::LongJobRunning()) return;
         const kestrova::library::ModelJobRows rows(*Model, recordingList);
         const int count =
@@ -57,7 +57,7 @@ kestrova::catalogue::CopyExit TListControl::ImageDownLoadClick2(const QString& d
 }
 
 void TListControl::ConvertCheckedToAvi() {
-    Guarded("TListControl::ConvertCheckedToAvi", [this] {
+    kestrova::frame::Guarded("TListControl::ConvertCheckedToAvi", [this] {
         if (kestrova::frame::LongJobRunning()) return;
         const kestrova::library::ModelJobRows rows(*Model, recordingList);
         const int count =
@@ -77,7 +77,7 @@ void TListControl::ConvertCheckedToAvi() {
 }
 
 void TListControl::ConvertEventsToAvi(const QString& destination) {
-    Guarded("TListControl::ConvertEventsToAvi", [this, &destination] {
+    kestrova::frame::Guarded("TListControl::ConvertEventsToAvi", [this, &destination] {
         if (kestrova::frame::LongJobRunning()) return;
         const kestrova::library::ModelJobRows rows(*Model, recordingList);
         const int count =

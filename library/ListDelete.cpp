@@ -54,7 +54,7 @@ bool WriteDeleteMarker(const QString& dataFolder) {
     if (!kestrova::catalogue::safefile::MakeFolder(folder)) return false;
     const std::string marker = kestrova::catalogue::safefile::Join(folder, MarkerFileName);
     if (!kestrova::catalogue::safefile::CreateEmptyIfMissing(marker)) {
-        LogErrorLine("delete marker not written: " + marker);
+        kestrova::frame::LogErrorLine("delete marker not written: " + marker);
     }
     return true;
 }
@@ -88,7 +88,7 @@ kestrova::catalogue::safefile::RemoveResult RemoveRecording(const TFindData& rec
 void TListControl::SetFileRemover(FileRemover remover) { FileRemoverSlot() = std::move(remover); }
 
 void TListControl::DeleteCheckedFiles() {
-    Guarded("TListControl::DeleteCheckedFiles", [this] {
+    kestrova::frame::Guarded("TListControl::DeleteCheckedFiles", [this] {
         if (kestrova::frame::LongJobRunning()) return;
         const bool removable = kestrova::platform::removableDrives().isRemovable(dataFolder);
         const int checked = GetCheckedCnt();
@@ -120,7 +120,8 @@ void TListControl::DeleteCheckedFiles() {
                 if (RemoveRecording(*record, error) !=
                     kestrova::catalogue::safefile::RemoveResult::Removed) {
                     // The row and its record stay: the file is still there.
-                    LogErrorLine("TListControl::DeleteCheckedFiles: not deleted: " + error);
+                    kestrova::frame::LogErrorLine(
+                        "TListControl::DeleteCheckedFiles: not deleted: " + error);
                     run.failed.push_back(record->FullPath);
                     continue;
                 }
@@ -137,7 +138,8 @@ void TListControl::DeleteCheckedFiles() {
             ReportFailedDeletions(run.failed);
             if (run.playingRemoved) PlayFileDeleted();
         } catch (const std::exception& e) {
-            LogBoxLine(ansi("ファイルの削除が失敗しました。 ERROR:") + e.what(), 2);
+            kestrova::frame::LogBoxLine(ansi("ファイルの削除が失敗しました。 ERROR:") + e.what(),
+                                        2);
             // The recording that was playing is gone: show another one all the same.
             if (run.playingRemoved) PlayFileDeleted();
         }
@@ -182,8 +184,8 @@ void TListControl::PlayFileDeleted() {
         ListView1->viewport()->update();
         PlaySelListFiles();
     } catch (const std::exception& e) {
-        LogMethodError("TListControl::PlayFileDeleted", e);
+        kestrova::frame::LogMethodError("TListControl::PlayFileDeleted", e);
     } catch (...) {
-        LogMethodError("TListControl::PlayFileDeleted");
+        kestrova::frame::LogMethodError("TListControl::PlayFileDeleted");
     }
 }

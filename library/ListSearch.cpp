@@ -7,7 +7,7 @@
 #include <QTableView>
 
 void TListControl::ImageFindClick() {
-    Guarded("TListControl::ImageFindClick", [this] {
+    kestrova::frame::Guarded("TListControl::ImageFindClick", [this] {
         if (SelectedRow() < 0) {
             kestrova::catalogue::ShowJobMessage(17);
             return;

@@ -111,7 +111,7 @@ private:
 
 TListControl::TListControl(QWidget* parent) : QWidget(parent) {
     try {
-        LogDebugLine("TListControl::TListControl() START");
+        kestrova::frame::LogDebugLine("TListControl::TListControl() START");
         setObjectName(QStringLiteral("ListControl"));
         setWindowTitle(QStringLiteral("ListControl"));
         setAutoFillBackground(true);
@@ -119,7 +119,7 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
         formPalette.setColor(QPalette::Window, Qt::black);
         setPalette(formPalette);
 
-        dataFolder = DefaultDataFolder(AppDriveRoot, AppPath);
+        dataFolder = DefaultDataFolder(kestrova::frame::AppDriveRoot, AppPath);
         currentRow = -1;
         checkAll = false;
         eventOnlyNext = false;
@@ -190,9 +190,9 @@ TListControl::TListControl(QWidget* parent) : QWidget(parent) {
         ListControl = this;
         FormCreate();
     } catch (const std::exception& e) {
-        LogMethodError("TListControl::TListControl", e);
+        kestrova::frame::LogMethodError("TListControl::TListControl", e);
     } catch (...) {
-        LogMethodError("TListControl::TListControl");
+        kestrova::frame::LogMethodError("TListControl::TListControl");
     }
 }
 
@@ -202,11 +202,11 @@ TListControl::~TListControl() {
         if (TimerInit != nullptr) TimerInit->SetEnabled(false);
         Model->Clear();
         recordingList.ClearItems();
-        LogDebugLine("TListControl::~TListControl() END");
+        kestrova::frame::LogDebugLine("TListControl::~TListControl() END");
     } catch (const std::exception& e) {
-        LogMethodError("TListControl::~TListControl", e);
+        kestrova::frame::LogMethodError("TListControl::~TListControl", e);
     } catch (...) {
-        LogMethodError("TListControl::~TListControl");
+        kestrova::frame::LogMethodError("TListControl::~TListControl");
     }
 }
 
@@ -228,7 +228,7 @@ QString TListControl::DefaultDataFolder(const QString& driveRoot, const QString&
 }
 
 void TListControl::FormCreate() {
-    Guarded("TListControl::FormCreate", [this] {
+    kestrova::frame::Guarded("TListControl::FormCreate", [this] {
         emit pathTextChanged(dataFolder);
         EmptyRows();
         AdjustLayout();
@@ -263,7 +263,7 @@ void TListControl::AdjustLayout() {
 }
 
 void TListControl::TimerInitTimer() {
-    Guarded("TListControl::TimerInitTimer", [this] {
+    kestrova::frame::Guarded("TListControl::TimerInitTimer", [this] {
         if (!PasswordOK) return;
         TimerInit->SetEnabled(false);
         emit pathTextChanged(dataFolder);
@@ -273,7 +273,7 @@ void TListControl::TimerInitTimer() {
 }
 
 void TListControl::ListRefresh(const QString& folder) {
-    Guarded("TListControl::ListRefresh", [this, &folder] {
+    kestrova::frame::Guarded("TListControl::ListRefresh", [this, &folder] {
         // The scan lets window messages run between its steps: a folder change or a column
         // click meanwhile waits for its end (Edit2Change) or does nothing.
         const kestrova::frame::LongJob scan;
@@ -355,7 +355,7 @@ void TListControl::FillListView(int keepIndex) {
 }
 
 void TListControl::Edit2Change(const QString& text) {
-    Guarded("TListControl::Edit2Change", [this, &text] {
+    kestrova::frame::Guarded("TListControl::Edit2Change", [this, &text] {
         if (kestrova::frame::LongJobRunning()) {
             // The newest text is taken once the job has ended.
             pendingFolder_ = text;
@@ -382,7 +382,7 @@ void TListControl::Edit2Change(const QString& text) {
 }
 
 void TListControl::ImageFolderClick() {
-    Guarded("TListControl::ImageFolderClick", [this] {
+    kestrova::frame::Guarded("TListControl::ImageFolderClick", [this] {
         if (kestrova::frame::LongJobRunning()) return;
         QString chosen;
         if (FolderChooserSlot()) {
@@ -405,7 +405,7 @@ void TListControl::ImageFolderClick() {
 
 bool TListControl::PlaySelListFiles() {
     bool result = true;
-    Guarded("TListControl::PlaySelListFiles", [this, &result] {
+    kestrova::frame::Guarded("TListControl::PlaySelListFiles", [this, &result] {
         if (SelectedRow() < 0) return;
         const int chosen = currentRow;
         const int id = Model->FileId(chosen);
@@ -443,7 +443,7 @@ int TListControl::RowOfPath(const QString& path) const {
 }
 
 void TListControl::PlayNextFile() {
-    Guarded("TListControl::PlayNextFile", [this] {
+    kestrova::frame::Guarded("TListControl::PlayNextFile", [this] {
         if (SelectedRow() < 0) return;
         Model->SetMarkImage(currentRow, kestrova::library::RecordingModel::ImagePlayed);
         int next = currentRow + 1;
@@ -456,7 +456,7 @@ void TListControl::PlayNextFile() {
 }
 
 void TListControl::PlayPrevFile() {
-    Guarded("TListControl::PlayPrevFile", [this] {
+    kestrova::frame::Guarded("TListControl::PlayPrevFile", [this] {
         if (SelectedRow() < 0) return;
         Model->SetMarkImage(currentRow, kestrova::library::RecordingModel::ImagePlayed);
         int previous = currentRow <= 0 ? Model->RowCount() : currentRow;
@@ -478,9 +478,9 @@ void TListControl::GetScreeshotFileName(QString& name) const {
         const int row = currentRow;
         name = kestrova::catalogue::StillImageFileName(Model->DateText(row), Model->FullPath(row));
     } catch (const std::exception& e) {
-        LogMethodError("TListControl::GetScreeshotFileName", e);
+        kestrova::frame::LogMethodError("TListControl::GetScreeshotFileName", e);
     } catch (...) {
-        LogMethodError("TListControl::GetScreeshotFileName");
+        kestrova::frame::LogMethodError("TListControl::GetScreeshotFileName");
     }
 }
 
@@ -539,7 +539,7 @@ void TListControl::ListView1Click() {
 }
 
 void TListControl::ListView1SelectItem(int row, bool selected) {
-    Guarded("TListControl::ListView1SelectItem", [this, row, selected] {
+    kestrova::frame::Guarded("TListControl::ListView1SelectItem", [this, row, selected] {
         if (!selected || row < 0 || row == currentRow) return;
         const bool secondWindow = SecondWindowShowing;
         // A disabled control hands its focus on to the next one of the window, the path box,
@@ -562,7 +562,7 @@ void TListControl::ListView1SelectItem(int row, bool selected) {
 }
 
 void TListControl::ListView1ColumnClick(int column) {
-    Guarded("TListControl::ListView1ColumnClick", [this, column] {
+    kestrova::frame::Guarded("TListControl::ListView1ColumnClick", [this, column] {
         if (kestrova::frame::LongJobRunning()) return;
         if (column == kestrova::library::RecordingModel::ColumnCheck) {
             checkAll = !checkAll;

@@ -116,7 +116,7 @@ void TGraphControl::BuildControls() {
     SetColours(*PanelForm, clWhite, clBlack);
     PanelForm->setAutoFillBackground(true);
     formLayout->addWidget(PanelForm);
-    ImageFormBack = new SkinImage(PanelForm, 0);
+    ImageFormBack = new kestrova::mainwindow::SkinImage(PanelForm, 0);
     auto* backLayout = new QVBoxLayout(PanelForm);
     backLayout->setContentsMargins(0, 0, 0, 0);
     backLayout->addWidget(ImageFormBack);
@@ -171,11 +171,16 @@ void TGraphControl::BuildControls() {
     connect(ChkBoxGX, &QCheckBox::toggled, this, [this] { ChkBoxGXClick(); });
 }
 
-SkinImage* TGraphControl::ImageButton(QWidget* parent, int tag, void (TGraphControl::*click)()) {
-    auto* button = new SkinImage(parent, tag);
-    button->OnMouseDown = [this](SkinImage& image, const QPoint&) { ImageBtnMouseDown(image); };
-    button->OnMouseUp = [this](SkinImage& image, const QPoint&) { ImageBtnMouseUp(image); };
-    button->OnClick = [this, click](SkinImage&) { (this->*click)(); };
+kestrova::mainwindow::SkinImage* TGraphControl::ImageButton(QWidget* parent, int tag,
+                                                            void (TGraphControl::*click)()) {
+    auto* button = new kestrova::mainwindow::SkinImage(parent, tag);
+    button->OnMouseDown = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
+        ImageBtnMouseDown(image);
+    };
+    button->OnMouseUp = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
+        ImageBtnMouseUp(image);
+    };
+    button->OnClick = [this, click](kestrova::mainwindow::SkinImage&) { (this->*click)(); };
     return button;
 }
 
@@ -207,8 +212,8 @@ void TGraphControl::BuildChart() {
 }
 
 void TGraphControl::FormCreate() {
-    Guarded("TGraphControl::FormCreate", [this] {
-        for (SkinImage* button :
+    kestrova::frame::Guarded("TGraphControl::FormCreate", [this] {
+        for (kestrova::mainwindow::SkinImage* button :
              {ImageXSmall, ImageXNone, ImageXBig, ImageYSmall, ImageYNone, ImageYBig}) {
             button->SetPicture(
                 kestrova::mainwindow::LoadSkinPicture(PictureName(false, button->Tag())));
@@ -267,7 +272,7 @@ void TGraphControl::ResizeControls() {
 }
 
 void TGraphControl::InitGraph() {
-    Guarded("TGraphControl::InitGraph", [this] {
+    kestrova::frame::Guarded("TGraphControl::InitGraph", [this] {
         kestrova::platform::LineChart& chart = ChartSD->Model();
         chart.LeftAxis().SetMaximum(SpeedAxisDefault);
         chart.LeftAxis().SetMinimum(-2);
@@ -305,7 +310,7 @@ void TGraphControl::ClearGraph() {
 
 void TGraphControl::SetGraphData(TAsfFileInfo* info) {
     if (info == nullptr) return;
-    Guarded("TGraphControl::SetGraphData", [this, info] {
+    kestrova::frame::Guarded("TGraphControl::SetGraphData", [this, info] {
         kestrova::platform::LineChart& chart = ChartSD->Model();
         for (int position = SeriesSpeed; position <= SeriesCursor; ++position) {
             chart.Series(position).Clear();
@@ -354,7 +359,7 @@ void TGraphControl::SetTimeWindow(std::int32_t startMs) {
 }
 
 void TGraphControl::SetPos(std::int32_t ms) {
-    Guarded("TGraphControl::SetPos", [this, ms] {
+    kestrova::frame::Guarded("TGraphControl::SetPos", [this, ms] {
         kestrova::platform::LineChart& chart = ChartSD->Model();
         kestrova::platform::ChartSeries& cursor = chart.Series(SeriesCursor);
         cursor.Clear();
@@ -397,7 +402,7 @@ std::int32_t WindowStartBefore(std::int32_t posMs, std::int32_t window) {
 }  // namespace
 
 void TGraphControl::BitBtnXSmallClick() {
-    Guarded("TGraphControl::BitBtnXSmallClick", [this] {
+    kestrova::frame::Guarded("TGraphControl::BitBtnXSmallClick", [this] {
         // The longest window cannot grow (the button is disabled there).
         if (m_nXLevel >= 3) return;
         ++m_nXLevel;
@@ -410,7 +415,7 @@ void TGraphControl::BitBtnXSmallClick() {
 }
 
 void TGraphControl::BitBtnXBigClick() {
-    Guarded("TGraphControl::BitBtnXBigClick", [this] {
+    kestrova::frame::Guarded("TGraphControl::BitBtnXBigClick", [this] {
         // The shortest window cannot shrink (the button is disabled there).
         if (m_nXLevel <= 0) return;
         --m_nXLevel;
@@ -423,7 +428,7 @@ void TGraphControl::BitBtnXBigClick() {
 }
 
 void TGraphControl::ImageXNoneClick() {
-    Guarded("TGraphControl::ImageXNoneClick", [this] {
+    kestrova::frame::Guarded("TGraphControl::ImageXNoneClick", [this] {
         ImageXSmall->setEnabled(false);
         ImageXBig->setEnabled(true);
         m_nXLevel = 3;
@@ -433,7 +438,7 @@ void TGraphControl::ImageXNoneClick() {
 }
 
 void TGraphControl::BitBtnYBigClick() {
-    Guarded("TGraphControl::BitBtnYBigClick", [this] {
+    kestrova::frame::Guarded("TGraphControl::BitBtnYBigClick", [this] {
         kestrova::platform::ChartAxis& right = ChartSD->Model().RightAxis();
         if (right.Maximum() > GRangeLeast) {
             right.SetMaximum(right.Maximum() - GRangeStep);
@@ -446,7 +451,7 @@ void TGraphControl::BitBtnYBigClick() {
 }
 
 void TGraphControl::BitBtnYSmallClick() {
-    Guarded("TGraphControl::BitBtnYSmallClick", [this] {
+    kestrova::frame::Guarded("TGraphControl::BitBtnYSmallClick", [this] {
         kestrova::platform::ChartAxis& right = ChartSD->Model().RightAxis();
         if (right.Maximum() < GRangeMost) {
             right.SetMaximum(right.Maximum() + GRangeStep);
@@ -459,7 +464,7 @@ void TGraphControl::BitBtnYSmallClick() {
 }
 
 void TGraphControl::ImageYNoneClick() {
-    Guarded("TGraphControl::ImageYNoneClick", [this] {
+    kestrova::frame::Guarded("TGraphControl::ImageYNoneClick", [this] {
         ImageYBig->setEnabled(true);
         ImageYSmall->setEnabled(true);
         kestrova::platform::ChartAxis& right = ChartSD->Model().RightAxis();
@@ -469,11 +474,11 @@ void TGraphControl::ImageYNoneClick() {
     });
 }
 
-void TGraphControl::ImageBtnMouseDown(SkinImage& sender) {
+void TGraphControl::ImageBtnMouseDown(kestrova::mainwindow::SkinImage& sender) {
     if (!sender.isEnabled()) return;
     sender.SetPicture(kestrova::mainwindow::LoadSkinPicture(PictureName(true, sender.Tag())));
 }
 
-void TGraphControl::ImageBtnMouseUp(SkinImage& sender) {
+void TGraphControl::ImageBtnMouseUp(kestrova::mainwindow::SkinImage& sender) {
     sender.SetPicture(kestrova::mainwindow::LoadSkinPicture(PictureName(false, sender.Tag())));
 }

@@ -11,10 +11,12 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class TAsfFileInfo;
-class SkinImage;
 
 namespace kestrova::platform {
 class LineChartView;
+}
+namespace kestrova::mainwindow {
+class SkinImage;
 }
 
 class TGraphControl;
@@ -67,8 +69,8 @@ public:
     void BitBtnYBigClick();
     void BitBtnYSmallClick();
     void ImageYNoneClick();
-    void ImageBtnMouseDown(SkinImage& sender);
-    void ImageBtnMouseUp(SkinImage& sender);
+    void ImageBtnMouseDown(kestrova::mainwindow::SkinImage& sender);
+    void ImageBtnMouseUp(kestrova::mainwindow::SkinImage& sender);
 
     std::int32_t m_nXLevel = 3;
     QRgb m_clSpeed = clLime;
@@ -81,19 +83,19 @@ public:
 
     // Controls (owned by Qt parents).
     QFrame* PanelForm = nullptr;
-    SkinImage* ImageFormBack = nullptr;
+    kestrova::mainwindow::SkinImage* ImageFormBack = nullptr;
     QWidget* ImageXZoom = nullptr;
-    SkinImage* ImageXSmall = nullptr;
-    SkinImage* ImageXNone = nullptr;
-    SkinImage* ImageXBig = nullptr;
+    kestrova::mainwindow::SkinImage* ImageXSmall = nullptr;
+    kestrova::mainwindow::SkinImage* ImageXNone = nullptr;
+    kestrova::mainwindow::SkinImage* ImageXBig = nullptr;
     kestrova::platform::LineChartView* ChartSD = nullptr;
     QFrame* PanelRight = nullptr;
     QWidget* ImageYZoom = nullptr;
     QLabel* IdxSpeedVal = nullptr;
     QLabel* Label1 = nullptr;
-    SkinImage* ImageYBig = nullptr;
-    SkinImage* ImageYNone = nullptr;
-    SkinImage* ImageYSmall = nullptr;
+    kestrova::mainwindow::SkinImage* ImageYBig = nullptr;
+    kestrova::mainwindow::SkinImage* ImageYNone = nullptr;
+    kestrova::mainwindow::SkinImage* ImageYSmall = nullptr;
     QLabel* IdxLabelSpeed = nullptr;
     QLabel* IdxLabelGZ = nullptr;
     QLabel* IdxLabelGY = nullptr;
@@ -106,7 +108,8 @@ public:
 private:
     void BuildControls();
     void BuildChart();
-    SkinImage* ImageButton(QWidget* parent, int tag, void (TGraphControl::*click)());
+    kestrova::mainwindow::SkinImage* ImageButton(QWidget* parent, int tag,
+                                                 void (TGraphControl::*click)());
     void SetTimeWindow(std::int32_t startMs);
     void SetSeriesActive(int position, const QCheckBox& box);
 

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-namespace layout {
+namespace kestrova::mainwindow::layout {
 
 inline constexpr int RecordSize = 162;
 inline constexpr int LayoutCount = 4;
@@ -65,7 +65,9 @@ inline constexpr int TitleTop = 0;
 inline constexpr int TitleWidth = 299;
 inline constexpr int TitleHeight = 49;
 
-}  // namespace layout
+}  // namespace kestrova::mainwindow::layout
+
+namespace kestrova::mainwindow {
 
 using LayoutRecord = std::array<std::int32_t, layout::RecordSize>;
 
@@ -85,7 +87,9 @@ constexpr LayoutRect LayoutRectAt(const LayoutRecord& record, int entry) {
 // pixels, 7 for 14 and 11.
 constexpr std::int32_t TrackBarHeight(std::int32_t knobHeight) { return 7 * (knobHeight / 8); }
 
-namespace layout::detail {
+}  // namespace kestrova::mainwindow
+
+namespace kestrova::mainwindow::layout::detail {
 
 // Record 0: the design at 1440 x 1030.
 inline constexpr LayoutRecord Design = {
@@ -161,25 +165,28 @@ constexpr LayoutRecord Scaled(std::int32_t num, std::int32_t den) {
     return out;
 }
 
-}  // namespace layout::detail
+}  // namespace kestrova::mainwindow::layout::detail
 
 // By layout index: 0 (largest, 1440 x 1030) to 3 (smallest, 675 x 483); scale factors 1, 5/6,
 // 5/8 and 15/32 of the design.
-inline constexpr std::array<LayoutRecord, layout::LayoutCount> LayoutTable = {
-    layout::detail::Design, layout::detail::Scaled(5, 6), layout::detail::Scaled(5, 8),
-    layout::detail::Scaled(15, 32)};
+inline constexpr std::array<kestrova::mainwindow::LayoutRecord,
+                            kestrova::mainwindow::layout::LayoutCount>
+    LayoutTable = {kestrova::mainwindow::layout::detail::Design,
+                   kestrova::mainwindow::layout::detail::Scaled(5, 6),
+                   kestrova::mainwindow::layout::detail::Scaled(5, 8),
+                   kestrova::mainwindow::layout::detail::Scaled(15, 32)};
 
 // By layout index: icon caption font height, window font height, font style (1 bold, 0 regular).
-inline constexpr std::array<std::array<std::int32_t, 3>, layout::LayoutCount> LayoutFontTable = {
-    {{15, 12, 1}, {14, 12, 1}, {12, 10, 0}, {9, 8, 0}}};
+inline constexpr std::array<std::array<std::int32_t, 3>, kestrova::mainwindow::layout::LayoutCount>
+    LayoutFontTable = {{{15, 12, 1}, {14, 12, 1}, {12, 10, 0}, {9, 8, 0}}};
 
-static_assert(LayoutTable[1][layout::ClientWidth] == 1200 &&
-              LayoutTable[1][layout::ClientHeight] == 858);
-static_assert(LayoutTable[2][layout::ClientWidth] == 900 &&
-              LayoutTable[2][layout::ClientHeight] == 644);
-static_assert(LayoutTable[3][layout::ClientWidth] == 675 &&
-              LayoutTable[3][layout::ClientHeight] == 483);
-static_assert(LayoutTable[0][layout::ImageTrackRect + 3] == 23 &&
-              LayoutTable[1][layout::ImageTrackRect + 3] == 19 &&
-              LayoutTable[2][layout::ImageTrackRect + 3] == 14 &&
-              LayoutTable[3][layout::ImageTrackRect + 3] == 11);
+static_assert(LayoutTable[1][kestrova::mainwindow::layout::ClientWidth] == 1200 &&
+              LayoutTable[1][kestrova::mainwindow::layout::ClientHeight] == 858);
+static_assert(LayoutTable[2][kestrova::mainwindow::layout::ClientWidth] == 900 &&
+              LayoutTable[2][kestrova::mainwindow::layout::ClientHeight] == 644);
+static_assert(LayoutTable[3][kestrova::mainwindow::layout::ClientWidth] == 675 &&
+              LayoutTable[3][kestrova::mainwindow::layout::ClientHeight] == 483);
+static_assert(LayoutTable[0][kestrova::mainwindow::layout::ImageTrackRect + 3] == 23 &&
+              LayoutTable[1][kestrova::mainwindow::layout::ImageTrackRect + 3] == 19 &&
+              LayoutTable[2][kestrova::mainwindow::layout::ImageTrackRect + 3] == 14 &&
+              LayoutTable[3][kestrova::mainwindow::layout::ImageTrackRect + 3] == 11);

@@ -130,7 +130,7 @@ TMainForm::TMainForm(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                          Qt::WindowCloseButtonHint) {
-    LogDebugLine("TMainForm::TMainForm() START");
+    kestrova::frame::LogDebugLine("TMainForm::TMainForm() START");
     try {
         BuildControls();
         WireControls();
@@ -159,7 +159,7 @@ TMainForm::TMainForm(QWidget* owner)
     FormCreate();
 }
 
-TMainForm::~TMainForm() { LogDebugLine("TMainForm::~TMainForm() END"); }
+TMainForm::~TMainForm() { kestrova::frame::LogDebugLine("TMainForm::~TMainForm() END"); }
 
 void TMainForm::BuildControls() {
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -171,7 +171,7 @@ void TMainForm::BuildControls() {
     SetTextColour(*this, 0xFFFFFFFF);
 
     PanelMain = new QFrame(this);
-    ImageBase = new SkinImage(PanelMain, 0);
+    ImageBase = new kestrova::mainwindow::SkinImage(PanelMain, 0);
     ImageBase->setEnabled(false);
     ImageBase->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -186,11 +186,19 @@ void TMainForm::BuildControls() {
     PanelGraph = panel();
 
     for (int k = 0; k < IconCount; ++k) {
-        auto* icon = new SkinImage(PanelMain, k + 1);
-        icon->OnMouseEnter = [this](SkinImage& image) { ImageIconMouseEnter(image); };
-        icon->OnMouseDown = [this](SkinImage& image, const QPoint&) { ImageIconMouseDown(image); };
-        icon->OnMouseUp = [this](SkinImage& image, const QPoint&) { ImageIconMouseUp(image); };
-        icon->OnMouseLeave = [this](SkinImage& image) { ImageIconMouseLeave(image); };
+        auto* icon = new kestrova::mainwindow::SkinImage(PanelMain, k + 1);
+        icon->OnMouseEnter = [this](kestrova::mainwindow::SkinImage& image) {
+            ImageIconMouseEnter(image);
+        };
+        icon->OnMouseDown = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
+            ImageIconMouseDown(image);
+        };
+        icon->OnMouseUp = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
+            ImageIconMouseUp(image);
+        };
+        icon->OnMouseLeave = [this](kestrova::mainwindow::SkinImage& image) {
+            ImageIconMouseLeave(image);
+        };
         Icons[static_cast<std::size_t>(k)] = icon;
     }
     Image2Screen = Icons[0];
@@ -220,21 +228,25 @@ void TMainForm::BuildControls() {
         EditPath->setPalette(editPalette);
     }
 
-    ImageTrackRect = new SkinImage(PanelMain, 0);
-    ImageTrack = new SkinImage(PanelMain, 0);
+    ImageTrackRect = new kestrova::mainwindow::SkinImage(PanelMain, 0);
+    ImageTrack = new kestrova::mainwindow::SkinImage(PanelMain, 0);
     ImageTrackRect->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinTrackBarName)));
     ImageTrack->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinTrackKnobName)));
     LabelPlayTime = new QLabel(PanelMain);
     LabelPlayTime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ImageVolumeRect = new SkinImage(PanelMain, 0);
-    ImageVolume = new SkinImage(PanelMain, 0);
+    ImageVolumeRect = new kestrova::mainwindow::SkinImage(PanelMain, 0);
+    ImageVolume = new kestrova::mainwindow::SkinImage(PanelMain, 0);
     ImageVolume->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinVolumeKnobName)));
     SetUpPositionBar();
 
     for (int tag = 1; tag <= ButtonCount; ++tag) {
-        auto* button = new SkinImage(PanelMain, tag);
-        button->OnMouseDown = [this](SkinImage& image, const QPoint&) { ImageBtnMouseDown(image); };
-        button->OnMouseUp = [this](SkinImage& image, const QPoint&) { ImageBtnMouseUp(image); };
+        auto* button = new kestrova::mainwindow::SkinImage(PanelMain, tag);
+        button->OnMouseDown = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
+            ImageBtnMouseDown(image);
+        };
+        button->OnMouseUp = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
+            ImageBtnMouseUp(image);
+        };
         Buttons[static_cast<std::size_t>(tag - 1)] = button;
     }
     ImageComaPre = Buttons[0];
@@ -257,26 +269,29 @@ void TMainForm::BuildControls() {
         label->resize(label->width(), LayoutTable[0][entry + 3]);
         return label;
     };
-    LabelComaPre = transportLabel(layout::LabelComaPre);
-    LabelPlay = transportLabel(layout::LabelPlay);
-    LabelComaNext = transportLabel(layout::LabelComaNext);
-    LabelStop = transportLabel(layout::LabelStop);
-    LabelSpeedDown = transportLabel(layout::LabelSpeedDown);
-    LabelSpeed = transportLabel(layout::LabelSpeed);
-    LabelSpeedUp = transportLabel(layout::LabelSpeedUp);
-    LabelZoom = transportLabel(layout::LabelZoom);
+    LabelComaPre = transportLabel(kestrova::mainwindow::layout::LabelComaPre);
+    LabelPlay = transportLabel(kestrova::mainwindow::layout::LabelPlay);
+    LabelComaNext = transportLabel(kestrova::mainwindow::layout::LabelComaNext);
+    LabelStop = transportLabel(kestrova::mainwindow::layout::LabelStop);
+    LabelSpeedDown = transportLabel(kestrova::mainwindow::layout::LabelSpeedDown);
+    LabelSpeed = transportLabel(kestrova::mainwindow::layout::LabelSpeed);
+    LabelSpeedUp = transportLabel(kestrova::mainwindow::layout::LabelSpeedUp);
+    LabelZoom = transportLabel(kestrova::mainwindow::layout::LabelZoom);
 
-    ImageFormTitle = new SkinImage(PanelMain, 0);
+    ImageFormTitle = new kestrova::mainwindow::SkinImage(PanelMain, 0);
     ImageFormTitle->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinTitleName)));
-    ImageFormTitle->setGeometry(layout::TitleLeft, layout::TitleTop, layout::TitleWidth,
-                                layout::TitleHeight);
-    ImageFormTitle->OnMouseDown = [this](SkinImage&, const QPoint& at) {
+    ImageFormTitle->setGeometry(
+        kestrova::mainwindow::layout::TitleLeft, kestrova::mainwindow::layout::TitleTop,
+        kestrova::mainwindow::layout::TitleWidth, kestrova::mainwindow::layout::TitleHeight);
+    ImageFormTitle->OnMouseDown = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
         ImageFormTitleMouseDown(at);
     };
-    ImageFormTitle->OnMouseMove = [this](SkinImage&, const QPoint& at) {
+    ImageFormTitle->OnMouseMove = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
         ImageFormTitleMouseMove(at);
     };
-    ImageFormTitle->OnMouseUp = [this](SkinImage&, const QPoint&) { ImageFormTitleMouseUp(); };
+    ImageFormTitle->OnMouseUp = [this](kestrova::mainwindow::SkinImage&, const QPoint&) {
+        ImageFormTitleMouseUp();
+    };
 
     Timer1 = new kestrova::platform::Timer(this);
     Timer1->SetInterval(100);
@@ -329,12 +344,12 @@ void TMainForm::ReadWorkArea() {
 
 // ---- Buttons, icons and the title ----
 
-void TMainForm::ImageBtnMouseDown(SkinImage& button) {
+void TMainForm::ImageBtnMouseDown(kestrova::mainwindow::SkinImage& button) {
     if (!button.isEnabled()) return;
     button.SetPicture(LoadSkinPicture(ButtonPictureName(true, button.Tag())));
 }
 
-void TMainForm::ImageBtnMouseUp(SkinImage& button) {
+void TMainForm::ImageBtnMouseUp(kestrova::mainwindow::SkinImage& button) {
     button.SetPicture(LoadSkinPicture(ButtonPictureName(false, button.Tag())));
 }
 
@@ -346,23 +361,23 @@ void TMainForm::SetCaptionFont(QLabel& label, int height, QRgb colour) const {
     SetTextColour(label, colour);
 }
 
-void TMainForm::ImageIconMouseEnter(SkinImage& icon) {
+void TMainForm::ImageIconMouseEnter(kestrova::mainwindow::SkinImage& icon) {
     if (!icon.isEnabled()) return;
     SetCaptionFont(CaptionOf(LabelIcon, icon), Enlarged(IconFontHeight), Cream);
 }
 
-void TMainForm::ImageIconMouseDown(SkinImage& icon) {
+void TMainForm::ImageIconMouseDown(kestrova::mainwindow::SkinImage& icon) {
     if (!icon.isEnabled()) return;
     SetCaptionFont(CaptionOf(LabelIcon, icon), Enlarged(IconFontHeight), Silver);
 }
 
-void TMainForm::ImageIconMouseUp(SkinImage& icon) {
+void TMainForm::ImageIconMouseUp(kestrova::mainwindow::SkinImage& icon) {
     if (!icon.isEnabled()) return;
     QLabel& label = CaptionOf(LabelIcon, icon);
     SetCaptionFont(label, label.font().pixelSize(), Cream);
 }
 
-void TMainForm::ImageIconMouseLeave(SkinImage& icon) {
+void TMainForm::ImageIconMouseLeave(kestrova::mainwindow::SkinImage& icon) {
     SetCaptionFont(CaptionOf(LabelIcon, icon), IconFontHeight, Cream);
 }
 
@@ -400,7 +415,7 @@ void TMainForm::EnablePlayControls(bool enable) {
 
 void TMainForm::ClearGraphView() {
     // Called from the list's and the player's own sequences, which go on after it.
-    Guarded("TMainForm::ClearGraphView", [] {
+    kestrova::frame::Guarded("TMainForm::ClearGraphView", [] {
         if (GraphControl != nullptr) GraphControl->ClearGraph();
     });
 }
@@ -428,7 +443,7 @@ bool TMainForm::FormClose() {
         Pause(200);
         TerminateApplication();
     } catch (const std::exception& error) {
-        LogErrorLine(error.what());
+        kestrova::frame::LogErrorLine(error.what());
     }
     return true;
 }

@@ -44,8 +44,8 @@ extern TMainForm* MainForm;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int IconCount = layout::IconCount;
-    static constexpr int ButtonCount = layout::ButtonCount;
+    static constexpr int IconCount = kestrova::mainwindow::layout::IconCount;
+    static constexpr int ButtonCount = kestrova::mainwindow::layout::ButtonCount;
     static constexpr QRgb Cream = 0xFFFFFBF0;   // red 255, green 251, blue 240
     static constexpr QRgb Silver = 0xFFC0C0C0;  // red, green and blue 192
 
@@ -56,7 +56,7 @@ public:
 
     // Layout (chosen from the desktop work area).
     void SelectLayout();
-    void ApplyLayout(const LayoutRecord& record);
+    void ApplyLayout(const kestrova::mainwindow::LayoutRecord& record);
     void FormResize();
 
     // Settings file AppPath + "/Icon/view".
@@ -66,12 +66,12 @@ public:
     void SetUpCaptions();
 
     // Mouse events of the image buttons, the icons and the title image.
-    void ImageBtnMouseDown(SkinImage& button);
-    void ImageBtnMouseUp(SkinImage& button);
-    void ImageIconMouseEnter(SkinImage& icon);
-    void ImageIconMouseDown(SkinImage& icon);
-    void ImageIconMouseUp(SkinImage& icon);
-    void ImageIconMouseLeave(SkinImage& icon);
+    void ImageBtnMouseDown(kestrova::mainwindow::SkinImage& button);
+    void ImageBtnMouseUp(kestrova::mainwindow::SkinImage& button);
+    void ImageIconMouseEnter(kestrova::mainwindow::SkinImage& icon);
+    void ImageIconMouseDown(kestrova::mainwindow::SkinImage& icon);
+    void ImageIconMouseUp(kestrova::mainwindow::SkinImage& icon);
+    void ImageIconMouseLeave(kestrova::mainwindow::SkinImage& icon);
     void ImageFormTitleMouseDown(const QPoint& position);
     void ImageFormTitleMouseMove(const QPoint& position);
     void ImageFormTitleMouseUp();
@@ -192,42 +192,42 @@ public:
 
     // Controls (owned by Qt parents).
     QFrame* PanelMain = nullptr;
-    SkinImage* ImageBase = nullptr;
+    kestrova::mainwindow::SkinImage* ImageBase = nullptr;
     QFrame* PanelVideo = nullptr;
     QFrame* PanelMap = nullptr;
     QFrame* PanelList = nullptr;
     QFrame* PanelGraph = nullptr;
-    SkinImage* Image2Screen = nullptr;
-    SkinImage* Image4Screen = nullptr;
-    SkinImage* ImagePassword = nullptr;
-    SkinImage* ImageScreenShot = nullptr;
-    SkinImage* ImagePrint = nullptr;
-    SkinImage* ImageTime = nullptr;
-    SkinImage* ImageFind = nullptr;
-    SkinImage* ImageDL = nullptr;
-    SkinImage* ImageDel = nullptr;
-    SkinImage* ImageFolderSel = nullptr;
-    std::array<SkinImage*, IconCount> Icons{};   // by Tag - 1
-    std::array<QLabel*, IconCount> LabelIcon{};  // LabelIcon_1 .. LabelIcon_10
+    kestrova::mainwindow::SkinImage* Image2Screen = nullptr;
+    kestrova::mainwindow::SkinImage* Image4Screen = nullptr;
+    kestrova::mainwindow::SkinImage* ImagePassword = nullptr;
+    kestrova::mainwindow::SkinImage* ImageScreenShot = nullptr;
+    kestrova::mainwindow::SkinImage* ImagePrint = nullptr;
+    kestrova::mainwindow::SkinImage* ImageTime = nullptr;
+    kestrova::mainwindow::SkinImage* ImageFind = nullptr;
+    kestrova::mainwindow::SkinImage* ImageDL = nullptr;
+    kestrova::mainwindow::SkinImage* ImageDel = nullptr;
+    kestrova::mainwindow::SkinImage* ImageFolderSel = nullptr;
+    std::array<kestrova::mainwindow::SkinImage*, IconCount> Icons{};  // by Tag - 1
+    std::array<QLabel*, IconCount> LabelIcon{};                       // LabelIcon_1 .. LabelIcon_10
     QLineEdit* EditPath = nullptr;
-    SkinImage* ImageTrackRect = nullptr;
-    SkinImage* ImageTrack = nullptr;
+    kestrova::mainwindow::SkinImage* ImageTrackRect = nullptr;
+    kestrova::mainwindow::SkinImage* ImageTrack = nullptr;
     QLabel* LabelPlayTime = nullptr;
-    SkinImage* ImageVolumeRect = nullptr;
-    SkinImage* ImageVolume = nullptr;
-    SkinImage* ImageComaPre = nullptr;
-    SkinImage* ImagePlay = nullptr;
-    SkinImage* ImageComaNext = nullptr;
-    SkinImage* ImageStop = nullptr;
-    SkinImage* ImageSpeedDown = nullptr;
-    SkinImage* ImageSpeedNone = nullptr;
-    SkinImage* ImageSpeedUp = nullptr;
-    SkinImage* ImageZoom1 = nullptr;
-    SkinImage* ImageZoom2 = nullptr;
-    SkinImage* ImageZoom3 = nullptr;
-    SkinImage* ImageZoom4 = nullptr;
-    SkinImage* ImageZoom0 = nullptr;
-    std::array<SkinImage*, ButtonCount> Buttons{};  // by Tag - 1
+    kestrova::mainwindow::SkinImage* ImageVolumeRect = nullptr;
+    kestrova::mainwindow::SkinImage* ImageVolume = nullptr;
+    kestrova::mainwindow::SkinImage* ImageComaPre = nullptr;
+    kestrova::mainwindow::SkinImage* ImagePlay = nullptr;
+    kestrova::mainwindow::SkinImage* ImageComaNext = nullptr;
+    kestrova::mainwindow::SkinImage* ImageStop = nullptr;
+    kestrova::mainwindow::SkinImage* ImageSpeedDown = nullptr;
+    kestrova::mainwindow::SkinImage* ImageSpeedNone = nullptr;
+    kestrova::mainwindow::SkinImage* ImageSpeedUp = nullptr;
+    kestrova::mainwindow::SkinImage* ImageZoom1 = nullptr;
+    kestrova::mainwindow::SkinImage* ImageZoom2 = nullptr;
+    kestrova::mainwindow::SkinImage* ImageZoom3 = nullptr;
+    kestrova::mainwindow::SkinImage* ImageZoom4 = nullptr;
+    kestrova::mainwindow::SkinImage* ImageZoom0 = nullptr;
+    std::array<kestrova::mainwindow::SkinImage*, ButtonCount> Buttons{};  // by Tag - 1
     QLabel* LabelComaPre = nullptr;
     QLabel* LabelPlay = nullptr;
     QLabel* LabelComaNext = nullptr;
@@ -236,7 +236,7 @@ public:
     QLabel* LabelSpeed = nullptr;
     QLabel* LabelSpeedUp = nullptr;
     QLabel* LabelZoom = nullptr;
-    SkinImage* ImageFormTitle = nullptr;
+    kestrova::mainwindow::SkinImage* ImageFormTitle = nullptr;
     kestrova::platform::Timer* Timer1 = nullptr;
     kestrova::platform::Timer* TimerGps = nullptr;
     kestrova::platform::Timer* TimerFocus = nullptr;

@@ -49,7 +49,7 @@ void TMainForm::GpsTimerTick(TAsfFileInfo* info, kestrova::mainwindow::GpsTickVi
                                    std::numeric_limits<std::int32_t>::max()));
         kestrova::mainwindow::GpsTick(ms, *info, {LastGpsTime, LastPosMs, LastLat, LastLon}, views);
     } catch (const std::exception& error) {
-        LogErrorLine(error.what());
+        kestrova::frame::LogErrorLine(error.what());
     }
 }
 

@@ -36,9 +36,9 @@ void Handled(Body&& body) {
     try {
         body();
     } catch (const std::exception& error) {
-        LogErrorLine(error.what());
+        kestrova::frame::LogErrorLine(error.what());
     } catch (...) {
-        LogErrorLine("unknown error");
+        kestrova::frame::LogErrorLine("unknown error");
     }
 }
 
@@ -73,7 +73,7 @@ std::int32_t StoredScreen() {
         const kestrova::platform::IniFile settings(AppPath + QStringLiteral("/Icon/view"));
         return settings.readInteger("SYSTEM", "screen", 4);
     } catch (const std::exception& error) {
-        LogErrorLine(error.what());
+        kestrova::frame::LogErrorLine(error.what());
         return 4;
     }
 }
@@ -97,8 +97,9 @@ void TMainForm::SetStillImageFileChooser(StillImageFileChooser chooser) {
 }
 
 void TMainForm::WireControls() {
-    const auto onClick = [](SkinImage* image, void (TMainForm::*handler)(), TMainForm* form) {
-        image->OnClick = [form, handler](SkinImage&) { (form->*handler)(); };
+    const auto onClick = [](kestrova::mainwindow::SkinImage* image, void (TMainForm::*handler)(),
+                            TMainForm* form) {
+        image->OnClick = [form, handler](kestrova::mainwindow::SkinImage&) { (form->*handler)(); };
     };
     onClick(Image2Screen, &TMainForm::Image2ScreenClick, this);
     onClick(Image4Screen, &TMainForm::Image4ScreenClick, this);
@@ -129,7 +130,7 @@ void TMainForm::WireControls() {
 
 // ---- Guards ----
 
-bool TMainForm::DriveReady() { return IsDriveReady(AppDriveRoot); }
+bool TMainForm::DriveReady() { return IsDriveReady(kestrova::frame::AppDriveRoot); }
 
 bool TMainForm::RowSelected() { return ListControl != nullptr && ListControl->SelectedRow() >= 0; }
 

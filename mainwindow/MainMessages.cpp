@@ -28,7 +28,7 @@
 
 namespace {
 
-void LogFailure(const std::exception& error) { LogErrorLine(error.what()); }
+void LogFailure(const std::exception& error) { kestrova::frame::LogErrorLine(error.what()); }
 
 bool Showing(const QWidget* window) { return window != nullptr && window->isVisible(); }
 

@@ -43,7 +43,7 @@ void TMainForm::LoadSettings() {
         CameraLayout = screen == 2 ? 1 : 2;
         AccessPassword = kestrova::frame::ReadStoredPassword(settings);
     } catch (const std::exception& error) {
-        LogErrorLine(error.what());
+        kestrova::frame::LogErrorLine(error.what());
     }
 }
 
@@ -62,7 +62,7 @@ bool TMainForm::SaveSettings() {
         }
         return true;
     } catch (const std::exception& error) {
-        LogErrorLine(error.what());
+        kestrova::frame::LogErrorLine(error.what());
         return false;
     }
 }
@@ -82,7 +82,7 @@ void TMainForm::SetUpCaptions() {
         const kestrova::platform::IniFile settings(SettingsPath());
         screen = settings.readInteger(SystemSection, "screen", 4);
     } catch (const std::exception& error) {
-        LogErrorLine(error.what());
+        kestrova::frame::LogErrorLine(error.what());
     }
     const std::array<QString, IconCount> captions = {
         QStringLiteral("帳票出力"),
@@ -100,7 +100,7 @@ void TMainForm::SetUpCaptions() {
         label.setText(captions[static_cast<std::size_t>(k)]);
         SetTextColour(label, Cream);
     }
-    for (SkinImage* button : Buttons) {
+    for (kestrova::mainwindow::SkinImage* button : Buttons) {
         button->SetPicture(LoadSkinPicture(ButtonPictureName(false, button->Tag())));
     }
     setWindowTitle(QStringLiteral("Kestrova  "));

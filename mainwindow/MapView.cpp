@@ -66,7 +66,7 @@ TMapControl::TMapControl(QWidget* owner) : QWidget(owner, Qt::FramelessWindowHin
     Timer1->SetInterval(2500);
     Timer1->SetEnabled(false);
     Timer1->SetOnTimer([this] { Timer1Timer(); });
-    Guarded("TMapControl::TMapControl", [this] {
+    kestrova::frame::Guarded("TMapControl::TMapControl", [this] {
         // Into the main window's map panel, filling it.
         if (MainForm != nullptr && MainForm->PanelMap != nullptr) {
             setParent(MainForm->PanelMap, Qt::Widget);
@@ -85,7 +85,7 @@ void TMapControl::StartBrowser() {
     startTimer_->SetEnabled(false);
     if (browserStarted_) return;
     browserStarted_ = true;
-    Guarded("TMapControl::TMapControl", [this] {
+    kestrova::frame::Guarded("TMapControl::TMapControl", [this] {
         EdgeBrowser1 = FactorySlot() ? FactorySlot()(this) : RealBrowser(this);
         if (EdgeBrowser1 != nullptr) {
             if (QWidget* view = EdgeBrowser1->View()) {
@@ -112,7 +112,7 @@ void TMapControl::resizeEvent(QResizeEvent* event) {
 }
 
 void TMapControl::FormCreate() {
-    Guarded("TMapControl::FormCreate", [this] {
+    kestrova::frame::Guarded("TMapControl::FormCreate", [this] {
         FitToPanel();
         pageLoaded_ = false;
         if (EdgeBrowser1 != nullptr) EdgeBrowser1->NavigateToFile(MapPagePath());
@@ -133,7 +133,7 @@ std::string TMapControl::CarMarkerScript(const std::string& latitude, const std:
 
 bool TMapControl::SetCarPos(const std::string& latitude, const std::string& longitude,
                             float direction) {
-    Guarded("TMapControl::SetCarPos", [&] {
+    kestrova::frame::Guarded("TMapControl::SetCarPos", [&] {
         const std::string script = CarMarkerScript(latitude, longitude, direction);
         if (script.empty()) return;
         const QString text = kestrova::platform::fromAnsi(script);
@@ -153,14 +153,16 @@ bool TMapControl::ClearCarTrace() {
     // The waiting markers belong to the trace that is cleared.
     pendingScripts_.clear();
     bool sent = false;
-    Guarded("TMapControl::ClearCarTrace",
-            [&] { sent = ExecJavaScript(QStringLiteral("ClearCarTrace()")); });
+    kestrova::frame::Guarded("TMapControl::ClearCarTrace",
+                             [&] { sent = ExecJavaScript(QStringLiteral("ClearCarTrace()")); });
     return sent;
 }
 
 bool TMapControl::ExecJavaScript(const QString& script) {
     try {
-        if (!IsDriveReady(AppDriveRoot) || !IsMapLoadEnd || EdgeBrowser1 == nullptr) return false;
+        if (!IsDriveReady(kestrova::frame::AppDriveRoot) || !IsMapLoadEnd ||
+            EdgeBrowser1 == nullptr)
+            return false;
         EdgeBrowser1->ExecuteScript(script);
         return true;
     } catch (...) {
@@ -169,7 +171,7 @@ bool TMapControl::ExecJavaScript(const QString& script) {
 }
 
 void TMapControl::EdgeBrowser1NavigationCompleted(bool success) {
-    Guarded("TMapControl::EdgeBrowser1NavigationCompleted", [this, success] {
+    kestrova::frame::Guarded("TMapControl::EdgeBrowser1NavigationCompleted", [this, success] {
         IsMapLoadEnd = false;
         // The page's own scripts have run: the calls that waited for it go out in their order.
         pageLoaded_ = success && EdgeBrowser1 != nullptr;
@@ -181,12 +183,12 @@ void TMapControl::EdgeBrowser1NavigationCompleted(bool success) {
         const QString title = EdgeBrowser1 != nullptr ? EdgeBrowser1->DocumentTitle() : QString();
         if (!UpperTitle(title).contains(QStringLiteral("ERRPAGE"))) {
             Timer1->SetEnabled(true);
-            LogInfoLine(kestrova::platform::toAnsi(
+            kestrova::frame::LogInfoLine(kestrova::platform::toAnsi(
                 QStringLiteral(
                     "EdgeBrowser1NavigationCompleted: IsMapLoadEnd = true DocumentTitle:") +
                 title));
         } else {
-            LogInfoLine(kestrova::platform::toAnsi(
+            kestrova::frame::LogInfoLine(kestrova::platform::toAnsi(
                 QStringLiteral(
                     "EdgeBrowser1NavigationCompleted: IsMapLoadEnd = false DocumentTitle:") +
                 title));
@@ -198,11 +200,11 @@ void TMapControl::Timer1Timer() {
     const QString title = EdgeBrowser1 != nullptr ? EdgeBrowser1->DocumentTitle() : QString();
     if (UpperTitle(title).contains(QStringLiteral("GOOGLEMAP"))) {
         IsMapLoadEnd = true;
-        LogInfoLine(kestrova::platform::toAnsi(
+        kestrova::frame::LogInfoLine(kestrova::platform::toAnsi(
             QStringLiteral("Timer1Timer: IsMapLoadEnd = true DocumentTitle:") + title));
     } else {
         IsMapLoadEnd = false;
-        LogInfoLine(kestrova::platform::toAnsi(
+        kestrova::frame::LogInfoLine(kestrova::platform::toAnsi(
             QStringLiteral("Timer1Timer: IsMapLoadEnd = false DocumentTitle:") + title));
     }
     Timer1->SetEnabled(false);

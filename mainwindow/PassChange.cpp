@@ -52,7 +52,7 @@ void ShowNumbered(int number) {
 
 // A warning box through the log.
 void Warn(const char16_t* text) {
-    LogBoxLine(kestrova::platform::toAnsi(QString::fromUtf16(text)), 2);
+    kestrova::frame::LogBoxLine(kestrova::platform::toAnsi(QString::fromUtf16(text)), 2);
 }
 
 QFont gothic() { return kestrova::platform::FormFont(kestrova::platform::GothicFace, 16); }
@@ -70,7 +70,7 @@ bool TPWChange::Storable(const QString& password) {
 TPWChange::TPWChange(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
-    LogDebugLine("TPWChange::TPWChange() START");
+    kestrova::frame::LogDebugLine("TPWChange::TPWChange() START");
     setFont(gothic());
     setFixedSize(DesignClientWidth, DesignClientHeight);
 
@@ -113,7 +113,7 @@ TPWChange::TPWChange(QWidget* owner)
     setWindowTitle(QStringLiteral("パスワード変更"));
 }
 
-TPWChange::~TPWChange() { LogDebugLine("TPWChange::~TPWChange() END"); }
+TPWChange::~TPWChange() { kestrova::frame::LogDebugLine("TPWChange::~TPWChange() END"); }
 
 void TPWChange::FocusAndSelect(QLineEdit& edit) {
     edit.setFocus();

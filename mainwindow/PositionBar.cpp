@@ -69,7 +69,7 @@ using kestrova::mainwindow::VolumeOfKnob;
 
 namespace {
 
-void LogMessage(const std::exception& error) { LogErrorLine(error.what()); }
+void LogMessage(const std::exception& error) { kestrova::frame::LogErrorLine(error.what()); }
 
 }  // namespace
 
@@ -77,20 +77,22 @@ void TMainForm::SetUpPositionBar() {
     // The knobs let the mouse through to their areas, which keep the grab of a drag.
     ImageTrack->setAttribute(Qt::WA_TransparentForMouseEvents);
     ImageVolume->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ImageTrackRect->OnMouseDown = [this](SkinImage&, const QPoint& at) {
+    ImageTrackRect->OnMouseDown = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
         ImageTrackRectMouseDown(at);
     };
-    ImageTrackRect->OnMouseMove = [this](SkinImage&, const QPoint& at) {
+    ImageTrackRect->OnMouseMove = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
         ImageTrackRectMouseMove(at);
     };
-    ImageTrackRect->OnMouseUp = [this](SkinImage&, const QPoint& at) { ImageTrackRectMouseUp(at); };
-    ImageVolumeRect->OnMouseDown = [this](SkinImage&, const QPoint& at) {
+    ImageTrackRect->OnMouseUp = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
+        ImageTrackRectMouseUp(at);
+    };
+    ImageVolumeRect->OnMouseDown = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseDown(at);
     };
-    ImageVolumeRect->OnMouseMove = [this](SkinImage&, const QPoint& at) {
+    ImageVolumeRect->OnMouseMove = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseMove(at);
     };
-    ImageVolumeRect->OnMouseUp = [this](SkinImage&, const QPoint& at) {
+    ImageVolumeRect->OnMouseUp = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseUp(at);
     };
 }
@@ -101,7 +103,8 @@ void TMainForm::SetTrackScale(std::int32_t length) {
     try {
         if (length <= 0) {
             // No 32-bit length: the scale of the last recording stays.
-            LogErrorLine("TMainForm::SetTrackScale: no scale for length " + std::to_string(length));
+            kestrova::frame::LogErrorLine("TMainForm::SetTrackScale: no scale for length " +
+                                          std::to_string(length));
             return;
         }
         TrackPxPerUnit = static_cast<double>(TrackMaxX - TrackMinX) / static_cast<double>(length);
@@ -166,8 +169,8 @@ void TMainForm::ImageTrackRectMouseUp(const QPoint& at) {
         // At the right end the seek lands one unit before the end.
         if (left == TrackMaxX && position > std::numeric_limits<std::int32_t>::min()) --position;
         if (PlayControl != nullptr && !PlayControl->HandleTrackbar(position))
-            LogErrorLine("TMainForm::ImageTrackRectMouseUp: the seek to " +
-                         std::to_string(position) + " failed");
+            kestrova::frame::LogErrorLine("TMainForm::ImageTrackRectMouseUp: the seek to " +
+                                          std::to_string(position) + " failed");
     } catch (const std::exception& error) {
         LogMessage(error);
     }

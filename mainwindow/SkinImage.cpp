@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <utility>
 
+namespace kestrova::mainwindow {
+
 SkinImage::SkinImage(QWidget* parent, int tag) : QWidget(parent), tag_(tag) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
@@ -45,3 +47,5 @@ void SkinImage::enterEvent(QEnterEvent*) {
 void SkinImage::leaveEvent(QEvent*) {
     if (OnMouseLeave) OnMouseLeave(*this);
 }
+
+}  // namespace kestrova::mainwindow

@@ -7,6 +7,8 @@
 
 class QEnterEvent;
 
+namespace kestrova::mainwindow {
+
 // An image control of the skin: it stretches its picture (if any) to its bounds and hands its
 // mouse events to the main window. Without a picture it is a transparent click area.
 class SkinImage : public QWidget {
@@ -38,3 +40,5 @@ private:
     int tag_;
     bool pressed_ = false;
 };
+
+}  // namespace kestrova::mainwindow

@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <stdexcept>
 
+using kestrova::frame::GuardedOr;
+
 namespace kestrova::player {
 
 bool IsScreenMode(int mode) {

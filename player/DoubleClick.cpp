@@ -19,6 +19,8 @@
 
 using namespace kestrova::media;
 using namespace kestrova::player;
+using kestrova::frame::Guarded;
+using kestrova::frame::LogDebugLine;
 
 TForm1* Form1 = nullptr;
 bool Fitted = false;

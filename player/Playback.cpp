@@ -16,6 +16,8 @@ std::int64_t MediaDuration = 0;
 namespace kestrova::player {
 
 using namespace media;
+using frame::GuardedOr;
+using frame::LogMethodError;
 
 namespace {
 std::uint32_t tickCount() {

@@ -15,6 +15,9 @@
 #include "platform/Codepage.h"
 
 using namespace kestrova::media;
+using kestrova::frame::AppDriveRoot;
+using kestrova::frame::Guarded;
+using kestrova::frame::LogDebugLine;
 
 namespace kestrova::player {
 

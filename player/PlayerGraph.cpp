@@ -21,6 +21,11 @@
 
 using namespace kestrova::media;
 using namespace kestrova::player;
+using kestrova::frame::GuardedOr;
+using kestrova::frame::LogBoxLine;
+using kestrova::frame::LogDebugLine;
+using kestrova::frame::LogErrorLine;
+using kestrova::frame::LogInfoLine;
 
 // ---------------------------------------------------------------------------------------------
 // Filter discovery and pin connection.

@@ -10,6 +10,9 @@
 
 using namespace kestrova::media;
 using namespace kestrova::player;
+using kestrova::frame::Guarded;
+using kestrova::frame::GuardedOr;
+using kestrova::frame::LogMethodError;
 
 namespace kestrova::player {
 

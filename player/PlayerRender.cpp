@@ -8,6 +8,7 @@
 
 using namespace kestrova::media;
 using namespace kestrova::player;
+using kestrova::frame::GuardedOr;
 
 // ---------------------------------------------------------------------------------------------
 // Rendering a recording.

@@ -6,6 +6,7 @@
 #include "player/VolumeSteps.h"
 
 using namespace kestrova::player;
+using kestrova::frame::GuardedOr;
 
 bool TPlayControl::InitMasterVolumeControl() {
     return GuardedOr("TPlayControl::InitMasterVolumeControl", false, [&]() -> bool {

@@ -17,6 +17,11 @@
 
 using namespace kestrova::media;
 using namespace kestrova::player;
+using kestrova::frame::Guarded;
+using kestrova::frame::GuardedOr;
+using kestrova::frame::LogDebugLine;
+using kestrova::frame::LogErrorLine;
+using kestrova::frame::MainFormWindow;
 
 std::int32_t ScreenMode = ScreenModeFourCameras;
 TPlayControl* PlayControl = nullptr;

@@ -8,6 +8,8 @@
 #include "player/VideoView.h"
 
 using namespace kestrova::player;
+using kestrova::frame::Guarded;
+using kestrova::frame::GuardedOr;
 
 namespace {
 

@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t MaxWriteRun = 1 << 20;
 
 void logFailure(const char* operation, const std::string& message) {
-    LogErrorLine(std::string("TAsfFileEncode::") + operation + " ERROR:" + message);
+    kestrova::frame::LogErrorLine(std::string("TAsfFileEncode::") + operation +
+                                  " ERROR:" + message);
 }
 
 std::string errnoText(int error) { return std::strerror(error); }
@@ -288,7 +289,8 @@ int TAsfFileEncode::walk(const std::string& source) {
         if ((code = Read(PacketSize)) != Ok) return code;
         const std::uint8_t* const packet = readData_;
         if ((code = kestrova::recording::checkHead(packet)) != Ok) {
-            LogDebugLine("CreateEncodeFile:" + source + " Error:" + std::to_string(code));
+            kestrova::frame::LogDebugLine("CreateEncodeFile:" + source +
+                                          " Error:" + std::to_string(code));
             return code;
         }
         bool keyFramePayload = false;

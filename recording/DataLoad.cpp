@@ -14,7 +14,7 @@ using kestrova::platform::WPARAM;
 namespace {
 
 void logLoadError(const std::string& message) {
-    LogErrorLine("TGInfoLoadThread::OnGInfoLoad ERROR:" + message);
+    kestrova::frame::LogErrorLine("TGInfoLoadThread::OnGInfoLoad ERROR:" + message);
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ bool TDataLoad::NotifyLoadGInfo(TAsfFileInfo& info, QObject* window) {
         }
         return true;
     } catch (const std::exception& e) {
-        LogErrorLine(std::string("TDataLoad::NotifyLoadGInfo ERROR:") + e.what());
+        kestrova::frame::LogErrorLine(std::string("TDataLoad::NotifyLoadGInfo ERROR:") + e.what());
         if (marked) LoadThread->NotifyWnd = nullptr;
         return false;
     }

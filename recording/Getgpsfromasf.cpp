@@ -29,7 +29,8 @@ constexpr double GPerCount = 0.063;
 constexpr std::size_t CourseField = 8;  // the last field of "$GPRMC" that is read
 
 void logFailure(const char* operation, const std::string& message) {
-    LogErrorLine(std::string("TGetGPSFromASF::") + operation + " ERROR:" + message);
+    kestrova::frame::LogErrorLine(std::string("TGetGPSFromASF::") + operation +
+                                  " ERROR:" + message);
 }
 
 // "0x" + field as the class library reads it: hexadecimal digits only, at most 32 bits.
@@ -396,8 +397,8 @@ int TGetGPSFromASF::walkPackets(const QString& path, Sink& sink) {
         for (std::size_t p = 0; p < whole; ++p) {
             const std::uint8_t* packet = Block.get() + p * packetSize;
             if ((code = kestrova::recording::checkHead(packet)) != Ok) {
-                LogDebugLine("<GPS> File:" + kestrova::platform::toAnsi(path) +
-                             " Error:" + std::to_string(code));
+                kestrova::frame::LogDebugLine("<GPS> File:" + kestrova::platform::toAnsi(path) +
+                                              " Error:" + std::to_string(code));
                 return code;
             }
             kestrova::recording::PayloadCursor cursor(packet, packetSize);
@@ -504,7 +505,8 @@ bool TGetGPSFromASF::ParseToGpsInfo(const std::uint8_t* bytes, std::int32_t coun
         }
         return true;
     } catch (const std::exception& e) {
-        LogErrorLine(std::string("TGetGPSFromASF::ParseToGpsInfo ERROR:") + e.what());
+        kestrova::frame::LogErrorLine(std::string("TGetGPSFromASF::ParseToGpsInfo ERROR:") +
+                                      e.what());
         return false;
     }
 }
@@ -556,6 +558,7 @@ void TGetGPSFromASF::parseSpeedAndG(const std::uint8_t* bytes, std::int32_t coun
             values.G.push_back(kestrova::recording::GSample{timeMs, g[1], g[2]});
         }
     } catch (const std::exception& e) {
-        LogErrorLine(std::string("TGetGPSFromASF::ParseToGpsInfo ERROR:") + e.what());
+        kestrova::frame::LogErrorLine(std::string("TGetGPSFromASF::ParseToGpsInfo ERROR:") +
+                                      e.what());
     }
 }

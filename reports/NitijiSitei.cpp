@@ -158,8 +158,8 @@ void TNitijiSiteiDlg::Warn(const QString& text) {
 void TNitijiSiteiDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    if (MainFormWindow != nullptr) {
-        move(MainFormWindow->geometry().center() - rect().center());
+    if (kestrova::frame::MainFormWindow != nullptr) {
+        move(kestrova::frame::MainFormWindow->geometry().center() - rect().center());
     }
     FormShow();
 }

@@ -151,7 +151,7 @@ ReportBuildResult RunReportBuild(const ReportBuildRequest& request, ReportProgre
                                          : std::nullopt;
             if (!recordingStart) {
                 // A recording without a readable start cannot be placed on the strips.
-                LogMethodError(
+                kestrova::frame::LogMethodError(
                     ReportBuildMethod,
                     platform::EConvertError("no recording start for " + platform::toAnsi(path)));
             } else if (request.Thresholds.anyCheckOn() && !values.G.empty()) {

@@ -135,7 +135,7 @@ using kestrova::reports::saveThresholds;
 using kestrova::reports::tickGRow;
 
 TTimeSet::TTimeSet(QWidget* owner) : QDialog(owner) {
-    Guarded("TTimeSet::TTimeSet", [this] {
+    kestrova::frame::Guarded("TTimeSet::TTimeSet", [this] {
         setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                        Qt::WindowTitleHint);
         setFixedSize(399, 248);
@@ -199,8 +199,8 @@ TTimeSet::~TTimeSet() = default;
 void TTimeSet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;  // restored by the window system: keep what is typed
-    if (MainFormWindow != nullptr) {
-        move(MainFormWindow->geometry().center() - rect().center());
+    if (kestrova::frame::MainFormWindow != nullptr) {
+        move(kestrova::frame::MainFormWindow->geometry().center() - rect().center());
     }
     FormShow();
 }
@@ -211,19 +211,22 @@ void TTimeSet::closeEvent(QCloseEvent* event) {
 }
 
 void TTimeSet::ChkBoxKasokuClick() {
-    Guarded("TTimeSet ChkBoxKasokuClick", [this] { tickGRow(ChkBoxKasoku, TxtKasoku); });
+    kestrova::frame::Guarded("TTimeSet ChkBoxKasokuClick",
+                             [this] { tickGRow(ChkBoxKasoku, TxtKasoku); });
 }
 
 void TTimeSet::ChkBoxBreakClick() {
-    Guarded("TTimeSet ChkBoxBreakClick", [this] { tickGRow(ChkBoxBreak, TxtBreak); });
+    kestrova::frame::Guarded("TTimeSet ChkBoxBreakClick",
+                             [this] { tickGRow(ChkBoxBreak, TxtBreak); });
 }
 
 void TTimeSet::ChkBoxHandleClick() {
-    Guarded("TTimeSet ChkBoxHandleClick", [this] { tickGRow(ChkBoxHandle, TxtHandle); });
+    kestrova::frame::Guarded("TTimeSet ChkBoxHandleClick",
+                             [this] { tickGRow(ChkBoxHandle, TxtHandle); });
 }
 
 void TTimeSet::ChkBoxSpeedBeyondClick() {
-    Guarded("TTimeSet ChkBoxSpeedBeyondClick", [this] {
+    kestrova::frame::Guarded("TTimeSet ChkBoxSpeedBeyondClick", [this] {
         if (ChkBoxSpeedBeyond->isChecked()) {
             TxtSpeedBeyond->setEnabled(true);
             TxtSpeedBeyond->setText(QString());
@@ -236,7 +239,7 @@ void TTimeSet::ChkBoxSpeedBeyondClick() {
 }
 
 void TTimeSet::FormShow() {
-    Guarded("TTimeSet FormShow", [this] {
+    kestrova::frame::Guarded("TTimeSet FormShow", [this] {
         const kestrova::catalogue::EventThresholds thresholds =
             kestrova::catalogue::ReadEventThresholds();
         const auto loadGRow = [](double value, QCheckBox* box, QLineEdit* edit) {
@@ -268,7 +271,7 @@ void TTimeSet::FormShow() {
 }
 
 void TTimeSet::BtnOkClick() {
-    Guarded("TTimeSet BtnOkClick", [this] {
+    kestrova::frame::Guarded("TTimeSet BtnOkClick", [this] {
         struct Row {
             QCheckBox* box;
             QLineEdit* edit;
@@ -301,7 +304,7 @@ void TTimeSet::BtnOkClick() {
                            rows[2].value, static_cast<std::int32_t>(rows[3].value));
         } catch (const std::exception& error) {
             // The file is as it was; say so and keep the dialog open for another try.
-            LogMethodError("TTimeSet BtnOkClick", error);
+            kestrova::frame::LogMethodError("TTimeSet BtnOkClick", error);
             kestrova::platform::messageBoxPresenter().show(
                 QStringLiteral("Error"), QStringLiteral("設定ファイルの保存に失敗しました。"),
                 kestrova::platform::BoxIcon::Error);
@@ -312,5 +315,5 @@ void TTimeSet::BtnOkClick() {
 }
 
 void TTimeSet::BtnCancleClick() {
-    Guarded("TTimeSet BtnCancleClick", [this] { close(); });
+    kestrova::frame::Guarded("TTimeSet BtnCancleClick", [this] { close(); });
 }

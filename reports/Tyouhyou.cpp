@@ -263,7 +263,7 @@ void TTyouhyouDlg::closeEvent(QCloseEvent* event) {
 }
 
 void TTyouhyouDlg::FormClose() {
-    Guarded("TTyouhyouDlg::FormClose", [this] {
+    kestrova::frame::Guarded("TTyouhyouDlg::FormClose", [this] {
         // The report may be made again from the main window.
         emit reportIconEnabledChanged(true);
         fileList.clear();
@@ -275,7 +275,7 @@ void TTyouhyouDlg::FormClose() {
 void TTyouhyouDlg::BtnCloseClick() { close(); }
 
 void TTyouhyouDlg::BtnSaveClick() {
-    Guarded("TTyouhyouDlg::BtnSaveClick", [this] { saveFile(); });
+    kestrova::frame::Guarded("TTyouhyouDlg::BtnSaveClick", [this] { saveFile(); });
 }
 
 void TTyouhyouDlg::saveFile() {
@@ -309,7 +309,7 @@ void TTyouhyouDlg::saveFile() {
         }
         written = true;
     } catch (const std::exception& error) {
-        LogMethodError("TTyouhyouDlg::saveFile", error);
+        kestrova::frame::LogMethodError("TTyouhyouDlg::saveFile", error);
     }
     // A failed write leaves an old file as it was: nothing is cut short.
     showMessage(written ? 39 : 40);
@@ -317,7 +317,7 @@ void TTyouhyouDlg::saveFile() {
 
 void TTyouhyouDlg::getData() {
     if (!QFileInfo::exists(reportFile)) {
-        LogBoxLine(
+        kestrova::frame::LogBoxLine(
             kestrova::platform::toAnsi(QStringLiteral("イベント集計ファイルが見つかりません。")),
             2);
         return;
@@ -368,11 +368,13 @@ void TTyouhyouDlg::getData() {
     }
     ShowResult();
     if (read.failure) {
-        LogMethodError("TTyouhyouDlg::getData", kestrova::platform::Exception(*read.failure));
+        kestrova::frame::LogMethodError("TTyouhyouDlg::getData",
+                                        kestrova::platform::Exception(*read.failure));
         // A half-loaded report must not pass for the whole one.
-        LogBoxLine(kestrova::platform::toAnsi(QStringLiteral(
-                       "帳票ファイルを最後まで読み込めませんでした。表示は読み込めた所までです。")),
-                   2);
+        kestrova::frame::LogBoxLine(
+            kestrova::platform::toAnsi(QStringLiteral(
+                "帳票ファイルを最後まで読み込めませんでした。表示は読み込めた所までです。")),
+            2);
     }
 }
 
@@ -405,12 +407,12 @@ int TTyouhyouDlg::MemoLineCount() const {
 }
 
 void TTyouhyouDlg::MemoCommandMouseDown() {
-    Guarded("TTyouhyouDlg::MemoCommandMouseDown",
-            [this] { memoCaret = MemoCommand->textCursor().selectionStart(); });
+    kestrova::frame::Guarded("TTyouhyouDlg::MemoCommandMouseDown",
+                             [this] { memoCaret = MemoCommand->textCursor().selectionStart(); });
 }
 
 void TTyouhyouDlg::MemoCommandChange() {
-    Guarded("TTyouhyouDlg::MemoCommandChange", [this] {
+    kestrova::frame::Guarded("TTyouhyouDlg::MemoCommandChange", [this] {
         if (!memoCheck) return;
         if (MemoLineCount() < 7) {
             memoCaret = MemoCommand->textCursor().position();
@@ -491,8 +493,9 @@ QImage TTyouhyouDlg::PrintPicture() const {
 }
 
 void TTyouhyouDlg::BtnPrintClick() {
-    Guarded("TTyouhyouDlg::BtnPrintClick",
-            [this] { kestrova::reports::PrintReportPicture(PrintPicture(), windowTitle()); });
+    kestrova::frame::Guarded("TTyouhyouDlg::BtnPrintClick", [this] {
+        kestrova::reports::PrintReportPicture(PrintPicture(), windowTitle());
+    });
 }
 
 void TTyouhyouDlg::FormShow() {
@@ -500,7 +503,7 @@ void TTyouhyouDlg::FormShow() {
     // must not start a second build over the same strips and progress box.
     if (BuildRunning()) return;
     const BuildMark running;
-    Guarded(kestrova::reports::ReportBuildMethod, [this] {
+    kestrova::frame::Guarded(kestrova::reports::ReportBuildMethod, [this] {
         emit reportIconEnabledChanged(false);
         memoCheck = true;
         if (mode == ModeLoad) {

@@ -97,7 +97,7 @@ protected:
                    player->Media().WindowlessControl->GetCurrentImage(shown) == media::S_OK;
         });
     }
-    static void Click(SkinImage* image) { image->OnClick(*image); }
+    static void Click(kestrova::mainwindow::SkinImage* image) { image->OnClick(*image); }
     // Whether the forms include the map view.
     [[nodiscard]] virtual bool WithMap() const { return false; }
 
@@ -266,7 +266,7 @@ TEST_F(WiringTest, TheSecondWindowFollowsTheButtonsAndLocksTheViewIcons) {
     Form1 = &window;
     const auto viewIcons = [this] {
         std::vector<bool> enabled;
-        for (SkinImage* icon :
+        for (kestrova::mainwindow::SkinImage* icon :
              {main->ImageTime, main->Image4Screen, main->ImageZoom0, main->ImageZoom1,
               main->ImageZoom2, main->ImageZoom3, main->ImageZoom4})
             enabled.push_back(icon->isEnabled());
@@ -302,7 +302,7 @@ TEST_F(WiringTest, ZoomButtonsChooseTheCameraView) {
     ASSERT_TRUE(OpenedFirstRow());
     const struct {
         const char* name;
-        SkinImage* TMainForm::*button;
+        kestrova::mainwindow::SkinImage* TMainForm::*button;
         int mode;
     } cases[] = {{"zoom 1", &TMainForm::ImageZoom1, ScreenModeTopLeft},
                  {"zoom 2", &TMainForm::ImageZoom2, ScreenModeTopRight},

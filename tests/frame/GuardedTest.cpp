@@ -46,13 +46,14 @@ protected:
 };
 
 TEST_F(GuardedTest, AResultIsTheBodysOrAfterTheErrorLineTheFailedOne) {
-    EXPECT_EQ(GuardedOr("T::Good", -1, [] { return 7; }), 7);
-    EXPECT_EQ(
-        GuardedOr("T::Bad", -1, []() -> int { throw std::runtime_error("the disk is gone"); }), -1);
-    EXPECT_EQ(GuardedOr("T::Odd", -2, []() -> int { throw 5; }), -2);
+    EXPECT_EQ(kestrova::frame::GuardedOr("T::Good", -1, [] { return 7; }), 7);
+    EXPECT_EQ(kestrova::frame::GuardedOr(
+                  "T::Bad", -1, []() -> int { throw std::runtime_error("the disk is gone"); }),
+              -1);
+    EXPECT_EQ(kestrova::frame::GuardedOr("T::Odd", -2, []() -> int { throw 5; }), -2);
     // A callable fallback runs after the line is written, and gives the result.
     std::size_t linesWhenUndone = 0;
-    EXPECT_EQ(GuardedOr(
+    EXPECT_EQ(kestrova::frame::GuardedOr(
                   "T::Undo",
                   [&] {
                       linesWhenUndone = errorTexts().size();
@@ -67,8 +68,8 @@ TEST_F(GuardedTest, AResultIsTheBodysOrAfterTheErrorLineTheFailedOne) {
 
 TEST_F(GuardedTest, AFailureFoundByTheMethodItselfHasTheSameForm) {
     bool ran = false;
-    Guarded("T::Fine", [&] { ran = true; });
-    LogMethodError("T::Seek", std::string("seek to 5 failed"));
+    kestrova::frame::Guarded("T::Fine", [&] { ran = true; });
+    kestrova::frame::LogMethodError("T::Seek", std::string("seek to 5 failed"));
     EXPECT_TRUE(ran);
     EXPECT_EQ(errorTexts(), std::vector<std::string>{"T::Seek ERROR:seek to 5 failed"});
 }

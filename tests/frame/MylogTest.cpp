@@ -518,11 +518,11 @@ TEST_F(LogTest, UnreadableLogFileStartsAnEmptyRing) {
 
 TEST_F(LogTest, FreeFunctionsWriteThroughTheGlobalModule) {
     ASSERT_EQ(MyLogModule, nullptr);
-    LogErrorLine("dropped");  // no module yet: nothing happens
+    kestrova::frame::LogErrorLine("dropped");  // no module yet: nothing happens
     TMyLogModule log;
     MyLogModule = &log;
-    LogErrorLine("error line");
-    LogDebugLine("debug line");
+    kestrova::frame::LogErrorLine("error line");
+    kestrova::frame::LogDebugLine("debug line");
     MyLogModule = nullptr;
     const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);

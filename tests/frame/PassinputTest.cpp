@@ -46,7 +46,7 @@ protected:
         kestrova::tests::guiApp();
         PasswordOK = false;
         main_ = std::make_unique<FakeMainWindow>();
-        MainFormWindow = main_.get();
+        kestrova::frame::MainFormWindow = main_.get();
         dialog_ = std::make_unique<TSDDlg>();
         SDDlg = dialog_.get();
         TSDDlg::SetAnswerer([this](int number, TSDDlg&) {
@@ -63,7 +63,7 @@ protected:
         PassWordInput = nullptr;
         prompt_.reset();
         SDDlg = nullptr;
-        MainFormWindow = nullptr;
+        kestrova::frame::MainFormWindow = nullptr;
         PasswordOK = false;
     }
 

@@ -46,9 +46,9 @@ protected:
                                             libtest::recording({{20, 0, 0}}, times[i]).bytes));
         }
         savedAppPath_ = AppPath;
-        savedDriveRoot_ = AppDriveRoot;
+        savedDriveRoot_ = kestrova::frame::AppDriveRoot;
         AppPath = card_.path() + "/Viewer";
-        AppDriveRoot = card_.path();
+        kestrova::frame::AppDriveRoot = card_.path();
         list_ = std::make_unique<TListControl>();
         list_->ListRefresh(data_);
         ASSERT_EQ(list_->Model->RowCount(), 3);
@@ -68,7 +68,7 @@ protected:
         form1_.reset();
         list_.reset();
         AppPath = savedAppPath_;
-        AppDriveRoot = savedDriveRoot_;
+        kestrova::frame::AppDriveRoot = savedDriveRoot_;
     }
     QStringList filesIn(const QString& folder) const {
         return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);

@@ -59,15 +59,15 @@ protected:
         write("b_0002_SAVE.asf", Base + Minute, 645000000ULL);
         write("sub/c_0003.asf", Base + 2 * Minute, 0);
         write("d_0004_SAVE.asf", Base + 3 * Minute, 645000000ULL);
-        savedDriveRoot_ = AppDriveRoot;
+        savedDriveRoot_ = kestrova::frame::AppDriveRoot;
         savedAppPath_ = AppPath;
         savedPasswordOK_ = PasswordOK;
-        AppDriveRoot = card_.path();
+        kestrova::frame::AppDriveRoot = card_.path();
         AppPath = card_.path() + "/Viewer";
         PasswordOK = false;
     }
     void TearDown() override {
-        AppDriveRoot = savedDriveRoot_;
+        kestrova::frame::AppDriveRoot = savedDriveRoot_;
         AppPath = savedAppPath_;
         PasswordOK = savedPasswordOK_;
     }

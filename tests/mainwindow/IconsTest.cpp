@@ -106,7 +106,7 @@ protected:
         TMainForm::SetPauser([](int) {});
         main = std::make_unique<RecordingMain>();
         MainForm = main.get();
-        MainFormWindow = main.get();
+        kestrova::frame::MainFormWindow = main.get();
         main->TimerFocus->SetEnabled(false);  // the cases call its tick themselves
         MakePlayer();
         PlayControl = player.get();
@@ -147,7 +147,7 @@ protected:
         ListControl = nullptr;
         main.reset();
         MainForm = nullptr;
-        MainFormWindow = nullptr;
+        kestrova::frame::MainFormWindow = nullptr;
         TMainForm::SetWorkAreaSource(nullptr);
         TMainForm::SetPauser(nullptr);
         kestrova::mainwindow::SetSkinPictureSource(nullptr);
@@ -179,7 +179,7 @@ protected:
         const int at = text.indexOf(QStringLiteral("screen="));
         return at < 0 ? "none" : text.mid(at + 7, 1).toStdString();
     }
-    static void Click(SkinImage* image) { image->OnClick(*image); }
+    static void Click(kestrova::mainwindow::SkinImage* image) { image->OnClick(*image); }
     static bool Showing(const QWidget* window) { return window != nullptr && window->isVisible(); }
 
     // What a click can change, in one line.
@@ -307,7 +307,7 @@ TEST_F(IconsTest, EachControlKeepsItsGuards) {
     Open();
     const struct {
         const char* name;
-        SkinImage* TMainForm::*control;
+        kestrova::mainwindow::SkinImage* TMainForm::*control;
         bool drive;  // nothing without the drive
         bool row;    // nothing without a selected row (the window's own guard)
         std::function<void()> prepare;
@@ -340,7 +340,7 @@ TEST_F(IconsTest, EachControlKeepsItsGuards) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SkinImage* control = (*main).*c.control;
+        kestrova::mainwindow::SkinImage* control = (*main).*c.control;
         const auto reset = [&] {
             player->ImageStopClick();
             player->ChangePlaySpeed(1.0F);
@@ -392,7 +392,7 @@ TEST_F(IconsTest, ThePeriodAndThresholdDialogsDoNotBlockTheMainWindow) {
     Open();
     const struct {
         const char* name;
-        SkinImage* TMainForm::*control;
+        kestrova::mainwindow::SkinImage* TMainForm::*control;
         QWidget* dialog;
     } cases[] = {
         {"report", &TMainForm::Image2Screen, period.get()},
@@ -419,7 +419,7 @@ TEST_F(IconsTest, TheBottomZoomsDoNothingWithTwoCamerasEvenWhenEnabled) {
     EXPECT_FALSE(main->ImageZoom3->isEnabled());
     EXPECT_FALSE(main->ImageZoom4->isEnabled());
     player->ShowChanel(ScreenModeTwoCameras);
-    for (SkinImage* zoom : {main->ImageZoom3, main->ImageZoom4}) {
+    for (kestrova::mainwindow::SkinImage* zoom : {main->ImageZoom3, main->ImageZoom4}) {
         zoom->setEnabled(true);  // enabled from elsewhere
         main->Timer1->SetEnabled(false);
         Click(zoom);

@@ -50,7 +50,7 @@ class MapViewTest : public kestrova::tests::MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        AppDriveRoot = dir.path();
+        kestrova::frame::AppDriveRoot = dir.path();
         MyLogModule = &log;
         TMapControl::SetBrowserFactory([this](QWidget*) {
             auto fake = std::make_unique<FakeBrowser>();
@@ -62,7 +62,7 @@ protected:
         map.reset();
         TMapControl::SetBrowserFactory(nullptr);
         MyLogModule = nullptr;
-        AppDriveRoot.clear();
+        kestrova::frame::AppDriveRoot.clear();
         MainWindowFixture::TearDown();
     }
     TMapControl& makeMap() {

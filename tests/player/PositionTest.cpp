@@ -184,7 +184,7 @@ protected:
         list.opened = 0;
     }
     // A press, a move and a release on a knob's area, X given in the main window's coordinates.
-    static void Drag(SkinImage& area, int fromX, int toX) {
+    static void Drag(kestrova::mainwindow::SkinImage& area, int fromX, int toX) {
         const auto send = [&area](QEvent::Type type, int x, Qt::MouseButtons buttons) {
             const QPointF at(x - area.x(), 2);
             QMouseEvent event(type, at, area.mapToGlobal(at), Qt::LeftButton, buttons,

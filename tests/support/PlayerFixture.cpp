@@ -131,7 +131,7 @@ void PlayerTest::SetUp() {
     ASSERT_TRUE(QFile::copy(Path(r.dummy), appPath + QStringLiteral("/FFDShow/DummyFile.ASF")));
     AppPath = appPath;
     volumes.root = dir.filePath(QStringLiteral("card"));
-    AppDriveRoot = volumes.root;
+    kestrova::frame::AppDriveRoot = volumes.root;
     platform::setVolumes(&volumes);
     platform::setUserStoreFolder(dir.filePath(QStringLiteral("config")));
     platform::setProgramLauncher(&launcher);
@@ -181,7 +181,7 @@ void PlayerTest::TearDown() {
     platform::setVolumes(nullptr);
     App().DestroyForms();
     AppPath.clear();
-    AppDriveRoot.clear();
+    kestrova::frame::AppDriveRoot.clear();
 }
 
 std::vector<std::string> PlayerTest::Lines() const {

@@ -80,9 +80,9 @@ private:
 }  // namespace
 
 TEST(EventCacheScreenshot, SecondStartShowsTheSameEventTextsFromTheCacheFile) {
-    const LayoutRecord& layoutRecord = LayoutTable[0];
-    const int width = layoutRecord[layout::ClientWidth];
-    const int height = layoutRecord[layout::ClientHeight];
+    const kestrova::mainwindow::LayoutRecord& layoutRecord = LayoutTable[0];
+    const int width = layoutRecord[kestrova::mainwindow::layout::ClientWidth];
+    const int height = layoutRecord[kestrova::mainwindow::layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);
@@ -109,7 +109,8 @@ TEST(EventCacheScreenshot, SecondStartShowsTheSameEventTextsFromTheCacheFile) {
     EXPECT_EQ(QFileInfo(cacheFile).lastModified().toSecsSinceEpoch(), 1'600'000'000)
         << "the second start classified an event recording again";
 
-    const LayoutRect list = LayoutRectAt(layoutRecord, layout::PanelList);
+    const kestrova::mainwindow::LayoutRect list =
+        kestrova::mainwindow::LayoutRectAt(layoutRecord, kestrova::mainwindow::layout::PanelList);
     const QRect column(window.left() + list.Left + EventTextLeft, window.top() + list.Top,
                        EventTextWidth, list.Height);
     QImage columns[2];

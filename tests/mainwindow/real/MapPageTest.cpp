@@ -120,7 +120,7 @@ protected:
         BrowserApp();
         ASSERT_TRUE(dir.isValid());
         AppPath = dir.filePath(QStringLiteral("viewer"));
-        AppDriveRoot = dir.path();
+        kestrova::frame::AppDriveRoot = dir.path();
         ASSERT_TRUE(QDir().mkpath(AppPath + QStringLiteral("/Icon")));
         QProcess layout;
         layout.start(QStringLiteral("bash"),
@@ -137,7 +137,7 @@ protected:
             tiles.kill();
             tiles.waitForFinished(5000);
         }
-        AppDriveRoot.clear();
+        kestrova::frame::AppDriveRoot.clear();
     }
 
     // The page's configuration names that tile server.
