@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "frame/Guarded.h"
+#include "platform/media/FilterRegistry.h"
 #include "player/PictureChain.h"
 #include "player/PlayerCommon.h"
 
@@ -214,6 +215,36 @@ HRESULT Playback::SeekKeepingState(std::int32_t position) {
         }
     }
     return seek;
+}
+
+bool Playback::MakeGraph() {
+    Graph = graphFactory() ? graphFactory()() : FilterGraph::Create();
+    if (Graph) GraphBuilder = Graph->GraphBuilder();
+    return GraphBuilder != nullptr;
+}
+
+Playback::Added Playback::AddNamedFilter(FilterPtr& member, const QString& name) {
+    member = FilterRegistry::Instance().Create(name);
+    if (!member) return Added::NotMade;
+    if (FAILED(GraphBuilder->AddFilter(member, name))) return Added::NotAdded;
+    return Added::Yes;
+}
+
+void Playback::TakeControls() {
+    MediaControl = Graph->MediaControl();
+    MediaSeeking = Graph->MediaSeeking();
+    BasicAudio = Graph->BasicAudio();
+    MediaEventEx = Graph->MediaEventEx();
+}
+
+bool Playback::DummyConnects(const QString& dummyPath) {
+    if (!MediaControl || !GraphBuilder) return false;
+    GraphBuilder->AddSourceFilter(dummyPath, QStringLiteral("ASF Reader"), SourceFilter);
+    const HRESULT r =
+        ConnectFiltersByName(GraphBuilder.get(), SourceFilter.get(), QStringLiteral("Raw Video 0"),
+                             VideoDecoder.get(), QStringLiteral("In"), nullptr);
+    RemoveSource();
+    return r >= 0;
 }
 
 namespace {

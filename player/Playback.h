@@ -89,6 +89,18 @@ public:
     // The knob dropped at position (100 ns, read as unsigned): the graph (and the second
     // window's) seeks there and keeps its run, pause or stop; the seek's result.
     media::HRESULT SeekKeepingState(std::int32_t position);
+    // ---- Building the graph at start-up ----
+    // Makes the graph (by the test seam's factory when one is set); false without its builder.
+    bool MakeGraph();
+    // Makes the registered filter of that name into member and adds it to the graph by the name.
+    enum class Added { Yes, NotMade, NotAdded };
+    Added AddNamedFilter(media::FilterPtr& member, const QString& name);
+    // Takes the graph's control, seeking, volume and event interfaces.
+    void TakeControls();
+    // The dummy recording's video pin connects to the video decoder (its source is taken out
+    // again).
+    bool DummyConnects(const QString& dummyPath);
+
     // ---- Rendering a recording into the graph (the drive checked by the caller) ----
     // The failures of rendering that are not the graph's own result codes: no file at the path
     // (or no path), and a file the source filter does not take.
