@@ -401,6 +401,35 @@ TEST_F(WiringTest, ARowChosenWhileTheCardIsAwayLeavesTheListOnTheRecordingShown)
     EXPECT_TRUE(messages.empty());
 }
 
+// A row whose recording does not open, with the card there: the player shows its message and
+// holds its idle clip, and the list stays on the row chosen.
+TEST_F(WiringTest, ARowThatDoesNotOpenStaysChosen) {
+    const QString damaged = volumes.root + QStringLiteral("/DATA/20230501_073200.asf");
+    ASSERT_TRUE(QFile::copy(Path(TestRecordings().notAsf), damaged));
+    PasswordOK = true;
+    ASSERT_TRUE(RunUntil([this] { return listForm->Model->RowCount() == 3; }));
+    const auto rowOf = [this](const QString& path) {
+        for (int r = 0; r < listForm->Model->RowCount(); ++r)
+            if (listForm->Model->FullPath(r) == path) return r;
+        return -1;
+    };
+    // The first recording open (the 2 s one).
+    listForm->SelectRow(rowOf(first));
+    ASSERT_TRUE(RunUntil([this] { return player->Media().FileLoaded; }));
+    ASSERT_EQ(MediaDuration, 20000000);
+    const int row = rowOf(damaged);
+    ASSERT_GE(row, 0);
+    messages.clear();
+    listForm->SelectRow(row);
+    RunUntil([] { return false; }, 50);
+    EXPECT_FALSE(messages.empty());
+    EXPECT_FALSE(player->Media().FileLoaded);
+    EXPECT_EQ(MediaDuration, 0);
+    EXPECT_EQ(listForm->SelectedRow(), row);
+    EXPECT_EQ(listForm->currentRow, row);
+    EXPECT_EQ(ListControl->currentPath, damaged);
+}
+
 TEST_F(WiringTest, ClosingTheMainWindowStopsThePlayersSpeedTimerAndClosesTheForms) {
     ASSERT_TRUE(OpenedFirstRow());
     main->show();
