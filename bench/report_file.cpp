@@ -17,6 +17,7 @@
 #include "frame/AppGlobals.h"
 #include "reports/ReportBuild.h"
 #include "reports/Tyouhyou.h"
+#include "tests/support/ReportRequest.h"
 
 using namespace kestrova::bench;
 
@@ -27,11 +28,9 @@ namespace {
 
 // The dialog set to build the report of the day's recordings.
 void AskForTheDay(TTyouhyouDlg& report, const ReportDay& day) {
-    report.startDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 0, 0, 0};
-    report.endDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 23, 59, 59};
-    report.fileList = day.paths;
-    report.fileTimeList = day.dates;
-    report.mode = TTyouhyouDlg::ModeBuild;
+    kestrova::tests::AskForReport(report, kestrova::platform::CivilDateTime{2012, 6, 29, 0, 0, 0},
+                                  kestrova::platform::CivilDateTime{2012, 6, 29, 23, 59, 59},
+                                  day.paths, day.dates);
 }
 
 }  // namespace

@@ -22,17 +22,7 @@ constexpr std::string_view Magic{"KESTROVA-EVENTS\0", 16};
 // Version 2 added the inode number and the change time to every entry; a file of version 1
 // reads as no entries, so its recordings are classified again.
 constexpr std::uint32_t Version = 2;
-constexpr std::size_t CheckSize = 8;
 constexpr std::uint32_t PathLimit = 4096;
-
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
 
 void putLe(std::string& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
@@ -137,6 +127,15 @@ bool makePrivateFolder(const QString& folder) {
 
 }  // namespace
 
+std::uint64_t Check(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
 QString DefaultFilePath() {
     QString base = qEnvironmentVariable("XDG_CACHE_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
@@ -177,7 +176,7 @@ std::string Encode(const std::vector<EventCacheEntry>& entries) {
             putLe(out, static_cast<std::uint64_t>(kind), 1);
         }
     }
-    putLe(out, fnv1a(out), 8);
+    putLe(out, Check(out), static_cast<int>(CheckSize));
     return out;
 }
 
@@ -188,7 +187,8 @@ std::optional<std::vector<EventCacheEntry>> Decode(std::string_view bytes) {
     const std::string_view body = bytes.substr(0, bytes.size() - CheckSize);
     Cursor check(bytes.substr(body.size()));
     std::uint64_t stored = 0;
-    if (!check.take(8, stored) || stored != fnv1a(body)) return std::nullopt;
+    if (!check.take(static_cast<int>(CheckSize), stored) || stored != Check(body))
+        return std::nullopt;
 
     Cursor in(body.substr(Magic.size()));
     std::uint64_t version = 0;

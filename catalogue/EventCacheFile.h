@@ -39,6 +39,11 @@ namespace eventcache {
 inline constexpr std::size_t FileCapacity = 20000;
 // Files larger than this are not read (far more than FileCapacity entries need).
 inline constexpr std::int64_t FileSizeLimit = 16 * 1024 * 1024;
+// A file ends in a check of everything before it: CheckSize bytes of Check(those bytes),
+// little-endian.
+inline constexpr std::size_t CheckSize = 8;
+// 64-bit FNV-1a of the bytes.
+std::uint64_t Check(std::string_view bytes);
 
 // $XDG_CACHE_HOME/Kestrova/events.cache, else ~/.cache/Kestrova/events.cache; empty when neither
 // variable gives an absolute folder.

@@ -13,28 +13,20 @@
 
 namespace {
 
-// The file's check: 64-bit FNV-1a of everything before its last 8 bytes, little-endian.
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
-// The input with its last 8 bytes made the right check of the bytes before them. Nearly every
+// The input with its last bytes made the right check of the bytes before them. Nearly every
 // mutation of a file fails the check, so the reader would stop there and the fuzzer would never
 // get to the entries behind it.
 std::string withRightCheck(std::string_view bytes) {
+    using kestrova::catalogue::eventcache::CheckSize;
     std::string fixed(bytes);
-    if (fixed.size() < 8) {
+    if (fixed.size() < CheckSize) {
         return fixed;
     }
-    const std::size_t body = fixed.size() - 8;
-    const std::uint64_t check = fnv1a(std::string_view(fixed).substr(0, body));
-    for (int i = 0; i < 8; ++i) {
-        fixed[body + static_cast<std::size_t>(i)] = static_cast<char>((check >> (8 * i)) & 0xFF);
+    const std::size_t body = fixed.size() - CheckSize;
+    const std::uint64_t check =
+        kestrova::catalogue::eventcache::Check(std::string_view(fixed).substr(0, body));
+    for (std::size_t i = 0; i < CheckSize; ++i) {
+        fixed[body + i] = static_cast<char>((check >> (8 * i)) & 0xFF);
     }
     return fixed;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the fuzz targets share: a scratch folder for the files they feed to the readers, a whole
-// file write and a check that stops the run with a message.
+// What the fuzz targets share: a scratch folder for the files they feed to the readers, the
+// volumes it stands on, a whole file write and a check that stops the run with a message.
 #include <fcntl.h>
 #include <unistd.h>
 #include <QByteArray>
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Volumes.h"
+
 namespace kestrova::fuzz {
 
 // One scratch folder per fuzzing process, removed when it ends.
@@ -24,6 +26,15 @@ inline const QString& scratchFolder() {
     static const QString path = dir.path();
     return path;
 }
+
+// Every folder of the scratch area is on a present drive.
+class ScratchVolumes final : public platform::IVolumes {
+public:
+    [[nodiscard]] QString driveRootOf(const QString&) const override { return "/"; }
+    [[nodiscard]] bool isPathDriveReady(const QString& path) const override {
+        return !path.isEmpty();
+    }
+};
 
 // Replaces the file with exactly these bytes (the folder must exist).
 inline bool writeBytes(const QString& path, std::string_view bytes) {

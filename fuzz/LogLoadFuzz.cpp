@@ -2,7 +2,6 @@
 #include "FuzzSupport.h"
 #include "frame/AppGlobals.h"
 #include "frame/Mylog.h"
-#include "platform/Volumes.h"
 
 #include <QDir>
 #include <QString>
@@ -13,20 +12,8 @@
 
 using kestrova::fuzz::check;
 
-namespace {
-
-class ScratchVolumes final : public kestrova::platform::IVolumes {
-public:
-    [[nodiscard]] QString driveRootOf(const QString&) const override { return "/"; }
-    [[nodiscard]] bool isPathDriveReady(const QString& path) const override {
-        return !path.isEmpty();
-    }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ScratchVolumes volumes;
+    static kestrova::fuzz::ScratchVolumes volumes;
     static const QString logPath = [] {
         kestrova::platform::setVolumes(&volumes);
         AppPath = kestrova::fuzz::scratchFolder();

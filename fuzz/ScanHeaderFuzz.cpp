@@ -3,7 +3,6 @@
 #include "FuzzSupport.h"
 #include "catalogue/FileList.h"
 #include "frame/AppGlobals.h"
-#include "platform/Volumes.h"
 
 #include <QDate>
 #include <QDir>
@@ -14,15 +13,6 @@
 using kestrova::fuzz::check;
 
 namespace {
-
-// Every folder of the scratch area is on a present drive.
-class ScratchVolumes final : public kestrova::platform::IVolumes {
-public:
-    [[nodiscard]] QString driveRootOf(const QString&) const override { return "/"; }
-    [[nodiscard]] bool isPathDriveReady(const QString& path) const override {
-        return !path.isEmpty();
-    }
-};
 
 std::uint64_t littleEndian(const std::uint8_t* p, int bytes) {
     std::uint64_t value = 0;
@@ -51,7 +41,7 @@ QString expectedDateText(std::uint64_t fileTime) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ScratchVolumes volumes;
+    static kestrova::fuzz::ScratchVolumes volumes;
     static const QString card = [] {
         const QString folder = kestrova::fuzz::scratchFolder() + QStringLiteral("/card");
         QDir().mkpath(folder);

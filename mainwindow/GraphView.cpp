@@ -17,6 +17,8 @@
 #include "platform/LineChartView.h"
 #include "recording/GpsInfo.h"
 
+using kestrova::mainwindow::SkinImage;
+
 TGraphControl* GraphControl = nullptr;
 
 namespace {
@@ -116,7 +118,7 @@ void TGraphControl::BuildControls() {
     SetColours(*PanelForm, clWhite, clBlack);
     PanelForm->setAutoFillBackground(true);
     formLayout->addWidget(PanelForm);
-    ImageFormBack = new kestrova::mainwindow::SkinImage(PanelForm, 0);
+    ImageFormBack = new SkinImage(PanelForm, 0);
     auto* backLayout = new QVBoxLayout(PanelForm);
     backLayout->setContentsMargins(0, 0, 0, 0);
     backLayout->addWidget(ImageFormBack);
@@ -171,16 +173,11 @@ void TGraphControl::BuildControls() {
     connect(ChkBoxGX, &QCheckBox::toggled, this, [this] { ChkBoxGXClick(); });
 }
 
-kestrova::mainwindow::SkinImage* TGraphControl::ImageButton(QWidget* parent, int tag,
-                                                            void (TGraphControl::*click)()) {
-    auto* button = new kestrova::mainwindow::SkinImage(parent, tag);
-    button->OnMouseDown = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
-        ImageBtnMouseDown(image);
-    };
-    button->OnMouseUp = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
-        ImageBtnMouseUp(image);
-    };
-    button->OnClick = [this, click](kestrova::mainwindow::SkinImage&) { (this->*click)(); };
+SkinImage* TGraphControl::ImageButton(QWidget* parent, int tag, void (TGraphControl::*click)()) {
+    auto* button = new SkinImage(parent, tag);
+    button->OnMouseDown = [this](SkinImage& image, const QPoint&) { ImageBtnMouseDown(image); };
+    button->OnMouseUp = [this](SkinImage& image, const QPoint&) { ImageBtnMouseUp(image); };
+    button->OnClick = [this, click](SkinImage&) { (this->*click)(); };
     return button;
 }
 
@@ -213,7 +210,7 @@ void TGraphControl::BuildChart() {
 
 void TGraphControl::FormCreate() {
     kestrova::frame::Guarded("TGraphControl::FormCreate", [this] {
-        for (kestrova::mainwindow::SkinImage* button :
+        for (SkinImage* button :
              {ImageXSmall, ImageXNone, ImageXBig, ImageYSmall, ImageYNone, ImageYBig}) {
             button->SetPicture(
                 kestrova::mainwindow::LoadSkinPicture(PictureName(false, button->Tag())));
@@ -474,11 +471,11 @@ void TGraphControl::ImageYNoneClick() {
     });
 }
 
-void TGraphControl::ImageBtnMouseDown(kestrova::mainwindow::SkinImage& sender) {
+void TGraphControl::ImageBtnMouseDown(SkinImage& sender) {
     if (!sender.isEnabled()) return;
     sender.SetPicture(kestrova::mainwindow::LoadSkinPicture(PictureName(true, sender.Tag())));
 }
 
-void TGraphControl::ImageBtnMouseUp(kestrova::mainwindow::SkinImage& sender) {
+void TGraphControl::ImageBtnMouseUp(SkinImage& sender) {
     sender.SetPicture(kestrova::mainwindow::LoadSkinPicture(PictureName(false, sender.Tag())));
 }

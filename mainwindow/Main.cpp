@@ -33,6 +33,8 @@
 #include "player/DoubleClick.h"
 #include "player/VideoView.h"
 
+using namespace kestrova::mainwindow;
+
 TMainForm* MainForm = nullptr;
 
 namespace kestrova::mainwindow {
@@ -107,23 +109,6 @@ int Enlarged(int height) { return static_cast<int>(std::trunc(height * 1.15)); }
 
 }  // namespace kestrova::mainwindow
 
-using kestrova::mainwindow::ButtonPictureName;
-using kestrova::mainwindow::CaptionOf;
-using kestrova::mainwindow::CurrentExceptionMessage;
-using kestrova::mainwindow::Enlarged;
-using kestrova::mainwindow::LoadSkinPicture;
-using kestrova::mainwindow::LogErrorWithBox;
-using kestrova::mainwindow::Pause;
-using kestrova::mainwindow::PauserSlot;
-using kestrova::mainwindow::SetTextColour;
-using kestrova::mainwindow::SkinTitleName;
-using kestrova::mainwindow::SkinTrackBarName;
-using kestrova::mainwindow::SkinTrackKnobName;
-using kestrova::mainwindow::SkinVolumeKnobName;
-using kestrova::mainwindow::TerminateApplication;
-using kestrova::mainwindow::WindowFace;
-using kestrova::mainwindow::WorkAreaSourceSlot;
-
 // ---- Construction ----
 
 TMainForm::TMainForm(QWidget* owner)
@@ -171,7 +156,7 @@ void TMainForm::BuildControls() {
     SetTextColour(*this, 0xFFFFFFFF);
 
     PanelMain = new QFrame(this);
-    ImageBase = new kestrova::mainwindow::SkinImage(PanelMain, 0);
+    ImageBase = new SkinImage(PanelMain, 0);
     ImageBase->setEnabled(false);
     ImageBase->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -186,19 +171,11 @@ void TMainForm::BuildControls() {
     PanelGraph = panel();
 
     for (int k = 0; k < IconCount; ++k) {
-        auto* icon = new kestrova::mainwindow::SkinImage(PanelMain, k + 1);
-        icon->OnMouseEnter = [this](kestrova::mainwindow::SkinImage& image) {
-            ImageIconMouseEnter(image);
-        };
-        icon->OnMouseDown = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
-            ImageIconMouseDown(image);
-        };
-        icon->OnMouseUp = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
-            ImageIconMouseUp(image);
-        };
-        icon->OnMouseLeave = [this](kestrova::mainwindow::SkinImage& image) {
-            ImageIconMouseLeave(image);
-        };
+        auto* icon = new SkinImage(PanelMain, k + 1);
+        icon->OnMouseEnter = [this](SkinImage& image) { ImageIconMouseEnter(image); };
+        icon->OnMouseDown = [this](SkinImage& image, const QPoint&) { ImageIconMouseDown(image); };
+        icon->OnMouseUp = [this](SkinImage& image, const QPoint&) { ImageIconMouseUp(image); };
+        icon->OnMouseLeave = [this](SkinImage& image) { ImageIconMouseLeave(image); };
         Icons[static_cast<std::size_t>(k)] = icon;
     }
     Image2Screen = Icons[0];
@@ -228,25 +205,21 @@ void TMainForm::BuildControls() {
         EditPath->setPalette(editPalette);
     }
 
-    ImageTrackRect = new kestrova::mainwindow::SkinImage(PanelMain, 0);
-    ImageTrack = new kestrova::mainwindow::SkinImage(PanelMain, 0);
+    ImageTrackRect = new SkinImage(PanelMain, 0);
+    ImageTrack = new SkinImage(PanelMain, 0);
     ImageTrackRect->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinTrackBarName)));
     ImageTrack->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinTrackKnobName)));
     LabelPlayTime = new QLabel(PanelMain);
     LabelPlayTime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ImageVolumeRect = new kestrova::mainwindow::SkinImage(PanelMain, 0);
-    ImageVolume = new kestrova::mainwindow::SkinImage(PanelMain, 0);
+    ImageVolumeRect = new SkinImage(PanelMain, 0);
+    ImageVolume = new SkinImage(PanelMain, 0);
     ImageVolume->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinVolumeKnobName)));
     SetUpPositionBar();
 
     for (int tag = 1; tag <= ButtonCount; ++tag) {
-        auto* button = new kestrova::mainwindow::SkinImage(PanelMain, tag);
-        button->OnMouseDown = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
-            ImageBtnMouseDown(image);
-        };
-        button->OnMouseUp = [this](kestrova::mainwindow::SkinImage& image, const QPoint&) {
-            ImageBtnMouseUp(image);
-        };
+        auto* button = new SkinImage(PanelMain, tag);
+        button->OnMouseDown = [this](SkinImage& image, const QPoint&) { ImageBtnMouseDown(image); };
+        button->OnMouseUp = [this](SkinImage& image, const QPoint&) { ImageBtnMouseUp(image); };
         Buttons[static_cast<std::size_t>(tag - 1)] = button;
     }
     ImageComaPre = Buttons[0];
@@ -269,29 +242,26 @@ void TMainForm::BuildControls() {
         label->resize(label->width(), LayoutTable[0][entry + 3]);
         return label;
     };
-    LabelComaPre = transportLabel(kestrova::mainwindow::layout::LabelComaPre);
-    LabelPlay = transportLabel(kestrova::mainwindow::layout::LabelPlay);
-    LabelComaNext = transportLabel(kestrova::mainwindow::layout::LabelComaNext);
-    LabelStop = transportLabel(kestrova::mainwindow::layout::LabelStop);
-    LabelSpeedDown = transportLabel(kestrova::mainwindow::layout::LabelSpeedDown);
-    LabelSpeed = transportLabel(kestrova::mainwindow::layout::LabelSpeed);
-    LabelSpeedUp = transportLabel(kestrova::mainwindow::layout::LabelSpeedUp);
-    LabelZoom = transportLabel(kestrova::mainwindow::layout::LabelZoom);
+    LabelComaPre = transportLabel(layout::LabelComaPre);
+    LabelPlay = transportLabel(layout::LabelPlay);
+    LabelComaNext = transportLabel(layout::LabelComaNext);
+    LabelStop = transportLabel(layout::LabelStop);
+    LabelSpeedDown = transportLabel(layout::LabelSpeedDown);
+    LabelSpeed = transportLabel(layout::LabelSpeed);
+    LabelSpeedUp = transportLabel(layout::LabelSpeedUp);
+    LabelZoom = transportLabel(layout::LabelZoom);
 
-    ImageFormTitle = new kestrova::mainwindow::SkinImage(PanelMain, 0);
+    ImageFormTitle = new SkinImage(PanelMain, 0);
     ImageFormTitle->SetPicture(LoadSkinPicture(QString::fromLatin1(SkinTitleName)));
-    ImageFormTitle->setGeometry(
-        kestrova::mainwindow::layout::TitleLeft, kestrova::mainwindow::layout::TitleTop,
-        kestrova::mainwindow::layout::TitleWidth, kestrova::mainwindow::layout::TitleHeight);
-    ImageFormTitle->OnMouseDown = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
+    ImageFormTitle->setGeometry(layout::TitleLeft, layout::TitleTop, layout::TitleWidth,
+                                layout::TitleHeight);
+    ImageFormTitle->OnMouseDown = [this](SkinImage&, const QPoint& at) {
         ImageFormTitleMouseDown(at);
     };
-    ImageFormTitle->OnMouseMove = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
+    ImageFormTitle->OnMouseMove = [this](SkinImage&, const QPoint& at) {
         ImageFormTitleMouseMove(at);
     };
-    ImageFormTitle->OnMouseUp = [this](kestrova::mainwindow::SkinImage&, const QPoint&) {
-        ImageFormTitleMouseUp();
-    };
+    ImageFormTitle->OnMouseUp = [this](SkinImage&, const QPoint&) { ImageFormTitleMouseUp(); };
 
     Timer1 = new kestrova::platform::Timer(this);
     Timer1->SetInterval(100);
@@ -344,12 +314,12 @@ void TMainForm::ReadWorkArea() {
 
 // ---- Buttons, icons and the title ----
 
-void TMainForm::ImageBtnMouseDown(kestrova::mainwindow::SkinImage& button) {
+void TMainForm::ImageBtnMouseDown(SkinImage& button) {
     if (!button.isEnabled()) return;
     button.SetPicture(LoadSkinPicture(ButtonPictureName(true, button.Tag())));
 }
 
-void TMainForm::ImageBtnMouseUp(kestrova::mainwindow::SkinImage& button) {
+void TMainForm::ImageBtnMouseUp(SkinImage& button) {
     button.SetPicture(LoadSkinPicture(ButtonPictureName(false, button.Tag())));
 }
 
@@ -361,23 +331,23 @@ void TMainForm::SetCaptionFont(QLabel& label, int height, QRgb colour) const {
     SetTextColour(label, colour);
 }
 
-void TMainForm::ImageIconMouseEnter(kestrova::mainwindow::SkinImage& icon) {
+void TMainForm::ImageIconMouseEnter(SkinImage& icon) {
     if (!icon.isEnabled()) return;
     SetCaptionFont(CaptionOf(LabelIcon, icon), Enlarged(IconFontHeight), Cream);
 }
 
-void TMainForm::ImageIconMouseDown(kestrova::mainwindow::SkinImage& icon) {
+void TMainForm::ImageIconMouseDown(SkinImage& icon) {
     if (!icon.isEnabled()) return;
     SetCaptionFont(CaptionOf(LabelIcon, icon), Enlarged(IconFontHeight), Silver);
 }
 
-void TMainForm::ImageIconMouseUp(kestrova::mainwindow::SkinImage& icon) {
+void TMainForm::ImageIconMouseUp(SkinImage& icon) {
     if (!icon.isEnabled()) return;
     QLabel& label = CaptionOf(LabelIcon, icon);
     SetCaptionFont(label, label.font().pixelSize(), Cream);
 }
 
-void TMainForm::ImageIconMouseLeave(kestrova::mainwindow::SkinImage& icon) {
+void TMainForm::ImageIconMouseLeave(SkinImage& icon) {
     SetCaptionFont(CaptionOf(LabelIcon, icon), IconFontHeight, Cream);
 }
 

@@ -16,6 +16,8 @@
 #include "platform/MessageBox.h"
 #include "player/VideoView.h"
 
+using namespace kestrova::mainwindow;
+
 std::int32_t LayoutIndex = -1;
 
 namespace kestrova::mainwindow {
@@ -28,20 +30,13 @@ void setRect(QWidget& widget, const LayoutRect& rect) {
 }  // namespace
 }  // namespace kestrova::mainwindow
 
-using kestrova::mainwindow::CurrentExceptionMessage;
-using kestrova::mainwindow::LoadSkinPicture;
-using kestrova::mainwindow::LogErrorWithBox;
-using kestrova::mainwindow::setRect;
-using kestrova::mainwindow::TerminateApplication;
-using kestrova::mainwindow::WindowFace;
-
 void TMainForm::SelectLayout() {
     LayoutIndex = -1;
     int chosen = -1;
-    for (int n = 0; n < kestrova::mainwindow::layout::LayoutCount; ++n) {
-        const kestrova::mainwindow::LayoutRecord& record = LayoutTable[static_cast<std::size_t>(n)];
-        if (record[kestrova::mainwindow::layout::ClientHeight] + 25 <= WorkHeight &&
-            record[kestrova::mainwindow::layout::ClientWidth] + 10 <= WorkWidth) {
+    for (int n = 0; n < layout::LayoutCount; ++n) {
+        const LayoutRecord& record = LayoutTable[static_cast<std::size_t>(n)];
+        if (record[layout::ClientHeight] + 25 <= WorkHeight &&
+            record[layout::ClientWidth] + 10 <= WorkWidth) {
             chosen = n;
             break;
         }
@@ -79,72 +74,66 @@ void TMainForm::moveEvent(QMoveEvent* event) {
         PlaceWindow();
 }
 
-void TMainForm::ApplyLayout(const kestrova::mainwindow::LayoutRecord& r) {
+void TMainForm::ApplyLayout(const LayoutRecord& r) {
     const auto& fonts = LayoutFontTable[static_cast<std::size_t>(LayoutIndex)];
     setFont(WindowFace(fonts[1], fonts[2] == 1));
 
-    setFixedSize(r[kestrova::mainwindow::layout::ClientWidth],
-                 r[kestrova::mainwindow::layout::ClientHeight]);
-    PanelMain->setGeometry(0, 0, r[kestrova::mainwindow::layout::ClientWidth],
-                           r[kestrova::mainwindow::layout::ClientHeight]);
+    setFixedSize(r[layout::ClientWidth], r[layout::ClientHeight]);
+    PanelMain->setGeometry(0, 0, r[layout::ClientWidth], r[layout::ClientHeight]);
     ImageBase->setGeometry(PanelMain->rect());
 
     const auto place = [&r](QWidget* widget, int entry) {
-        setRect(*widget, kestrova::mainwindow::LayoutRectAt(r, entry));
+        setRect(*widget, LayoutRectAt(r, entry));
     };
     // A caption row places Left, Top and Width; the label keeps its height.
     const auto placeCaption = [&r](QWidget* widget, int entry) {
         widget->setGeometry(r[entry], r[entry + 1], r[entry + 2], widget->height());
     };
-    place(PanelVideo, kestrova::mainwindow::layout::PanelVideo);
-    place(PanelMap, kestrova::mainwindow::layout::PanelMap);
-    place(PanelList, kestrova::mainwindow::layout::PanelList);
-    place(PanelGraph, kestrova::mainwindow::layout::PanelGraph);
+    place(PanelVideo, layout::PanelVideo);
+    place(PanelMap, layout::PanelMap);
+    place(PanelList, layout::PanelList);
+    place(PanelGraph, layout::PanelGraph);
     for (int k = 0; k < IconCount; ++k)
-        place(Icons[static_cast<std::size_t>(k)], kestrova::mainwindow::layout::IconCells + 4 * k);
-    place(EditPath, kestrova::mainwindow::layout::EditPath);
-    place(LabelPlayTime, kestrova::mainwindow::layout::LabelPlayTime);
+        place(Icons[static_cast<std::size_t>(k)], layout::IconCells + 4 * k);
+    place(EditPath, layout::EditPath);
+    place(LabelPlayTime, layout::LabelPlayTime);
     for (int k = 0; k < ButtonCount; ++k) {
         place(Buttons[static_cast<std::size_t>(k)],
-              kestrova::mainwindow::layout::ButtonEntries[static_cast<std::size_t>(k)]);
+              layout::ButtonEntries[static_cast<std::size_t>(k)]);
     }
-    placeCaption(LabelComaPre, kestrova::mainwindow::layout::LabelComaPre);
-    placeCaption(LabelPlay, kestrova::mainwindow::layout::LabelPlay);
-    placeCaption(LabelComaNext, kestrova::mainwindow::layout::LabelComaNext);
-    placeCaption(LabelStop, kestrova::mainwindow::layout::LabelStop);
-    placeCaption(LabelSpeedDown, kestrova::mainwindow::layout::LabelSpeedDown);
-    placeCaption(LabelSpeed, kestrova::mainwindow::layout::LabelSpeed);
-    placeCaption(LabelSpeedUp, kestrova::mainwindow::layout::LabelSpeedUp);
-    placeCaption(LabelZoom, kestrova::mainwindow::layout::LabelZoom);
+    placeCaption(LabelComaPre, layout::LabelComaPre);
+    placeCaption(LabelPlay, layout::LabelPlay);
+    placeCaption(LabelComaNext, layout::LabelComaNext);
+    placeCaption(LabelStop, layout::LabelStop);
+    placeCaption(LabelSpeedDown, layout::LabelSpeedDown);
+    placeCaption(LabelSpeed, layout::LabelSpeed);
+    placeCaption(LabelSpeedUp, layout::LabelSpeedUp);
+    placeCaption(LabelZoom, layout::LabelZoom);
     FitPlayCaption();
 
     // Position bar and its knob.
-    const int barLeft = r[kestrova::mainwindow::layout::ImageTrackRect];
-    const int barTop = r[kestrova::mainwindow::layout::ImageTrackRect + 1];
-    const int barWidth = r[kestrova::mainwindow::layout::ImageTrackRect + 2];
-    const int knobHeight = r[kestrova::mainwindow::layout::ImageTrackRect + 3];
-    const int knobWidth = r[kestrova::mainwindow::layout::ImageTrack + 2];
+    const int barLeft = r[layout::ImageTrackRect];
+    const int barTop = r[layout::ImageTrackRect + 1];
+    const int barWidth = r[layout::ImageTrackRect + 2];
+    const int knobHeight = r[layout::ImageTrackRect + 3];
+    const int knobWidth = r[layout::ImageTrack + 2];
     ImageTrack->setGeometry(barLeft, barTop, knobWidth, knobHeight);
-    ImageTrackRect->setGeometry(barLeft, barTop, barWidth,
-                                kestrova::mainwindow::TrackBarHeight(knobHeight));
+    ImageTrackRect->setGeometry(barLeft, barTop, barWidth, TrackBarHeight(knobHeight));
     TrackMinX = barLeft;
     TrackMaxX = barWidth + barLeft - knobWidth;
 
     // Volume area and its knob.
-    place(ImageVolumeRect, kestrova::mainwindow::layout::ImageVolumeRect);
-    const kestrova::mainwindow::LayoutRect volume =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ImageVolumeRect);
-    const int volumeKnobWidth = r[kestrova::mainwindow::layout::ImageVolume + 2];
-    ImageVolume->setGeometry(volume.Left, volume.Top, volumeKnobWidth,
-                             r[kestrova::mainwindow::layout::ImageVolume + 3]);
+    place(ImageVolumeRect, layout::ImageVolumeRect);
+    const LayoutRect volume = LayoutRectAt(r, layout::ImageVolumeRect);
+    const int volumeKnobWidth = r[layout::ImageVolume + 2];
+    ImageVolume->setGeometry(volume.Left, volume.Top, volumeKnobWidth, r[layout::ImageVolume + 3]);
     VolumeMinX = volume.Left;
     VolumeMaxX = VolumeMinX + volume.Width - volumeKnobWidth;
 
     // Icon captions: the right part of each cell, clear of the icon artwork.
     IconFontHeight = fonts[0];
     for (int k = 0; k < IconCount; ++k) {
-        const kestrova::mainwindow::LayoutRect cell =
-            kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::IconCells + 4 * k);
+        const LayoutRect cell = LayoutRectAt(r, layout::IconCells + 4 * k);
         const double offset = 0.3893 * cell.Width - (k == 1 ? 1.0 : 0.0);
         const int left = static_cast<int>(std::trunc(offset));
         QLabel& label = *LabelIcon[static_cast<std::size_t>(k)];

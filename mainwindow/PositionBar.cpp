@@ -64,6 +64,7 @@ using kestrova::mainwindow::ClampKnob;
 using kestrova::mainwindow::ClampVolumeKnob;
 using kestrova::mainwindow::KnobLeftOfFraction;
 using kestrova::mainwindow::PositionOfKnob;
+using kestrova::mainwindow::SkinImage;
 using kestrova::mainwindow::VolumeKnobLeft;
 using kestrova::mainwindow::VolumeOfKnob;
 
@@ -77,22 +78,20 @@ void TMainForm::SetUpPositionBar() {
     // The knobs let the mouse through to their areas, which keep the grab of a drag.
     ImageTrack->setAttribute(Qt::WA_TransparentForMouseEvents);
     ImageVolume->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ImageTrackRect->OnMouseDown = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
+    ImageTrackRect->OnMouseDown = [this](SkinImage&, const QPoint& at) {
         ImageTrackRectMouseDown(at);
     };
-    ImageTrackRect->OnMouseMove = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
+    ImageTrackRect->OnMouseMove = [this](SkinImage&, const QPoint& at) {
         ImageTrackRectMouseMove(at);
     };
-    ImageTrackRect->OnMouseUp = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
-        ImageTrackRectMouseUp(at);
-    };
-    ImageVolumeRect->OnMouseDown = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
+    ImageTrackRect->OnMouseUp = [this](SkinImage&, const QPoint& at) { ImageTrackRectMouseUp(at); };
+    ImageVolumeRect->OnMouseDown = [this](SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseDown(at);
     };
-    ImageVolumeRect->OnMouseMove = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
+    ImageVolumeRect->OnMouseMove = [this](SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseMove(at);
     };
-    ImageVolumeRect->OnMouseUp = [this](kestrova::mainwindow::SkinImage&, const QPoint& at) {
+    ImageVolumeRect->OnMouseUp = [this](SkinImage&, const QPoint& at) {
         ImageVolumeRectMouseUp(at);
     };
 }

@@ -44,6 +44,7 @@
 #include "reports/TimerSet.h"
 #include "reports/Tyouhyou.h"
 #include "tests/mainwindow/MainWindowFixture.h"
+#include "tests/support/ReportRequest.h"
 
 namespace {
 
@@ -372,11 +373,10 @@ TEST_F(CaptionFit, ReportAndItsPeriodDialog) {
         TTyouhyouDlg report;
         ledger.Add(Misfits(QStringLiteral("report as designed"), report));
         // A whole day, as a period without hours gives it, over one recording that is gone.
-        report.startDateTime = kestrova::platform::CivilDateTime{2023, 5, 1, 0, 0, 0};
-        report.endDateTime = kestrova::platform::CivilDateTime{2023, 5, 1, 23, 59, 59};
-        report.fileList = QStringList{AppPath + QStringLiteral("/gone.asf")};
-        report.fileTimeList = QStringList{QStringLiteral("2023/05/01 08:00:00")};
-        report.mode = TTyouhyouDlg::ModeBuild;
+        kestrova::tests::AskForReport(
+            report, kestrova::platform::CivilDateTime{2023, 5, 1, 0, 0, 0},
+            kestrova::platform::CivilDateTime{2023, 5, 1, 23, 59, 59},
+            {AppPath + QStringLiteral("/gone.asf")}, {QStringLiteral("2023/05/01 08:00:00")});
         report.show();
         ASSERT_EQ(report.LblDateTimeFrom->text(), QStringLiteral("2023年05月01日 00時"));
         ASSERT_EQ(report.LblTimeTo->text(), QStringLiteral("24:00"));

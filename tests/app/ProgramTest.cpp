@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "frame/InstallSettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codepage.h"
 #include "platform/InstanceLock.h"
+#include "tests/support/ProgramCard.h"
 
 namespace kestrova::app {
 
@@ -22,20 +19,11 @@ namespace {
 
 // The real program in a program folder of its own, on a card made of a temporary folder, with
 // its own runtime and configuration folders. Boxes are written to stderr.
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public kestrova::tests::ProgramCardTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.filePath(QStringLiteral("card"));
-        program = root + QStringLiteral("/viewer");
-        runtime = dir.filePath(QStringLiteral("run"));
-        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Icon")));
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        ::chmod(QFile::encodeName(runtime).constData(), 0700);
-        kestrova::frame::InstallSettings install;
-        install.defaultPassword = "4321";
-        install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
-        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
+        ASSERT_NO_FATAL_FAILURE(ProgramCardTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(MakeProgramFolder());
     }
 
     std::unique_ptr<QProcess> start(const QStringList& extraEnvironment = {}) const {
@@ -77,11 +65,6 @@ protected:
         }
         return lines;
     }
-
-    QTemporaryDir dir;
-    QString root;
-    QString program;
-    QString runtime;
 };
 
 TEST_F(ProgramTest, SecondStartGivesUpWhileTheFirstRunsAndTheFirstEndsInOrder) {

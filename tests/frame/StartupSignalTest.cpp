@@ -4,14 +4,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "frame/InstallSettings.h"
 #include "frame/Startup.h"
 #include "platform/InstanceLock.h"
+#include "tests/support/ProgramCard.h"
 
 namespace kestrova::frame {
 
@@ -19,28 +18,7 @@ namespace {
 
 // A start-up that ends with a box (the real, modal one, on the offscreen platform): a
 // termination signal while the box waits for its answer ends the program in order.
-class StartupSignalTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.filePath(QStringLiteral("card"));
-        program = root + QStringLiteral("/viewer");
-        lockFolder = dir.filePath(QStringLiteral("run"));
-        ASSERT_TRUE(QDir().mkpath(lockFolder));
-    }
-    void prepareProgramFolder() {
-        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Icon")));
-        kestrova::frame::InstallSettings install;
-        install.defaultPassword = "4321";
-        install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
-        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
-    }
-
-    QTemporaryDir dir;
-    QString root;
-    QString program;
-    QString lockFolder;
-};
+class StartupSignalTest : public kestrova::tests::ProgramCardTest {};
 
 TEST_F(StartupSignalTest, TerminationSignalEndsAStartWaitingOnItsBox) {
     struct Case {
@@ -51,15 +29,15 @@ TEST_F(StartupSignalTest, TerminationSignalEndsAStartWaitingOnItsBox) {
     const std::vector<Case> cases = {
         {"another instance runs",
          [&] {
-             prepareProgramFolder();
-             ASSERT_EQ(running.acquire(lockFolder, kestrova::frame::InstanceLockName, 0,
+             MakeProgramFolder();
+             ASSERT_EQ(running.acquire(runtime, kestrova::frame::InstanceLockName, 0,
                                        std::chrono::milliseconds(0)),
                        platform::SingleInstanceLock::Result::Acquired);
          }},
         {"program folder not writable", [] {}},
         {"no installation file",
          [&] {
-             prepareProgramFolder();
+             MakeProgramFolder();
              ASSERT_TRUE(QFile::remove(program + QStringLiteral("/Icon/install")));
          }},
     };
@@ -75,7 +53,7 @@ TEST_F(StartupSignalTest, TerminationSignalEndsAStartWaitingOnItsBox) {
         environment.insert(QStringLiteral("KESTROVA_DRIVE_ROOT"), root);
         environment.insert(QStringLiteral("KESTROVA_INSTANCE_ATTEMPTS"), QStringLiteral("0"));
         helper.setProcessEnvironment(environment);
-        helper.start(QStringLiteral(KESTROVA_STARTUP_HELPER), {program, lockFolder});
+        helper.start(QStringLiteral(KESTROVA_STARTUP_HELPER), {program, runtime});
         ASSERT_TRUE(helper.waitForStarted());
 
         QByteArray output;

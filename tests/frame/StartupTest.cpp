@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <stdexcept>
@@ -22,6 +21,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Volumes.h"
 #include "tests/platform/FifoWatchdog.h"
+#include "tests/support/ProgramCard.h"
 #include "tests/support/TestApplication.h"
 
 namespace kestrova::frame {
@@ -39,24 +39,17 @@ public:
 FakeMainForm* FakeMain = nullptr;
 
 // The fixed card below the volume fake of the system volumes.
-class StartupTest : public ::testing::Test {
+class StartupTest : public kestrova::tests::ProgramCardTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.filePath(QStringLiteral("card"));
-        program = root + QStringLiteral("/viewer");
-        lockFolder = dir.filePath(QStringLiteral("run"));
-        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Icon")));
-        ASSERT_TRUE(QDir().mkpath(lockFolder));
+        ASSERT_NO_FATAL_FAILURE(ProgramCardTest::SetUp());
         qputenv("KESTROVA_DRIVE_ROOT", root.toLocal8Bit());
-        install.defaultPassword = "4321";
-        install.passwordScrambleKey = "ABCDEFGHIJKLMNOPQRST";
         install.recordingKeyBase = {1, 2, 3, 4};
         install.recordingKeyMask = {5, 6, 7, 8};
-        ASSERT_TRUE(kestrova::frame::WriteInstallSettings(program, install));
+        ASSERT_NO_FATAL_FAILURE(MakeProgramFolder(install));
 
         options.programFolder = program;
-        options.lockFolder = lockFolder;
+        options.lockFolder = runtime;
         options.lockAttempts = 2;
         options.lockInterval = std::chrono::milliseconds(1);
         options.createMainForm = [this](platform::Application& app) -> QWidget* {
@@ -94,11 +87,7 @@ protected:
 
     platform::Application& app = kestrova::testing::testApplication();
     RecordingPresenter presenter;
-    QTemporaryDir dir;
-    QString root;
-    QString program;
-    QString lockFolder;
-    kestrova::frame::InstallSettings install;
+    kestrova::frame::InstallSettings install = TestInstall();
     kestrova::frame::StartupOptions options;
     std::vector<std::string> creation;
     std::function<void()> whileRunning;
@@ -145,9 +134,9 @@ TEST_F(StartupTest, WithoutPasswordTheMainWindowLeadsAndTheLogFramesTheRun) {
 
     // The lock was released.
     platform::SingleInstanceLock lock;
-    EXPECT_EQ(lock.acquire(lockFolder, kestrova::frame::InstanceLockName, 0,
-                           std::chrono::milliseconds(0)),
-              platform::SingleInstanceLock::Result::Acquired);
+    EXPECT_EQ(
+        lock.acquire(runtime, kestrova::frame::InstanceLockName, 0, std::chrono::milliseconds(0)),
+        platform::SingleInstanceLock::Result::Acquired);
 }
 
 TEST_F(StartupTest, StoredPasswordPutsThePromptFirstWithTheMainWindowHidden) {
@@ -197,7 +186,7 @@ TEST_F(StartupTest, StartsThatEndBeforeAnyFormShowTheirBox) {
     const std::vector<Case> cases = {
         {"another instance",
          [&] {
-             ASSERT_EQ(running.acquire(lockFolder, kestrova::frame::InstanceLockName, 0,
+             ASSERT_EQ(running.acquire(runtime, kestrova::frame::InstanceLockName, 0,
                                        std::chrono::milliseconds(0)),
                        platform::SingleInstanceLock::Result::Acquired);
          },

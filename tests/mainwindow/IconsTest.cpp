@@ -28,6 +28,7 @@
 #include "tests/support/PlayerFixture.h"
 
 using namespace kestrova::player;
+using namespace kestrova::mainwindow;
 
 namespace kestrova::test {
 namespace {
@@ -137,6 +138,8 @@ protected:
         SetStillPrinter(nullptr);
         TListControl::SetFolderChooser(nullptr);
         TMainForm::SetStillImageFileChooser(nullptr);
+        TimeSet = nullptr;
+        NitijiSiteiDlg = nullptr;
         timeSet.reset();
         period.reset();
         progress.reset();
@@ -155,6 +158,13 @@ protected:
         PlayerTest::TearDown();
     }
 
+    // The report period and threshold dialogs, as the program's forms (hidden).
+    void MakeDialogs() {
+        timeSet = std::make_unique<TTimeSet>(nullptr);
+        TimeSet = timeSet.get();
+        period = std::make_unique<TNitijiSiteiDlg>(nullptr);
+        NitijiSiteiDlg = period.get();
+    }
     // The two recordings in the list, the first selected and open, cued, at normal speed, all
     // cameras, the stored screen 4 and the lock messages of the opening handled.
     void Open() {
@@ -179,7 +189,7 @@ protected:
         const int at = text.indexOf(QStringLiteral("screen="));
         return at < 0 ? "none" : text.mid(at + 7, 1).toStdString();
     }
-    static void Click(kestrova::mainwindow::SkinImage* image) { image->OnClick(*image); }
+    static void Click(SkinImage* image) { image->OnClick(*image); }
     static bool Showing(const QWidget* window) { return window != nullptr && window->isVisible(); }
 
     // What a click can change, in one line.
@@ -300,14 +310,11 @@ TEST_F(IconsTest, WithoutAWritableSettingsFileEveryClickSwitchesToTwoCameras) {
 
 // Each control: whether it needs the drive and a selected row, what it does once they are there.
 TEST_F(IconsTest, EachControlKeepsItsGuards) {
-    timeSet = std::make_unique<TTimeSet>(nullptr);
-    TimeSet = timeSet.get();
-    period = std::make_unique<TNitijiSiteiDlg>(nullptr);
-    NitijiSiteiDlg = period.get();
+    MakeDialogs();
     Open();
     const struct {
         const char* name;
-        kestrova::mainwindow::SkinImage* TMainForm::*control;
+        SkinImage* TMainForm::*control;
         bool drive;  // nothing without the drive
         bool row;    // nothing without a selected row (the window's own guard)
         std::function<void()> prepare;
@@ -340,7 +347,7 @@ TEST_F(IconsTest, EachControlKeepsItsGuards) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kestrova::mainwindow::SkinImage* control = (*main).*c.control;
+        SkinImage* control = (*main).*c.control;
         const auto reset = [&] {
             player->ImageStopClick();
             player->ChangePlaySpeed(1.0F);
@@ -377,22 +384,16 @@ TEST_F(IconsTest, EachControlKeepsItsGuards) {
         Click(control);
         EXPECT_NE(Snapshot(), before) << "with drive and row";
     }
-    // Stop stopped without the drive; the hooks were reached with it.
-    TimeSet = nullptr;
-    NitijiSiteiDlg = nullptr;
 }
 
 // The report period and threshold dialogs leave the main window in use: its buttons, and its
 // close, which a modal dialog would swallow.
 TEST_F(IconsTest, ThePeriodAndThresholdDialogsDoNotBlockTheMainWindow) {
-    timeSet = std::make_unique<TTimeSet>(nullptr);
-    TimeSet = timeSet.get();
-    period = std::make_unique<TNitijiSiteiDlg>(nullptr);
-    NitijiSiteiDlg = period.get();
+    MakeDialogs();
     Open();
     const struct {
         const char* name;
-        kestrova::mainwindow::SkinImage* TMainForm::*control;
+        SkinImage* TMainForm::*control;
         QWidget* dialog;
     } cases[] = {
         {"report", &TMainForm::Image2Screen, period.get()},
@@ -408,8 +409,6 @@ TEST_F(IconsTest, ThePeriodAndThresholdDialogsDoNotBlockTheMainWindow) {
         c.dialog->hide();
         Settle(50);
     }
-    TimeSet = nullptr;
-    NitijiSiteiDlg = nullptr;
 }
 
 TEST_F(IconsTest, TheBottomZoomsDoNothingWithTwoCamerasEvenWhenEnabled) {
@@ -419,7 +418,7 @@ TEST_F(IconsTest, TheBottomZoomsDoNothingWithTwoCamerasEvenWhenEnabled) {
     EXPECT_FALSE(main->ImageZoom3->isEnabled());
     EXPECT_FALSE(main->ImageZoom4->isEnabled());
     player->ShowChanel(ScreenModeTwoCameras);
-    for (kestrova::mainwindow::SkinImage* zoom : {main->ImageZoom3, main->ImageZoom4}) {
+    for (SkinImage* zoom : {main->ImageZoom3, main->ImageZoom4}) {
         zoom->setEnabled(true);  // enabled from elsewhere
         main->Timer1->SetEnabled(false);
         Click(zoom);

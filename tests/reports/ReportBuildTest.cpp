@@ -64,6 +64,10 @@ TEST(ReportLabels, PeriodTexts) {
          "2012年06月29日 12時", "11:00", "12:00", "12:58"},
         {Civil{2012, 6, 29, 11, 0, 0}, Civil{2012, 6, 29, 12, 56, 0}, "2012年06月29日 11時",
          "2012年06月29日 12時", "11:00", "11:58", "12:56"},
+        // The widest period: four digits for the year at both ends; its middle is
+        // 5000/07/02 11:59:59.5 (Python's datetime).
+        {Civil{1, 1, 1, 0, 0, 0}, Civil{9999, 12, 31, 23, 59, 59}, "0001年01月01日 00時",
+         "9999年12月31日 23時", "00:00", "12:00", "24:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
@@ -77,14 +81,10 @@ TEST(ReportLabels, PeriodTexts) {
     }
 }
 
-// A period is whole seconds of the years 1 to 9999: the texts have four digits for the year.
+// A period is whole seconds of the years 1 to 9999 (the widest one is among the texts above).
 TEST(ReportLabels, PeriodLimits) {
     const Civil first{1, 1, 1, 0, 0, 0};
     const Civil last{9999, 12, 31, 23, 59, 59};
-    const PeriodLabels labels = ReportPeriodLabels(first, last);
-    EXPECT_EQ(labels.DateTimeFrom, QStringLiteral("0001年01月01日 00時"));
-    EXPECT_EQ(labels.DateTimeTo, QStringLiteral("9999年12月31日 23時"));
-    EXPECT_EQ(labels.TimeTo, QStringLiteral("24:00"));
     const struct {
         const char* name;
         Civil time;

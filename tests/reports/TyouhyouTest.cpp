@@ -19,6 +19,7 @@
 #include "frame/ProgBar.h"
 #include "reports/ReportBuild.h"
 #include "reports/Tyouhyou.h"
+#include "tests/support/ReportRequest.h"
 #include "tools/asfbuild/AsfBuilder.h"
 
 namespace {
@@ -89,11 +90,9 @@ const std::string thresholdsWithSpeed =
 
 // Builds a report of the 13:00 to 17:00 period over the card's recordings.
 void build(TTyouhyouDlg& report, const Card& card) {
-    report.startDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 13, 0, 0};
-    report.endDateTime = kestrova::platform::CivilDateTime{2012, 6, 29, 17, 0, 0};
-    report.fileList = card.paths;
-    report.fileTimeList = card.dates;
-    report.mode = TTyouhyouDlg::ModeBuild;
+    kestrova::tests::AskForReport(report, kestrova::platform::CivilDateTime{2012, 6, 29, 13, 0, 0},
+                                  kestrova::platform::CivilDateTime{2012, 6, 29, 17, 0, 0},
+                                  card.paths, card.dates);
     report.show();
 }
 
@@ -323,11 +322,8 @@ TEST(ReportBuild, ABadPeriodIsLoggedAndLeavesTheLabels) {
         Environment env;
         const StepProgress progress;
         TTyouhyouDlg report;
-        report.startDateTime = c.start;
-        report.endDateTime = c.end;
-        report.fileList = {QStringLiteral("/nowhere.asf")};
-        report.fileTimeList = {QStringLiteral("2012/06/29 13:30:00")};
-        report.mode = TTyouhyouDlg::ModeBuild;
+        kestrova::tests::AskForReport(report, c.start, c.end, {QStringLiteral("/nowhere.asf")},
+                                      {QStringLiteral("2012/06/29 13:30:00")});
         report.show();
         EXPECT_TRUE(env.logged("TTyouhyouDlg::FormShow ERROR:"));
         EXPECT_EQ(progress.finishes, 1);

@@ -28,6 +28,8 @@
 #include "mainwindow/Layouts.h"
 #include "platform/Jpeg.h"
 
+using namespace kestrova::mainwindow;
+
 namespace {
 
 constexpr int Quality = 92;
@@ -78,8 +80,8 @@ private:
     QString root_;
 };
 
-QRectF RectAt(const kestrova::mainwindow::LayoutRecord& r, int entry) {
-    const kestrova::mainwindow::LayoutRect x = kestrova::mainwindow::LayoutRectAt(r, entry);
+QRectF RectAt(const LayoutRecord& r, int entry) {
+    const LayoutRect x = LayoutRectAt(r, entry);
     return QRectF(x.Left, x.Top, x.Width, x.Height);
 }
 
@@ -103,7 +105,7 @@ QFont Font(double pixels, bool bold) {
 }
 
 // The icon column's ten icons, by Tag.
-const std::array<const char*, kestrova::mainwindow::layout::IconCount> IconNames = {
+const std::array<const char*, layout::IconCount> IconNames = {
     "x-office-spreadsheet-symbolic",  // report
     "view-dual-symbolic",             // two or four cameras
     "dialog-password-symbolic",       // password
@@ -115,9 +117,9 @@ const std::array<const char*, kestrova::mainwindow::layout::IconCount> IconNames
     "edit-delete-symbolic",           // delete files
     "folder-open-symbolic"};          // open folder
 
-QImage Background(const kestrova::mainwindow::LayoutRecord& r, const Icons& icons) {
-    const int width = r[kestrova::mainwindow::layout::ClientWidth];
-    const int height = r[kestrova::mainwindow::layout::ClientHeight];
+QImage Background(const LayoutRecord& r, const Icons& icons) {
+    const int width = r[layout::ClientWidth];
+    const int height = r[layout::ClientHeight];
     const double scale = width / 1440.0;
     QImage image(width, height, QImage::Format_RGB32);
     QPainter p(&image);
@@ -130,8 +132,7 @@ QImage Background(const kestrova::mainwindow::LayoutRecord& r, const Icons& icon
 
     // The docked forms' panels: black wells with a thin frame.
     for (const int panel :
-         {kestrova::mainwindow::layout::PanelVideo, kestrova::mainwindow::layout::PanelMap,
-          kestrova::mainwindow::layout::PanelList, kestrova::mainwindow::layout::PanelGraph}) {
+         {layout::PanelVideo, layout::PanelMap, layout::PanelList, layout::PanelGraph}) {
         const QRectF rect = RectAt(r, panel);
         p.fillRect(rect, Qt::black);
         p.setPen(QPen(Edge, 1));
@@ -139,8 +140,8 @@ QImage Background(const kestrova::mainwindow::LayoutRecord& r, const Icons& icon
     }
 
     // The icon column: one tile per icon, the symbol in the left part clear of the caption.
-    for (int k = 0; k < kestrova::mainwindow::layout::IconCount; ++k) {
-        const QRectF cell = RectAt(r, kestrova::mainwindow::layout::IconCells + 4 * k);
+    for (int k = 0; k < layout::IconCount; ++k) {
+        const QRectF cell = RectAt(r, layout::IconCells + 4 * k);
         const QRectF tile = cell.adjusted(3 * scale, 2 * scale, -3 * scale, -2 * scale);
         FillRounded(p, tile, 6 * scale, TileLight, Tile, Edge);
         const double captionLeft = static_cast<int>(0.3893 * cell.width());
@@ -153,20 +154,19 @@ QImage Background(const kestrova::mainwindow::LayoutRecord& r, const Icons& icon
                    QPointF(cell.left() + captionLeft, tile.bottom() - tile.height() * 0.25));
     }
     // The folder box sits in a recessed strip under the icons.
-    const QRectF path = RectAt(r, kestrova::mainwindow::layout::EditPath);
+    const QRectF path = RectAt(r, layout::EditPath);
     FillRounded(p, path.adjusted(-3 * scale, -3 * scale, 3 * scale, 3 * scale), 4 * scale, Groove,
                 PanelDeep, Edge);
 
     // The transport area: one panel from the position bar down past the button captions.
-    const QRectF track = RectAt(r, kestrova::mainwindow::layout::ImageTrackRect);
-    const QRectF video = RectAt(r, kestrova::mainwindow::layout::PanelVideo);
-    const QRectF graph = RectAt(r, kestrova::mainwindow::layout::PanelGraph);
+    const QRectF track = RectAt(r, layout::ImageTrackRect);
+    const QRectF video = RectAt(r, layout::PanelVideo);
+    const QRectF graph = RectAt(r, layout::PanelGraph);
     const QRectF transport(video.left(), video.bottom() + 4 * scale, video.width(),
                            graph.top() - video.bottom() - 8 * scale);
     FillRounded(p, transport, 6 * scale, TileLight, Tile, Edge);
-    const double barHeight =
-        kestrova::mainwindow::TrackBarHeight(r[kestrova::mainwindow::layout::ImageTrackRect + 3]);
-    const double knob = r[kestrova::mainwindow::layout::ImageTrackRect + 3];
+    const double barHeight = TrackBarHeight(r[layout::ImageTrackRect + 3]);
+    const double knob = r[layout::ImageTrackRect + 3];
     const QRectF groove(track.left(), track.top() + (knob - barHeight) / 2, track.width(),
                         barHeight);
     FillRounded(p, groove.adjusted(-2, -2, 2, 2), barHeight / 2 + 2, Groove, Groove, Edge);
@@ -178,20 +178,17 @@ QImage Background(const kestrova::mainwindow::LayoutRecord& r, const Icons& icon
         return QRectF(a.topLeft(), b.bottomRight())
             .adjusted(-4 * scale, -4 * scale, 4 * scale, 4 * scale);
     };
-    for (const QRectF& well : {group(kestrova::mainwindow::layout::ImageComaPre,
-                                     kestrova::mainwindow::layout::ImageStop),
-                               group(kestrova::mainwindow::layout::ImageSpeedDown,
-                                     kestrova::mainwindow::layout::ImageSpeedUp),
-                               group(kestrova::mainwindow::layout::ImageZoom1,
-                                     kestrova::mainwindow::layout::ImageZoom0)}) {
+    for (const QRectF& well : {group(layout::ImageComaPre, layout::ImageStop),
+                               group(layout::ImageSpeedDown, layout::ImageSpeedUp),
+                               group(layout::ImageZoom1, layout::ImageZoom0)}) {
         FillRounded(p, well, 5 * scale, PanelDeep, Groove, Edge);
     }
 
     // The play-time label and the volume area under the list.
-    const QRectF time = RectAt(r, kestrova::mainwindow::layout::LabelPlayTime);
+    const QRectF time = RectAt(r, layout::LabelPlayTime);
     FillRounded(p, time.adjusted(-6 * scale, -4 * scale, 6 * scale, 4 * scale), 4 * scale, Groove,
                 PanelDeep, Edge);
-    const QRectF volume = RectAt(r, kestrova::mainwindow::layout::ImageVolumeRect);
+    const QRectF volume = RectAt(r, layout::ImageVolumeRect);
     const double side = volume.height();
     icons.draw(p, QStringLiteral("audio-volume-high-symbolic"),
                QRectF(volume.left() - side - 8 * scale, volume.top(), side, side), Cream);
@@ -217,7 +214,7 @@ struct ButtonFace {
     const char* icon;
     const char* text;
 };
-const std::array<ButtonFace, kestrova::mainwindow::layout::ButtonCount> ButtonFaces = {{
+const std::array<ButtonFace, layout::ButtonCount> ButtonFaces = {{
     {"media-skip-backward-symbolic", nullptr},
     {"media-playback-start-symbolic", nullptr},
     {"media-skip-forward-symbolic", nullptr},
@@ -233,8 +230,7 @@ const std::array<ButtonFace, kestrova::mainwindow::layout::ButtonCount> ButtonFa
 }};
 
 QImage Button(int tag, bool pressed, const Icons& icons) {
-    const QRectF bounds =
-        RectAt(LayoutTable[0], kestrova::mainwindow::layout::ButtonEntries[tag - 1]);
+    const QRectF bounds = RectAt(LayoutTable[0], layout::ButtonEntries[tag - 1]);
     QImage image(qRound(bounds.width()), qRound(bounds.height()), QImage::Format_RGB32);
     image.fill(Groove);
     QPainter p(&image);
@@ -303,8 +299,7 @@ QImage GraphButton(int tag, bool pressed, const Icons& icons) {
 }
 
 QImage Title() {
-    QImage image(kestrova::mainwindow::layout::TitleWidth,
-                 kestrova::mainwindow::layout::TitleHeight, QImage::Format_RGB32);
+    QImage image(layout::TitleWidth, layout::TitleHeight, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, image.height());
@@ -323,11 +318,9 @@ QImage Title() {
 }
 
 QImage TrackBar() {
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
-    QImage image(
-        r[kestrova::mainwindow::layout::ImageTrackRect + 2],
-        kestrova::mainwindow::TrackBarHeight(r[kestrova::mainwindow::layout::ImageTrackRect + 3]),
-        QImage::Format_RGB32);
+    const LayoutRecord& r = LayoutTable[0];
+    QImage image(r[layout::ImageTrackRect + 2], TrackBarHeight(r[layout::ImageTrackRect + 3]),
+                 QImage::Format_RGB32);
     QPainter p(&image);
     QLinearGradient g(0, 0, 0, image.height());
     g.setColorAt(0, Groove);
@@ -397,10 +390,10 @@ int main(int argc, char** argv) {
         if (!QDir().mkpath(out)) throw std::runtime_error("cannot make the output folder");
         const Icons icons(iconRoot);
         Output output{out, {}};
-        for (int n = 0; n < kestrova::mainwindow::layout::LayoutCount; ++n) {
+        for (int n = 0; n < layout::LayoutCount; ++n) {
             output.write(QStringLiteral("JPG_BASE%1").arg(n), Background(LayoutTable[n], icons));
         }
-        for (int tag = 1; tag <= kestrova::mainwindow::layout::ButtonCount; ++tag) {
+        for (int tag = 1; tag <= layout::ButtonCount; ++tag) {
             output.write(QStringLiteral("BTN_A_%1").arg(tag), Button(tag, false, icons));
             output.write(QStringLiteral("BTN_B_%1").arg(tag), Button(tag, true, icons));
         }
@@ -410,13 +403,11 @@ int main(int argc, char** argv) {
         }
         output.write(QStringLiteral("JPG_TITLE"), Title());
         output.write(QStringLiteral("JPG_TRACKBAR"), TrackBar());
-        const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
+        const LayoutRecord& r = LayoutTable[0];
         output.write(QStringLiteral("JPG_TRACKKNOB"),
-                     Knob(r[kestrova::mainwindow::layout::ImageTrack + 2],
-                          r[kestrova::mainwindow::layout::ImageTrackRect + 3]));
+                     Knob(r[layout::ImageTrack + 2], r[layout::ImageTrackRect + 3]));
         output.write(QStringLiteral("JPG_VOLUMEKNOB"),
-                     Knob(r[kestrova::mainwindow::layout::ImageVolume + 2],
-                          r[kestrova::mainwindow::layout::ImageVolume + 3]));
+                     Knob(r[layout::ImageVolume + 2], r[layout::ImageVolume + 3]));
         output.writeQrc();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kestrova-skingen: %s\n", e.what());

@@ -13,13 +13,13 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 TEST(CopyDialogScreenshot, CopyIconShowsTheCopyDialogAndItsMessage) {
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
-    const int width = r[kestrova::mainwindow::layout::ClientWidth];
-    const int height = r[kestrova::mainwindow::layout::ClientHeight];
-    const kestrova::mainwindow::LayoutRect icon = kestrova::mainwindow::LayoutRectAt(
-        r, kestrova::mainwindow::layout::IconCells + 4 * (8 - 1));  // ImageDL
+    const LayoutRecord& r = LayoutTable[0];
+    const int width = r[layout::ClientWidth];
+    const int height = r[layout::ClientHeight];
+    const LayoutRect icon = LayoutRectAt(r, layout::IconCells + 4 * (8 - 1));  // ImageDL
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);

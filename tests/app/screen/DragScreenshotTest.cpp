@@ -16,6 +16,7 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -37,7 +38,7 @@ double MeanDifference(const QImage& a, const QImage& b) {
 TEST(DragScreenshot, DraggingTheKnobsSeeksAndSetsTheVolume) {
     if (std::system("command -v xdotool >/dev/null && command -v pulseaudio >/dev/null") != 0)
         GTEST_SKIP() << "xdotool or pulseaudio is missing";
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
+    const LayoutRecord& r = LayoutTable[0];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);
@@ -46,22 +47,20 @@ TEST(DragScreenshot, DraggingTheKnobsSeeksAndSetsTheVolume) {
     QFile::remove(artifacts + "/drag-before.png");
     QFile::remove(artifacts + "/drag-after.png");
 
-    const kestrova::mainwindow::LayoutRect bar =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ImageTrackRect);
-    const kestrova::mainwindow::LayoutRect volume =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ImageVolumeRect);
-    const int knob = r[kestrova::mainwindow::layout::ImageTrack + 2];
+    const LayoutRect bar = LayoutRectAt(r, layout::ImageTrackRect);
+    const LayoutRect volume = LayoutRectAt(r, layout::ImageVolumeRect);
+    const int knob = r[layout::ImageTrack + 2];
     const int minX = bar.Left;
     const int maxX = bar.Left + bar.Width - knob;
     const int middle = (minX + maxX) / 2;
-    const int barY = bar.Top + r[kestrova::mainwindow::layout::ImageTrackRect + 3] / 2;
+    const int barY = bar.Top + r[layout::ImageTrackRect + 3] / 2;
     const int volY = volume.Top + volume.Height / 2;
     const QString output = RunScreenScript(
-        "drag.sh", {card, artifacts, QString::number(r[kestrova::mainwindow::layout::ClientWidth]),
-                    QString::number(r[kestrova::mainwindow::layout::ClientHeight]),
-                    QString::number(barY), QString::number(minX + 3), QString::number(middle),
-                    QString::number(volY), QString::number(volume.Left + 20),
-                    QString::number(volume.Left - 200), QString::number(volume.Left + 2000)});
+        "drag.sh",
+        {card, artifacts, QString::number(r[layout::ClientWidth]),
+         QString::number(r[layout::ClientHeight]), QString::number(barY), QString::number(minX + 3),
+         QString::number(middle), QString::number(volY), QString::number(volume.Left + 20),
+         QString::number(volume.Left - 200), QString::number(volume.Left + 2000)});
     const QRect window = Geometry(output.section('\n', 0, 0));
     ASSERT_TRUE(window.isValid()) << "no main window: " << output.toStdString();
     const QPoint origin = window.topLeft();
@@ -71,14 +70,13 @@ TEST(DragScreenshot, DraggingTheKnobsSeeksAndSetsTheVolume) {
     ASSERT_FALSE(after.isNull());
 
     // The knob left its start and stands at the drop.
-    const QRect knobHeight(0, bar.Top, knob, r[kestrova::mainwindow::layout::ImageTrackRect + 3]);
+    const QRect knobHeight(0, bar.Top, knob, r[layout::ImageTrackRect + 3]);
     const QRect atStart = knobHeight.translated(origin.x() + minX, origin.y());
     const QRect atDrop = knobHeight.translated(origin.x() + middle, origin.y());
     EXPECT_GT(MeanDifference(before.copy(atStart), after.copy(atStart)), 8.0);
     EXPECT_GT(MeanDifference(before.copy(atDrop), after.copy(atDrop)), 8.0);
     // The picture shows another frame.
-    const kestrova::mainwindow::LayoutRect video =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::PanelVideo);
+    const LayoutRect video = LayoutRectAt(r, layout::PanelVideo);
     const QRect panel(origin.x() + video.Left, origin.y() + video.Top, video.Width, video.Height);
     EXPECT_GT(MeanDifference(before.copy(panel), after.copy(panel)), 4.0);
     // PulseAudio's scale: 0 silence, 65536 full; step 0 and step 30 of the knob.

@@ -21,6 +21,7 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -80,9 +81,9 @@ private:
 }  // namespace
 
 TEST(EventCacheScreenshot, SecondStartShowsTheSameEventTextsFromTheCacheFile) {
-    const kestrova::mainwindow::LayoutRecord& layoutRecord = LayoutTable[0];
-    const int width = layoutRecord[kestrova::mainwindow::layout::ClientWidth];
-    const int height = layoutRecord[kestrova::mainwindow::layout::ClientHeight];
+    const LayoutRecord& layoutRecord = LayoutTable[0];
+    const int width = layoutRecord[layout::ClientWidth];
+    const int height = layoutRecord[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);
@@ -109,8 +110,7 @@ TEST(EventCacheScreenshot, SecondStartShowsTheSameEventTextsFromTheCacheFile) {
     EXPECT_EQ(QFileInfo(cacheFile).lastModified().toSecsSinceEpoch(), 1'600'000'000)
         << "the second start classified an event recording again";
 
-    const kestrova::mainwindow::LayoutRect list =
-        kestrova::mainwindow::LayoutRectAt(layoutRecord, kestrova::mainwindow::layout::PanelList);
+    const LayoutRect list = LayoutRectAt(layoutRecord, layout::PanelList);
     const QRect column(window.left() + list.Left + EventTextLeft, window.top() + list.Top,
                        EventTextWidth, list.Height);
     QImage columns[2];

@@ -23,6 +23,7 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -80,9 +81,9 @@ std::vector<Region> ExpectedRegions(int screen, int w, int h) {
 }  // namespace
 
 TEST(FirstFrameScreenshot, PicturePanelShowsTheFirstRecordingsCameras) {
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
-    const int width = r[kestrova::mainwindow::layout::ClientWidth];
-    const int height = r[kestrova::mainwindow::layout::ClientHeight];
+    const LayoutRecord& r = LayoutTable[0];
+    const int width = r[layout::ClientWidth];
+    const int height = r[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);
@@ -100,8 +101,7 @@ TEST(FirstFrameScreenshot, PicturePanelShowsTheFirstRecordingsCameras) {
              "--creation", "2023-05-01 07:30:00", "--gps-start", "2023-04-30 22:30:00"});
 
     const QString artifacts = Artifacts();
-    const kestrova::mainwindow::LayoutRect video =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::PanelVideo);
+    const LayoutRect video = LayoutRectAt(r, layout::PanelVideo);
 
     const ViewCase cases[] = {{"two cameras", 2, "firstframe-two-cameras.png"},
                               {"four cameras", 4, "firstframe-four-cameras.png"}};

@@ -15,6 +15,7 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -38,9 +39,9 @@ int Count(const QImage& image, const QRect& area, bool (*matches)(QRgb)) {
 }  // namespace
 
 TEST(GraphScreenshot, GraphPanelShowsTheOpenedRecordingsCurves) {
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
-    const int width = r[kestrova::mainwindow::layout::ClientWidth];
-    const int height = r[kestrova::mainwindow::layout::ClientHeight];
+    const LayoutRecord& r = LayoutTable[0];
+    const int width = r[layout::ClientWidth];
+    const int height = r[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);
@@ -51,8 +52,7 @@ TEST(GraphScreenshot, GraphPanelShowsTheOpenedRecordingsCurves) {
     ASSERT_TRUE(window.isValid()) << "no main window";
     const QImage screen = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(screen.isNull());
-    const kestrova::mainwindow::LayoutRect graph =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::PanelGraph);
+    const LayoutRect graph = LayoutRectAt(r, layout::PanelGraph);
     const QRect panel(window.left() + graph.Left, window.top() + graph.Top, graph.Width,
                       graph.Height);
     ASSERT_TRUE(screen.rect().contains(panel));

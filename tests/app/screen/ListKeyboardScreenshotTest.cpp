@@ -22,6 +22,7 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -68,23 +69,22 @@ RedMarks FindRedMarks(const QImage& image, const QRect& region) {
     return marks;
 }
 
-QRect ScreenRect(const QRect& window, const kestrova::mainwindow::LayoutRect& r) {
+QRect ScreenRect(const QRect& window, const LayoutRect& r) {
     return {window.left() + r.Left, window.top() + r.Top, r.Width, r.Height};
 }
 
 }  // namespace
 
 TEST(ListKeyboardScreenshot, ClickAndArrowKeysWalkTheRowsAndALetterLeavesThePath) {
-    const kestrova::mainwindow::LayoutRecord& layoutRecord = LayoutTable[0];
-    const int width = layoutRecord[kestrova::mainwindow::layout::ClientWidth];
-    const int height = layoutRecord[kestrova::mainwindow::layout::ClientHeight];
+    const LayoutRecord& layoutRecord = LayoutTable[0];
+    const int width = layoutRecord[layout::ClientWidth];
+    const int height = layoutRecord[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);
     const QString artifacts = Artifacts();
 
-    const kestrova::mainwindow::LayoutRect list =
-        kestrova::mainwindow::LayoutRectAt(layoutRecord, kestrova::mainwindow::layout::PanelList);
+    const LayoutRect list = LayoutRectAt(layoutRecord, layout::PanelList);
     // A row in the date column, a sixth of the way down the list (the card has eight rows).
     const int clickX = list.Left + list.Width - 60;
     const int clickY = list.Top + list.Height / 6;
@@ -160,14 +160,11 @@ TEST(ListKeyboardScreenshot, ClickAndArrowKeysWalkTheRowsAndALetterLeavesThePath
     const std::optional<Band> letter = FindSelectionBand(lists[3]);
     ASSERT_TRUE(letter) << "the list lost its rows after the letter";
     EXPECT_NEAR(letter->top, arrows->top, 1);
-    const QRect path = ScreenRect(
-        window,
-        kestrova::mainwindow::LayoutRectAt(layoutRecord, kestrova::mainwindow::layout::EditPath));
+    const QRect path = ScreenRect(window, LayoutRectAt(layoutRecord, layout::EditPath));
     EXPECT_LT(MeanAbsDifference(screens[3].copy(path), screens[0].copy(path)), 1.0)
         << "the path box changed";
-    const QImage picture = screens[3].copy(
-        ScreenRect(window, kestrova::mainwindow::LayoutRectAt(
-                               layoutRecord, kestrova::mainwindow::layout::PanelVideo)));
+    const QImage picture =
+        screens[3].copy(ScreenRect(window, LayoutRectAt(layoutRecord, layout::PanelVideo)));
     QImage black(picture.size(), QImage::Format_RGB888);
     black.fill(Qt::black);
     EXPECT_GT(MeanAbsDifference(picture, black), 20.0) << "the picture went black";

@@ -18,6 +18,7 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -52,7 +53,7 @@ int CursorColumn(const QImage& image, const QRect& chart) {
 
 TEST(MapScreenshot, PlayingMovesTheCarOnTheMapAndTheGraphCursor) {
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is missing";
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
+    const LayoutRecord& r = LayoutTable[0];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);
@@ -62,8 +63,7 @@ TEST(MapScreenshot, PlayingMovesTheCarOnTheMapAndTheGraphCursor) {
     QFile::remove(before);
     QFile::remove(after);
 
-    const kestrova::mainwindow::LayoutRect play =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ButtonEntries[1]);
+    const LayoutRect play = LayoutRectAt(r, layout::ButtonEntries[1]);
     const QString actions = dir.filePath("actions");
     {
         QFile file(actions);
@@ -74,8 +74,8 @@ TEST(MapScreenshot, PlayingMovesTheCarOnTheMapAndTheGraphCursor) {
             << "shot " << after << '\n';
     }
     // Six seconds for the page to load and pass its 2.5 s title test before the click.
-    const QRect window = ScreenshotOf(card, before, r[kestrova::mainwindow::layout::ClientWidth],
-                                      r[kestrova::mainwindow::layout::ClientHeight], 6, actions);
+    const QRect window =
+        ScreenshotOf(card, before, r[layout::ClientWidth], r[layout::ClientHeight], 6, actions);
     ASSERT_TRUE(window.isValid()) << "no main window";
     const QPoint origin = window.topLeft();
     const QImage first = QImage(before).convertToFormat(QImage::Format_RGB32);
@@ -83,8 +83,7 @@ TEST(MapScreenshot, PlayingMovesTheCarOnTheMapAndTheGraphCursor) {
     ASSERT_FALSE(first.isNull());
     ASSERT_FALSE(last.isNull());
 
-    const kestrova::mainwindow::LayoutRect mapRect =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::PanelMap);
+    const LayoutRect mapRect = LayoutRectAt(r, layout::PanelMap);
     const QRect mapPanel(origin.x() + mapRect.Left, origin.y() + mapRect.Top, mapRect.Width,
                          mapRect.Height);
     ASSERT_TRUE(last.rect().contains(mapPanel));
@@ -98,8 +97,7 @@ TEST(MapScreenshot, PlayingMovesTheCarOnTheMapAndTheGraphCursor) {
     const QRect middle(mapPanel.center() - QPoint(30, 30), QSize(60, 60));
     EXPECT_GT(Count(last, middle, CarRed), 60);
 
-    const kestrova::mainwindow::LayoutRect graphRect =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::PanelGraph);
+    const LayoutRect graphRect = LayoutRectAt(r, layout::PanelGraph);
     // The chart: left of the read-out panel, inside the axes' labels.
     const QRect chart(origin.x() + graphRect.Left + 60, origin.y() + graphRect.Top + 20,
                       graphRect.Width - 80 - 11 - 120, graphRect.Height - 50);

@@ -15,11 +15,12 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 TEST(Screenshot, MainWindowShowsTheLayoutZeroArtwork) {
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
-    const int width = r[kestrova::mainwindow::layout::ClientWidth];
-    const int height = r[kestrova::mainwindow::layout::ClientHeight];
+    const LayoutRecord& r = LayoutTable[0];
+    const int width = r[layout::ClientWidth];
+    const int height = r[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);
@@ -41,21 +42,17 @@ TEST(Screenshot, MainWindowShowsTheLayoutZeroArtwork) {
     // of the captions), the strip under the transport buttons' wells, the volume symbol and the
     // frame between the panels.
     std::vector<std::pair<const char*, QRect>> regions;
-    for (int k = 0; k < kestrova::mainwindow::layout::IconCount; ++k) {
-        const kestrova::mainwindow::LayoutRect cell =
-            kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::IconCells + 4 * k);
+    for (int k = 0; k < layout::IconCount; ++k) {
+        const LayoutRect cell = LayoutRectAt(r, layout::IconCells + 4 * k);
         regions.push_back({"icon", QRect(cell.Left + 4, cell.Top + 8, int(0.3893 * cell.Width) - 8,
                                          cell.Height - 16)});
     }
-    const kestrova::mainwindow::LayoutRect volume =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ImageVolumeRect);
+    const LayoutRect volume = LayoutRectAt(r, layout::ImageVolumeRect);
     regions.push_back({"volume symbol", QRect(volume.Left - volume.Height - 8, volume.Top,
                                               volume.Height, volume.Height)});
-    const kestrova::mainwindow::LayoutRect graph =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::PanelGraph);
+    const LayoutRect graph = LayoutRectAt(r, layout::PanelGraph);
     regions.push_back({"rule over the graph", QRect(graph.Left, graph.Top - 4, graph.Width, 3)});
-    const kestrova::mainwindow::LayoutRect path =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::EditPath);
+    const LayoutRect path = LayoutRectAt(r, layout::EditPath);
     regions.push_back({"under the folder box", QRect(0, path.Top + path.Height + 4, 156,
                                                      height - path.Top - path.Height - 4)});
     for (const auto& [name, rect] : regions) {

@@ -20,6 +20,7 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -38,23 +39,21 @@ protected:
     static QStringList run(const QStringList& arguments) {
         return RunScreenScript("search_delete.sh", arguments).split('\n');
     }
-    QRect onScreen(const QRect& window, const kestrova::mainwindow::LayoutRect& r) const {
+    QRect onScreen(const QRect& window, const LayoutRect& r) const {
         return {window.left() + r.Left, window.top() + r.Top, r.Width, r.Height};
     }
 
-    const kestrova::mainwindow::LayoutRecord& layout_ = LayoutTable[0];
-    const int width_ = layout_[kestrova::mainwindow::layout::ClientWidth];
-    const int height_ = layout_[kestrova::mainwindow::layout::ClientHeight];
-    const kestrova::mainwindow::LayoutRect list_ =
-        kestrova::mainwindow::LayoutRectAt(layout_, kestrova::mainwindow::layout::PanelList);
+    const LayoutRecord& layout_ = LayoutTable[0];
+    const int width_ = layout_[layout::ClientWidth];
+    const int height_ = layout_[layout::ClientHeight];
+    const LayoutRect list_ = LayoutRectAt(layout_, layout::PanelList);
     const QString artifacts_ = Artifacts();
     QTemporaryDir dir_;
     QString card_;
 };
 
 TEST_F(SearchDeleteScreenshot, SearchIconFindsTheRecordingOfTheMinute) {
-    const kestrova::mainwindow::LayoutRect find = kestrova::mainwindow::LayoutRectAt(
-        layout_, kestrova::mainwindow::layout::IconCells + 4 * (7 - 1));  // ImageFind
+    const LayoutRect find = LayoutRectAt(layout_, layout::IconCells + 4 * (7 - 1));  // ImageFind
     for (const char* name : {"search-0-start.png", "search-1-dialog.png", "search-2-result.png"})
         QFile::remove(artifacts_ + "/" + name);
     const QStringList lines = run(
@@ -99,8 +98,7 @@ TEST_F(SearchDeleteScreenshot, DeleteIconRemovesTheCheckedRecordingFromTheCard) 
                             QDir(card_ + "/DATA/20230501").entryList({"*.asf"}, QDir::Files).size();
     ASSERT_EQ(filesBefore, 8);
 
-    const kestrova::mainwindow::LayoutRect del = kestrova::mainwindow::LayoutRectAt(
-        layout_, kestrova::mainwindow::layout::IconCells + 4 * (9 - 1));  // ImageDel
+    const LayoutRect del = LayoutRectAt(layout_, layout::IconCells + 4 * (9 - 1));  // ImageDel
     for (const char* name : {"delete-0-start.png", "delete-1-checked.png", "delete-2-confirm.png",
                              "delete-3-deleted.png"})
         QFile::remove(artifacts_ + "/" + name);

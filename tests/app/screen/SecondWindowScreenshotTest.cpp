@@ -22,6 +22,7 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -51,15 +52,12 @@ double Spread(const QImage& image) {
 
 // Runs second.sh with the program given (empty: the card's own) and checks what a user sees.
 void RunAndCheck(const QString& program, const QString& prefix) {
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
-    const int width = r[kestrova::mainwindow::layout::ClientWidth];
-    const int height = r[kestrova::mainwindow::layout::ClientHeight];
-    const kestrova::mainwindow::LayoutRect video =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::PanelVideo);
-    const kestrova::mainwindow::LayoutRect play =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ButtonEntries[1]);
-    const kestrova::mainwindow::LayoutRect stop =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ButtonEntries[3]);
+    const LayoutRecord& r = LayoutTable[0];
+    const int width = r[layout::ClientWidth];
+    const int height = r[layout::ClientHeight];
+    const LayoutRect video = LayoutRectAt(r, layout::PanelVideo);
+    const LayoutRect play = LayoutRectAt(r, layout::ButtonEntries[1]);
+    const LayoutRect stop = LayoutRectAt(r, layout::ButtonEntries[3]);
 
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -20,6 +20,7 @@
 
 using namespace kestrova::tests;
 using namespace kestrova::tests::screen;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(SoundScreen, PlayingPausingAndTheVolumeKnobAreHeardOnTheSink) {
     if (std::system("command -v xdotool >/dev/null && command -v pulseaudio >/dev/null && "
                     "command -v parec >/dev/null && command -v python3 >/dev/null") != 0)
         GTEST_SKIP() << "xdotool, pulseaudio, parec or python3 is missing";
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
+    const LayoutRecord& r = LayoutTable[0];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = MakeDemoCard(dir);
@@ -59,11 +60,9 @@ TEST(SoundScreen, PlayingPausingAndTheVolumeKnobAreHeardOnTheSink) {
                              "sound-resume.raw", "sound-quieter.raw", "sound-playing.png"})
         QFile::remove(artifacts + "/" + name);
 
-    const kestrova::mainwindow::LayoutRect play =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ImagePlay);
-    const kestrova::mainwindow::LayoutRect volume =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ImageVolumeRect);
-    const int knob = r[kestrova::mainwindow::layout::ImageVolume + 2];
+    const LayoutRect play = LayoutRectAt(r, layout::ImagePlay);
+    const LayoutRect volume = LayoutRectAt(r, layout::ImageVolumeRect);
+    const int knob = r[layout::ImageVolume + 2];
     // The knob's Left for step 15 of 30: half its span.
     const int half = volume.Left + (volume.Width - knob - knob / 2) * 15 / 30;
     const int volY = volume.Top + volume.Height / 2;
@@ -71,10 +70,10 @@ TEST(SoundScreen, PlayingPausingAndTheVolumeKnobAreHeardOnTheSink) {
     const QString output = QString::fromLatin1(RunTool(
         "timeout",
         {"-k", "10", "240", "bash", KESTROVA_SOURCE_DIR "/tests/app/screen/sound.sh", card,
-         artifacts, QString::number(r[kestrova::mainwindow::layout::ClientWidth]),
-         QString::number(r[kestrova::mainwindow::layout::ClientHeight]),
-         QString::number(play.Left + play.Width / 2), QString::number(play.Top + play.Height / 2),
-         QString::number(volY), QString::number(volume.Left + 20), QString::number(half)}));
+         artifacts, QString::number(r[layout::ClientWidth]),
+         QString::number(r[layout::ClientHeight]), QString::number(play.Left + play.Width / 2),
+         QString::number(play.Top + play.Height / 2), QString::number(volY),
+         QString::number(volume.Left + 20), QString::number(half)}));
     ASSERT_TRUE(Geometry(output.section('\n', 0, 0)).isValid())
         << "no main window: " << output.toStdString();
 

@@ -25,6 +25,7 @@
 #include "tests/support/ImageTools.h"
 
 using namespace kestrova::tests;
+using namespace kestrova::mainwindow;
 
 namespace {
 
@@ -66,8 +67,8 @@ std::vector<Expected> TwoCameras(const Colours& c, int w, int h) {
 }
 
 // The centre of a layout control, in the window's client pixels.
-QPoint Centre(const kestrova::mainwindow::LayoutRecord& r, int entry) {
-    const kestrova::mainwindow::LayoutRect c = kestrova::mainwindow::LayoutRectAt(r, entry);
+QPoint Centre(const LayoutRecord& r, int entry) {
+    const LayoutRect c = LayoutRectAt(r, entry);
     return {c.Left + c.Width / 2, c.Top + c.Height / 2};
 }
 
@@ -75,9 +76,9 @@ QPoint Centre(const kestrova::mainwindow::LayoutRecord& r, int entry) {
 
 TEST(TransportScreenshot, ButtonsAndIconsDriveThePictureAndKeepTheCameraChoice) {
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is missing";
-    const kestrova::mainwindow::LayoutRecord& r = LayoutTable[0];
-    const int width = r[kestrova::mainwindow::layout::ClientWidth];
-    const int height = r[kestrova::mainwindow::layout::ClientHeight];
+    const LayoutRecord& r = LayoutTable[0];
+    const int width = r[layout::ClientWidth];
+    const int height = r[layout::ClientHeight];
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString card = screen::MakeDemoCard(dir);
@@ -114,24 +115,23 @@ TEST(TransportScreenshot, ButtonsAndIconsDriveThePictureAndKeepTheCameraChoice) 
         return QStringLiteral("shot %1%2.png\n").arg(prefix, QString::fromLatin1(name));
     };
     QString steps;
-    steps += click(kestrova::mainwindow::layout::ImageZoom1) + shot("zoom1");
-    steps += click(kestrova::mainwindow::layout::ImageZoom2) + shot("zoom2");
-    steps += click(kestrova::mainwindow::layout::ImageZoom3) + shot("zoom3");
-    steps += click(kestrova::mainwindow::layout::ImageZoom4) + shot("zoom4");
-    steps += click(kestrova::mainwindow::layout::ImageZoom0) + shot("zoom0");
-    steps += click(kestrova::mainwindow::layout::ImageComaNext) + shot("stepped");
-    steps += click(kestrova::mainwindow::layout::ImageSpeedDown) + shot("rate-half");
-    steps += click(kestrova::mainwindow::layout::ImageSpeedUp) + shot("rate-one");
-    steps += click(kestrova::mainwindow::layout::ImageSpeedUp) + shot("rate-two");
-    steps += click(kestrova::mainwindow::layout::ImageSpeedDown) + shot("rate-one-again");
-    steps += click(kestrova::mainwindow::layout::ImagePlay) + QStringLiteral("sleep 0.8\n") +
-             shot("playing");
-    steps += click(kestrova::mainwindow::layout::ImagePlay) + shot("paused-a") +
-             QStringLiteral("sleep 1\n") + shot("paused-b");
+    steps += click(layout::ImageZoom1) + shot("zoom1");
+    steps += click(layout::ImageZoom2) + shot("zoom2");
+    steps += click(layout::ImageZoom3) + shot("zoom3");
+    steps += click(layout::ImageZoom4) + shot("zoom4");
+    steps += click(layout::ImageZoom0) + shot("zoom0");
+    steps += click(layout::ImageComaNext) + shot("stepped");
+    steps += click(layout::ImageSpeedDown) + shot("rate-half");
+    steps += click(layout::ImageSpeedUp) + shot("rate-one");
+    steps += click(layout::ImageSpeedUp) + shot("rate-two");
+    steps += click(layout::ImageSpeedDown) + shot("rate-one-again");
+    steps += click(layout::ImagePlay) + QStringLiteral("sleep 0.8\n") + shot("playing");
+    steps += click(layout::ImagePlay) + shot("paused-a") + QStringLiteral("sleep 1\n") +
+             shot("paused-b");
     // Played on, the 4 s recording ends and the next one plays.
-    steps += click(kestrova::mainwindow::layout::ImagePlay) + QStringLiteral("sleep 4\n") +
-             shot("next-row") + QStringLiteral("sleep 1.5\n") + shot("next-row-later");
-    steps += click(kestrova::mainwindow::layout::IconCells + 4 * 1) + shot("two-cameras");
+    steps += click(layout::ImagePlay) + QStringLiteral("sleep 4\n") + shot("next-row") +
+             QStringLiteral("sleep 1.5\n") + shot("next-row-later");
+    steps += click(layout::IconCells + 4 * 1) + shot("two-cameras");
     const QString actions = dir.filePath("steps");
     {
         QFile file(actions);
@@ -153,8 +153,7 @@ TEST(TransportScreenshot, ButtonsAndIconsDriveThePictureAndKeepTheCameraChoice) 
     ASSERT_FALSE(again.isNull()) << "no main window after the restart";
 
     const auto load = [&prefix](const char* name) { return QImage(prefix + name + ".png"); };
-    const kestrova::mainwindow::LayoutRect video =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::PanelVideo);
+    const LayoutRect video = LayoutRectAt(r, layout::PanelVideo);
     const auto panelOf = [&video](const QImage& screen, const QRect& at) {
         return screen.copy(at.left() + video.Left, at.top() + video.Top, video.Width, video.Height);
     };
@@ -185,13 +184,11 @@ TEST(TransportScreenshot, ButtonsAndIconsDriveThePictureAndKeepTheCameraChoice) 
     expectView("restart", TwoCameras(FirstColours, w, h), again);
 
     // The position bar (knob included) and the rate label, as the screen shows them.
-    const kestrova::mainwindow::LayoutRect bar =
-        kestrova::mainwindow::LayoutRectAt(r, kestrova::mainwindow::layout::ImageTrackRect);
+    const LayoutRect bar = LayoutRectAt(r, layout::ImageTrackRect);
     const QRect barRect(window.left() + bar.Left, window.top() + bar.Top, bar.Width,
-                        r[kestrova::mainwindow::layout::ImageTrackRect + 3]);
-    const QRect labelRect(window.left() + r[kestrova::mainwindow::layout::LabelSpeed],
-                          window.top() + r[kestrova::mainwindow::layout::LabelSpeed + 1],
-                          r[kestrova::mainwindow::layout::LabelSpeed + 2], 16);
+                        r[layout::ImageTrackRect + 3]);
+    const QRect labelRect(window.left() + r[layout::LabelSpeed],
+                          window.top() + r[layout::LabelSpeed + 1], r[layout::LabelSpeed + 2], 16);
     const auto difference = [&load](const char* a, const char* b, const QRect& region) {
         const QImage x = load(a);
         const QImage y = load(b);

@@ -13,6 +13,8 @@
 
 #include "tests/mainwindow/MainWindowFixture.h"
 
+using namespace kestrova::mainwindow;
+
 namespace {
 
 using kestrova::tests::mainWindowApp;
@@ -231,24 +233,19 @@ protected:
 
         // The transport and zoom rows go where the record puts them (the captions keep their
         // own height).
-        const kestrova::mainwindow::LayoutRecord& record = LayoutTable[static_cast<std::size_t>(n)];
+        const LayoutRecord& record = LayoutTable[static_cast<std::size_t>(n)];
         for (int tag = 1; tag <= TMainForm::ButtonCount; ++tag) {
-            const kestrova::mainwindow::LayoutRect r = kestrova::mainwindow::LayoutRectAt(
-                record,
-                kestrova::mainwindow::layout::ButtonEntries[static_cast<std::size_t>(tag - 1)]);
+            const LayoutRect r =
+                LayoutRectAt(record, layout::ButtonEntries[static_cast<std::size_t>(tag - 1)]);
             EXPECT_EQ(w.Buttons[static_cast<std::size_t>(tag - 1)]->geometry(),
                       QRect(r.Left, r.Top, r.Width, r.Height))
                 << "button " << tag;
         }
         const std::pair<const QLabel*, int> captions[] = {
-            {w.LabelComaPre, kestrova::mainwindow::layout::LabelComaPre},
-            {w.LabelPlay, kestrova::mainwindow::layout::LabelPlay},
-            {w.LabelComaNext, kestrova::mainwindow::layout::LabelComaNext},
-            {w.LabelStop, kestrova::mainwindow::layout::LabelStop},
-            {w.LabelSpeedDown, kestrova::mainwindow::layout::LabelSpeedDown},
-            {w.LabelSpeed, kestrova::mainwindow::layout::LabelSpeed},
-            {w.LabelSpeedUp, kestrova::mainwindow::layout::LabelSpeedUp},
-            {w.LabelZoom, kestrova::mainwindow::layout::LabelZoom}};
+            {w.LabelComaPre, layout::LabelComaPre},     {w.LabelPlay, layout::LabelPlay},
+            {w.LabelComaNext, layout::LabelComaNext},   {w.LabelStop, layout::LabelStop},
+            {w.LabelSpeedDown, layout::LabelSpeedDown}, {w.LabelSpeed, layout::LabelSpeed},
+            {w.LabelSpeedUp, layout::LabelSpeedUp},     {w.LabelZoom, layout::LabelZoom}};
         for (const auto& [label, entry] : captions) {
             EXPECT_EQ(label->geometry(),
                       QRect(record[entry], record[entry + 1], record[entry + 2], 14))
