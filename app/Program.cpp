@@ -26,8 +26,21 @@
 
 int main(int argc, char** argv) {
     // GStreamer reads its plugin registry while Qt starts: only the player's graph needs it, and
-    // it waits for this first initialisation to end.
-    const std::jthread media([] { kestrova::media::InitialiseMedia(); });
+    // it waits for this first initialisation to end. The plugins of the first recording's graph
+    // load here too, beside Qt's start (the decoders' plugin brings the codec libraries, a hundred
+    // of them, which the dynamic linker takes about 100 ms to bind), not in the player's graph.
+    const std::jthread media([] {
+        if (!kestrova::media::InitialiseMedia()) return;
+        for (const char* element :
+             {"filesrc", "asfdemux", "h264parse", "avdec_h264", "appsink", "videoconvert",
+              "audioconvert", "audioresample", "volume", "autoaudiosink"}) {
+            GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), element);
+            if (feature == nullptr) continue;
+            if (GstPluginFeature* loaded = gst_plugin_feature_load(feature))
+                gst_object_unref(loaded);
+            gst_object_unref(feature);
+        }
+    });
     // The map page's browser reads its switches from the environment at the application's start.
     kestrova::platform::PrepareBrowserEnvironment();
     kestrova::platform::ChooseSoftwareRenderingWithoutGpu();

@@ -161,6 +161,7 @@ void WireSecondWindow(TMainForm& main, TPlayControl* player) {
                       main.ImageZoom2, main.ImageZoom3, main.ImageZoom4})
                     icon->setEnabled(enabled);
                 if (ListControl != nullptr) ListControl->SecondWindowShowing = !enabled;
+                if (enabled) main.SecondWindowClosed();
             });
     }
 }

@@ -174,6 +174,9 @@ void TListControl::PlayFileDeleted() {
     try {
         if (Model->RowCount() == 0) {
             currentRow = -1;
+            // Nothing is left to show: the graph and the map's trace go with the recording.
+            emit gpsTraceStopRequested();
+            emit graphClearRequested();
             emit dummyMediaRequested();
             emit playControlsEnabledChanged(false);
             return;

@@ -343,6 +343,9 @@ void TListControl::FillListView(int keepIndex) {
     Model->SetRows(std::move(ids), eventOnly);
 
     if (Model->RowCount() == 0) {
+        // Nothing is left to show: the graph and the map's trace go with the recording.
+        emit gpsTraceStopRequested();
+        emit graphClearRequested();
         emit dummyMediaRequested();
         emit snapshotLockPosted(1);
     } else {

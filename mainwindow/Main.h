@@ -118,6 +118,9 @@ public:
     // ---- Window messages and focus ----
     void Dispatch(kestrova::platform::WindowMessage& message);
     void OnSnapshotLock(const kestrova::platform::WindowMessage& message);
+    // The second video window has closed: the unlocks it held back are applied, so the
+    // still-image and print icons are on again unless a recording plays.
+    void SecondWindowClosed();
     // The window was activated (clicked: by a mouse click); handled after the activation.
     void OnActivate(bool clicked);
     void OnSetFocus();

@@ -92,6 +92,20 @@ void TMainForm::OnSnapshotLock(const kestrova::platform::WindowMessage& message)
     }
 }
 
+void TMainForm::SecondWindowClosed() {
+    try {
+        // No recording listed: the icons stay as the list left them.
+        if (!ImagePlay->isEnabled()) return;
+        // Normal play, or speed play, which runs from a paused graph: the lock stands.
+        if (PlayState == 2 || (PlayControl != nullptr && PlayControl->SpeedTimerOn())) return;
+        ImageScreenShot->setEnabled(true);
+        ImagePrint->setEnabled(true);
+        RequestRepaint();
+    } catch (const std::exception& error) {
+        LogFailure(error);
+    }
+}
+
 void TMainForm::OnActivate(bool clicked) {
     // Activated other than by a click: the player seeks its graphs to where they stand again.
     if (!clicked && PlayControl != nullptr) {

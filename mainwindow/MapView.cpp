@@ -56,6 +56,14 @@ bool NumberOrEmpty(const std::string& text) {
 
 QString UpperTitle(const QString& title) { return QLocale().toUpper(title); }
 
+// The map page by its title, as the page-loaded test takes it: it names the map and no error
+// page.
+bool IsMapPageTitle(const QString& title) {
+    const QString upper = UpperTitle(title);
+    return upper.contains(QStringLiteral("GOOGLEMAP")) &&
+           !upper.contains(QStringLiteral("ERRPAGE"));
+}
+
 }  // namespace
 
 void TMapControl::SetBrowserFactory(BrowserFactory factory) { FactorySlot() = std::move(factory); }
@@ -94,6 +102,8 @@ void TMapControl::StartBrowser() {
             }
             connect(EdgeBrowser1.get(), &kestrova::platform::MapBrowser::navigationCompleted, this,
                     [this](bool success) { EdgeBrowser1NavigationCompleted(success); });
+            connect(EdgeBrowser1.get(), &kestrova::platform::MapBrowser::titleReceived, this,
+                    [this](const QString& title) { PageTitled(title); });
         }
     });
     FormCreate();
@@ -173,12 +183,9 @@ bool TMapControl::ExecJavaScript(const QString& script) {
 void TMapControl::EdgeBrowser1NavigationCompleted(bool success) {
     kestrova::frame::Guarded("TMapControl::EdgeBrowser1NavigationCompleted", [this, success] {
         IsMapLoadEnd = false;
-        // The page's own scripts have run: the calls that waited for it go out in their order.
+        // The page's own scripts have run: the calls that still wait go out in their order.
         pageLoaded_ = success && EdgeBrowser1 != nullptr;
-        while (pageLoaded_ && !pendingScripts_.empty()) {
-            EdgeBrowser1->ExecuteScript(pendingScripts_.front());
-            pendingScripts_.pop_front();
-        }
+        SendPendingScripts();
         // Whether it is the map page, the title alone tells.
         const QString title = EdgeBrowser1 != nullptr ? EdgeBrowser1->DocumentTitle() : QString();
         if (!UpperTitle(title).contains(QStringLiteral("ERRPAGE"))) {
@@ -194,6 +201,23 @@ void TMapControl::EdgeBrowser1NavigationCompleted(bool success) {
                 title));
         }
     });
+}
+
+void TMapControl::PageTitled(const QString& title) {
+    Guarded("TMapControl::PageTitled", [this, &title] {
+        if (pageLoaded_ || EdgeBrowser1 == nullptr || !IsMapPageTitle(title)) return;
+        // The map page's calls are defined before its title: they queue in the page until its
+        // map exists, so the car need not wait for the tiles the page's load waits for.
+        pageLoaded_ = true;
+        SendPendingScripts();
+    });
+}
+
+void TMapControl::SendPendingScripts() {
+    while (pageLoaded_ && EdgeBrowser1 != nullptr && !pendingScripts_.empty()) {
+        EdgeBrowser1->ExecuteScript(pendingScripts_.front());
+        pendingScripts_.pop_front();
+    }
 }
 
 void TMapControl::Timer1Timer() {

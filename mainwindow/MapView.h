@@ -47,10 +47,11 @@ public:
     void FormCreate();
     // The panel's size again (after the main window's layout changed).
     void FitToPanel();
-    // CarMarker(latitude, longitude,direction, 'Y') in the page, loaded or not: before the page's
-    // navigation has ended, the call waits (up to MaxPendingScripts of them, the oldest dropped
-    // beyond) and goes out, in its order, once it has. True in every case. Texts that are no
-    // numbers send nothing.
+    // CarMarker(latitude, longitude,direction, 'Y') in the page, loaded or not: before the page can
+    // take it, the call waits (up to MaxPendingScripts of them, the oldest dropped beyond) and goes
+    // out, in its order, once it can: when the map page's title arrives (the page names itself
+    // after defining its calls, long before its tiles have loaded) or, at the latest, when its
+    // navigation has ended. True in every case. Texts that are no numbers send nothing.
     bool SetCarPos(const std::string& latitude, const std::string& longitude, float direction);
     static constexpr std::size_t MaxPendingScripts = 3000;
     // ClearCarTrace() in the page, through ExecJavaScript; drops the markers still waiting.
@@ -73,9 +74,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The page has named itself: a map page's calls exist, while it still loads.
+    void PageTitled(const QString& title);
+    void SendPendingScripts();
+
     kestrova::platform::Timer* startTimer_ = nullptr;
     bool browserStarted_ = false;
-    // The page's navigation has ended and its scripts have run.
+    // The page takes calls: the map page has named itself, or its navigation has ended.
     bool pageLoaded_ = false;
     // The marker calls made before that, oldest first.
     std::deque<QString> pendingScripts_;

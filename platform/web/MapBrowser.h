@@ -27,6 +27,9 @@ public:
     [[nodiscard]] virtual QString DocumentTitle() const = 0;
 
 signals:
+    // The document shown has named itself (its own title, not its address), as soon as its title
+    // is read, while it still loads: what its scripts before the title define exists.
+    void titleReceived(const QString& title);
     // A navigation has ended (success false when the page did not load).
     void navigationCompleted(bool success);
 };

@@ -19,6 +19,10 @@ public:
         auto* page = new QWebEnginePage(profile_.get(), view_.get());
         ShutInPage(*page);
         view_->setPage(page);
+        connect(view_.get(), &QWebEngineView::titleChanged, this, [this](const QString& title) {
+            // While a file's document has no title yet, the browser shows the file's name.
+            if (!IsAddress(title) && title != view_->url().fileName()) emit titleReceived(title);
+        });
         connect(view_.get(), &QWebEngineView::loadFinished, this, [this](bool ok) {
             loaded_ = ok;
             emit navigationCompleted(ok);
@@ -41,15 +45,18 @@ public:
 
     QString DocumentTitle() const override {
         const QString title = view_->title();
-        // A page without a title of its own is shown by its address.
-        if (!loaded_ || title == view_->url().toString() ||
-            title == view_->url().toString(QUrl::PreferLocalFile) ||
-            title == view_->url().toDisplayString())
-            return {};
+        if (!loaded_ || IsAddress(title)) return {};
         return title;
     }
 
 private:
+    // A page without a title of its own is shown by its address.
+    [[nodiscard]] bool IsAddress(const QString& title) const {
+        const QUrl url = view_->url();
+        return title.isEmpty() || title == url.toString() ||
+               title == url.toString(QUrl::PreferLocalFile) || title == url.toDisplayString();
+    }
+
     std::unique_ptr<QWebEngineProfile> profile_;
     std::unique_ptr<QWebEngineView> view_;
     bool loaded_ = false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Wiring.h"
+#include "frame/AppGlobals.h"
 #include "frame/Dlg.h"
 #include "frame/Passinput.h"
 #include "library/ListView.h"
@@ -296,6 +297,44 @@ TEST_F(WiringTest, TheSecondWindowFollowsTheButtonsAndLocksTheViewIcons) {
     window.close();
     EXPECT_EQ(viewIcons(), before);
     Form1 = nullptr;
+}
+
+// The pause or stop while the second window showed left the still-image and print icons off;
+// once it closes they follow the player again: on unless a recording plays.
+TEST_F(WiringTest, TheStillImageIconsFollowThePlayerOnceTheSecondWindowCloses) {
+    ASSERT_TRUE(OpenedFirstRow());
+    // The player's lock messages go to the main window, as start-up names it.
+    MainFormWindow = main.get();
+    const std::unique_ptr<QWidget*, void (*)(QWidget**)> unname(&MainFormWindow,
+                                                                [](QWidget** w) { *w = nullptr; });
+    const struct {
+        const char* name;
+        std::vector<SkinImage*> whileOpen;
+        bool enabledAfter;
+    } cases[] = {{"paused", {main->ImagePlay}, true},
+                 {"stopped", {main->ImageStop}, true},
+                 {"paused and played again", {main->ImagePlay, main->ImagePlay}, false}};
+    const auto stillIcons = [this] {
+        QCoreApplication::sendPostedEvents();
+        return std::vector<bool>{main->ImageScreenShot->isEnabled(), main->ImagePrint->isEnabled()};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm1 window;
+        Form1 = &window;
+        Click(main->ImagePlay);
+        ASSERT_EQ(PlayState, 2);
+        ASSERT_EQ(stillIcons(), std::vector<bool>(2, false));
+        player->Panel9DblClick();
+        ASSERT_TRUE(window.isVisible());
+        for (SkinImage* button : c.whileOpen) Click(button);
+        EXPECT_EQ(stillIcons(), std::vector<bool>(2, false));
+        window.close();
+        EXPECT_EQ(stillIcons(), std::vector<bool>(2, c.enabledAfter));
+        Form1 = nullptr;
+        Click(main->ImageStop);
+        ASSERT_EQ(stillIcons(), std::vector<bool>(2, true));
+    }
 }
 
 TEST_F(WiringTest, ZoomButtonsChooseTheCameraView) {

@@ -74,6 +74,8 @@ protected:
                          [this](const QString& path) { opened.push_back(name(path)); });
         QObject::connect(l, &TListControl::playerStopRequested, [this] { ++stops; });
         QObject::connect(l, &TListControl::dummyMediaRequested, [this] { ++dummies; });
+        QObject::connect(l, &TListControl::gpsTraceStopRequested, [this] { ++traceStops; });
+        QObject::connect(l, &TListControl::graphClearRequested, [this] { ++graphClears; });
         QObject::connect(l, &TListControl::playControlsEnabledChanged,
                          [this](bool enabled) { playControls = enabled; });
         QObject::connect(l, &TListControl::videoRepaintPosted,
@@ -95,6 +97,8 @@ protected:
         opened.clear();
         stops = 0;
         dummies = 0;
+        traceStops = 0;
+        graphClears = 0;
         repaints.clear();
         messages.shown.clear();
     }
@@ -126,6 +130,8 @@ protected:
     std::vector<QString> opened;
     int stops = 0;
     int dummies = 0;
+    int traceStops = 0;   // the map's trace cleared
+    int graphClears = 0;  // the graph emptied
     bool playControls = true;
     std::vector<std::uintptr_t> repaints;
 };
@@ -201,6 +207,9 @@ TEST_F(ListDeleteTest, AllRowsLeaveTheDummyRecording) {
     EXPECT_EQ(list_->Model->RowCount(), 0);
     EXPECT_EQ(list_->currentRow, -1);
     EXPECT_EQ(dummies, 1);
+    // The graph and the map's trace do not go on showing a recording that is gone.
+    EXPECT_EQ(traceStops, 1);
+    EXPECT_EQ(graphClears, 1);
     EXPECT_FALSE(playControls);
     EXPECT_TRUE(opened.empty());
     for (int i = 0; i < list_->recordingList.Count(); ++i) {

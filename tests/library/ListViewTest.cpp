@@ -88,6 +88,8 @@ protected:
                          [this](const QString& text) { pathText = text; });
         QObject::connect(l, &TListControl::playerStopRequested, [this] { ++stops; });
         QObject::connect(l, &TListControl::dummyMediaRequested, [this] { ++dummies; });
+        QObject::connect(l, &TListControl::gpsTraceStopRequested, [this] { ++traceStops; });
+        QObject::connect(l, &TListControl::graphClearRequested, [this] { ++graphClears; });
         QObject::connect(l, &TListControl::playControlsEnabledChanged,
                          [this](bool enabled) { playControls = enabled; });
         QObject::connect(l, &TListControl::videoRepaintPosted, [this](std::uintptr_t wParam) {
@@ -161,6 +163,8 @@ protected:
     QString pathText;
     int stops = 0;
     int dummies = 0;
+    int traceStops = 0;   // the map's trace cleared
+    int graphClears = 0;  // the graph emptied
     bool playControls = false;
     MessageSink player;
     MessageSink mainWindow;
@@ -413,10 +417,15 @@ TEST_F(ListControlTest, ViewsWithoutRowsLoadTheDummyClip) {
     EXPECT_EQ(list->dataFolder, plain);
     EXPECT_EQ(rowNames(*list), QStringList({"x.asf"}));
     const int dummiesBefore = dummies;
+    const int traceStopsBefore = traceStops;
+    const int graphClearsBefore = graphClears;
     mainWindow.messages.clear();
     list->ListView1ColumnClick(kestrova::library::RecordingModel::ColumnEventMark);
     EXPECT_EQ(list->Model->RowCount(), 0);
     EXPECT_EQ(dummies, dummiesBefore + 1);
+    // The graph and the map's trace of the recording shown before go with it.
+    EXPECT_EQ(traceStops, traceStopsBefore + 1);
+    EXPECT_EQ(graphClears, graphClearsBefore + 1);
     QCoreApplication::processEvents();
     ASSERT_EQ(mainWindow.messages.size(), 1u);
     EXPECT_EQ(mainWindow.messages[0], std::make_pair(0x8003u, std::uintptr_t{1}));

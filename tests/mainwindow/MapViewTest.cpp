@@ -23,6 +23,8 @@ public:
     void NavigateToFile(const QString& path) override { navigations.push_back(path); }
     void ExecuteScript(const QString& script) override { scripts.push_back(script); }
     QString DocumentTitle() const override { return title; }
+    // The document names itself while it loads.
+    void Title(const QString& newTitle) { emit titleReceived(newTitle); }
     void Complete(const QString& newTitle, bool success = true) {
         title = newTitle;
         emit navigationCompleted(success);
@@ -302,5 +304,42 @@ TEST_F(MapViewTest, AtMostMaxPendingScriptsWaitTheOldestDroppedBeyond) {
                   QStringLiteral("CarMarker(35.%1, 139.1,0, 'Y')").arg(c.firstKept));
         EXPECT_EQ(browser->scripts.back(),
                   QStringLiteral("CarMarker(35.%1, 139.1,0, 'Y')").arg(c.sent - 1));
+    }
+}
+
+TEST_F(MapViewTest, WaitingMarkersGoOutOnceTheMapPageNamesItselfBeforeItsLoadEnds) {
+    struct Case {
+        const char* title;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"googleMap", true}, {"GOOGLEMAP ready", true},    {"Google Map", false},
+        {"ErrPage", false},  {"googleMap errpage", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TMapControl& view = makeMap();
+        EXPECT_TRUE(view.SetCarPos("35.1", "139.1", 0.0F));
+        EXPECT_TRUE(view.SetCarPos("35.2", "139.2", 90.0F));
+        browser->Title(QString::fromUtf8(c.title));
+        const std::vector<QString> waiting = {QStringLiteral("CarMarker(35.1, 139.1,0, 'Y')"),
+                                              QStringLiteral("CarMarker(35.2, 139.2,90, 'Y')")};
+        EXPECT_EQ(browser->scripts, c.sent ? waiting : std::vector<QString>{});
+        if (c.sent) {
+            // Later markers go out at once; the load's end gives none again, and the page-loaded
+            // test still waits for it.
+            EXPECT_TRUE(view.SetCarPos("35.3", "139.3", 0.0F));
+            browser->Title(QString::fromUtf8(c.title));
+            ASSERT_EQ(browser->scripts.size(), 3U);
+            EXPECT_EQ(browser->scripts[2], QStringLiteral("CarMarker(35.3, 139.3,0, 'Y')"));
+            EXPECT_FALSE(view.IsMapLoadEnd);
+            EXPECT_FALSE(view.ClearCarTrace());
+            browser->Complete(QString::fromUtf8(c.title));
+            EXPECT_EQ(browser->scripts.size(), 3U);
+        } else {
+            // They wait for the navigation's end, as before.
+            browser->Complete(QStringLiteral("googleMap"));
+            EXPECT_EQ(browser->scripts, waiting);
+        }
     }
 }

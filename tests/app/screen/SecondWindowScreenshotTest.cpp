@@ -58,6 +58,7 @@ void RunAndCheck(const QString& program, const QString& prefix) {
     const LayoutRect video = LayoutRectAt(r, layout::PanelVideo);
     const LayoutRect play = LayoutRectAt(r, layout::ButtonEntries[1]);
     const LayoutRect stop = LayoutRectAt(r, layout::ButtonEntries[3]);
+    const LayoutRect still = LayoutRectAt(r, layout::IconCells + 4 * (4 - 1));  // ImageScreenShot
 
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -74,7 +75,9 @@ void RunAndCheck(const QString& program, const QString& prefix) {
                              QString::number(play.Left + play.Width / 2),
                              QString::number(play.Top + play.Height / 2),
                              QString::number(stop.Left + stop.Width / 2),
-                             QString::number(stop.Top + stop.Height / 2)};
+                             QString::number(stop.Top + stop.Height / 2),
+                             QString::number(still.Left + still.Width / 2),
+                             QString::number(still.Top + still.Height / 2)};
     if (!program.isEmpty()) arguments << program;
     const QString report = RunScreenScript("second.sh", arguments);
     QMap<QString, QString> seen;
@@ -155,6 +158,8 @@ void RunAndCheck(const QString& program, const QString& prefix) {
     const QImage panelAfter = Cut(out + "/second-closed.png", strip, QSize(320, 100));
     ASSERT_FALSE(panelAfter.isNull());
     EXPECT_GT(Spread(panelAfter), 20.0);
+    // The recording stands stopped: the still image can be saved again.
+    EXPECT_EQ(seen.value("still-dialog"), "yes");
 
     EXPECT_EQ(seen.value("exit"), "0") << stderrText;
     EXPECT_EQ(stderrText.find("AddressSanitizer"), std::string::npos) << stderrText;

@@ -4,15 +4,17 @@
 # the picture panel, and takes screenshots of the whole screen while the second window opens,
 # is moved aside, plays (the main window's play button) and stops (its stop button); then closes
 # the second window and the main window as a window manager's close box does, and waits for the
-# program.
+# program. Once the second window is closed on the stopped recording, the still-image icon is
+# clicked: its save dialog must open (it is cancelled).
 #
-#   second.sh CARD_DIR OUT_DIR WIDTH HEIGHT PANEL_X PANEL_Y PLAY_X PLAY_Y STOP_X STOP_Y [PROGRAM]
+#   second.sh CARD_DIR OUT_DIR WIDTH HEIGHT PANEL_X PANEL_Y PLAY_X PLAY_Y STOP_X STOP_Y STILL_X STILL_Y
+#     [PROGRAM]
 #
 # Coordinates are in the main window's client area. PROGRAM (default: the card's Kestrova)
 # runs with the card's program folder as its current directory. Prints "main GEOMETRY",
-# "second GEOMETRY", "second-moved GEOMETRY", "second-closed yes|no" and "exit STATUS"; the
-# program's standard error goes to OUT_DIR/second-stderr.txt, the screenshots to
-# OUT_DIR/second-*.png.
+# "second GEOMETRY", "second-moved GEOMETRY", "second-closed yes|no", "still-dialog yes|no" and
+# "exit STATUS"; the program's standard error goes to OUT_DIR/second-stderr.txt, the screenshots
+# to OUT_DIR/second-*.png.
 set -euo pipefail
 # shellcheck source=viewer.sh
 source "$(dirname -- "$(realpath -- "$0")")/viewer.sh"
@@ -27,7 +29,9 @@ play_x="$7"
 play_y="$8"
 stop_x="$9"
 stop_y="${10}"
-viewer_start "$card" "${11:-./Kestrova}" 2>"$out/second-stderr.txt"
+still_x="${11}"
+still_y="${12}"
+viewer_start "$card" "${13:-./Kestrova}" 2>"$out/second-stderr.txt"
 
 if ! viewer_main "$width" "$height" 300; then
   echo "main none"
@@ -74,6 +78,20 @@ if [ -n "$second" ]; then
   sleep 1.5
   if viewer_viewable "${second%% *}"; then echo "second-closed no"; else echo "second-closed yes"; fi
   viewer_shot "$out/second-closed.png"
+  viewer_click $((main_left + still_x)) $((main_top + still_y))
+  still=""
+  for _ in $(seq 1 15); do
+    still=$(xdotool search --onlyvisible --name "^静止画ファイル保存\$" 2>/dev/null | head -n1 || true)
+    [ -n "$still" ] && break
+    sleep 0.2
+  done
+  if [ -n "$still" ]; then
+    echo "still-dialog yes"
+    viewer_close "$still"
+    sleep 1
+  else
+    echo "still-dialog no"
+  fi
 fi
 
 # Found again: the main window's native window is made anew once the map page's browser joins it.

@@ -150,10 +150,12 @@ protected:
                          .toUtf8());
     }
 
-    // The tile server on the loopback; the page's configuration names it as "localhost".
-    void StartTileServer() {
+    // The tile server on the loopback, each tile hold seconds late; the page's configuration
+    // names it as "localhost".
+    void StartTileServer(int hold = 0) {
         tiles.start(QStringLiteral("python3"),
-                    {QStringLiteral(KESTROVA_SOURCE_DIR "/tests/mainwindow/real/tileserver.py")});
+                    {QStringLiteral(KESTROVA_SOURCE_DIR "/tests/mainwindow/real/tileserver.py"),
+                     QString::number(hold)});
         ASSERT_TRUE(tiles.waitForStarted(10000));
         ASSERT_TRUE(WaitFor([this] { return tiles.canReadLine(); }, 10000));
         port = QString::fromLatin1(tiles.readLine()).trimmed().toInt();
@@ -312,6 +314,32 @@ TEST_F(MapPageTest, MarkersSentBeforeThePageLoadedArriveInOrderWithoutAScriptErr
     EXPECT_DOUBLE_EQ(calls[1].toArray()[1].toDouble(), 35.658981);
     EXPECT_DOUBLE_EQ(calls[1].toArray()[3].toDouble(), 90.0);
     EXPECT_TRUE(PageMessages().isEmpty()) << PageMessages().join('\n').toStdString();
+}
+
+TEST_F(MapPageTest, TheCarDoesNotWaitForTheTilesThePageLoadWaitsFor) {
+    // Tiles that come late hold back the page's load.
+    StartTileServer(60);
+    map = std::make_unique<TMapControl>();
+    MapControl = map.get();
+    map->StartBrowser();
+    ASSERT_NE(map->EdgeBrowser1, nullptr);
+    bool completed = false;
+    QObject::connect(map->EdgeBrowser1.get(), &kestrova::platform::MapBrowser::navigationCompleted,
+                     map.get(), [&](bool) { completed = true; });
+    map->resize(418, 270);
+    map->show();
+    EXPECT_TRUE(map->SetCarPos("35.658581", "139.745433", 45.0F));
+    // The car is on the map while the tiles are still on their way.
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            return Json(QStringLiteral("document.querySelectorAll('.car-marker').length")) ==
+                   QStringLiteral("1");
+        },
+        20000));
+    // A tile is asked and held: the page's load has not ended.
+    ASSERT_TRUE(WaitFor([this] { return !TileRequests().isEmpty(); }, 15000)) << "no tile asked";
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(Calls().size(), 1);
 }
 
 TEST_F(MapPageTest, TheBrowserKeepsEverythingInItsProfileFolder) {

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """A tile server on the loopback for the map page's test: every request for /Z/X/Y.png gets a
-256 x 256 PNG tile of one green with a darker edge. Prints its port, then each request's path,
-one a line."""
+256 x 256 PNG tile of one green with a darker edge, after HOLD seconds (the first argument; none
+by default). Prints its port, then each request's path, one a line."""
 import http.server
 import struct
 import sys
+import time
 import zlib
+
+HOLD = float(sys.argv[1]) if len(sys.argv) > 1 else 0.0
 
 
 def png(width, height, pixel):
@@ -27,6 +30,7 @@ TILE = png(256, 256, lambda x, y: (40, 150, 40) if x < 2 or y < 2 else (120, 210
 class Tiles(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         print(self.path, flush=True)
+        time.sleep(HOLD)
         if not self.path.endswith(".png"):
             self.send_error(404)
             return
