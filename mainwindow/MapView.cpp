@@ -204,7 +204,7 @@ void TMapControl::EdgeBrowser1NavigationCompleted(bool success) {
 }
 
 void TMapControl::PageTitled(const QString& title) {
-    Guarded("TMapControl::PageTitled", [this, &title] {
+    kestrova::frame::Guarded("TMapControl::PageTitled", [this, &title] {
         if (pageLoaded_ || EdgeBrowser1 == nullptr || !IsMapPageTitle(title)) return;
         // The map page's calls are defined before its title: they queue in the page until its
         // map exists, so the car need not wait for the tiles the page's load waits for.

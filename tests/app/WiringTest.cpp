@@ -36,7 +36,9 @@
 #include "tools/asfbuild/AsfBuilder.h"
 
 using namespace kestrova::player;
+using kestrova::frame::MainFormWindow;
 using kestrova::library::RecordingModel;
+using kestrova::mainwindow::SkinImage;
 
 namespace kestrova::test {
 namespace {
