@@ -85,7 +85,7 @@ void WirePlayer(TPlayControl& player, TMainForm* main) {
     QObject::connect(&player, &TPlayControl::timeTextChanged, main->LabelPlayTime,
                      &QLabel::setText);
     QObject::connect(&player, &TPlayControl::volumePositionChanged, main, &TMainForm::SetVolumePos);
-    player.TrackPosReader = [main] { return main->GetTrackPos(); };
+    player.SetTrackPosReader([main] { return main->GetTrackPos(); });
     main->SetPlayback(&player.Media());
     QObject::connect(&player.Media(), &kestrova::player::Playback::rateChanged, main,
                      [main](float) { main->UpdateSpeedButtons(); });
@@ -122,8 +122,20 @@ void WireList(TListControl& list, TMainForm* main, TPlayControl* player) {
     }
     if (player != nullptr) {
         QObject::connect(&list, &TListControl::playFileRequested, player,
-                         [player](const QString& path, const std::string& nativePath) {
-                             player->PlayFile(path, nativePath);
+                         [&list, player](const QString& path, const std::string& nativePath,
+                                         const QString& lengthText) {
+                             using Answer = TListControl::PlayAnswer;
+                             switch (player->OpenRecording(path, nativePath, lengthText)) {
+                                 case kestrova::player::OpenResult::Opened:
+                                     list.AnswerPlayFile(Answer::Opened);
+                                     break;
+                                 case kestrova::player::OpenResult::NotOpened:
+                                     list.AnswerPlayFile(Answer::NotOpened);
+                                     break;
+                                 case kestrova::player::OpenResult::Declined:
+                                     list.AnswerPlayFile(Answer::Declined);
+                                     break;
+                             }
                          });
         QObject::connect(&list, &TListControl::playerStopRequested, player,
                          [player] { player->ImageStopClick(); });

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     QObject::connect(&player, &TPlayControl::trackPositionChanged, &main, &TMainForm::SetTrackPos);
     QObject::connect(&player, &TPlayControl::trackScaleChanged, &main, &TMainForm::SetTrackScale);
     QObject::connect(&player, &TPlayControl::timeTextChanged, main.LabelPlayTime, &QLabel::setText);
-    player.TrackPosReader = [&main] { return main.GetTrackPos(); };
+    player.SetTrackPosReader([&main] { return main.GetTrackPos(); });
     if (!player.PlayFile(recording) || !player.Media().MediaControl) {
         std::fprintf(stderr, "the recording did not open\n");
         return 1;

@@ -408,16 +408,41 @@ void TListControl::ImageFolderClick() {
 
 bool TListControl::PlaySelListFiles() {
     bool result = true;
-    kestrova::frame::Guarded("TListControl::PlaySelListFiles", [this] {
+    kestrova::frame::Guarded("TListControl::PlaySelListFiles", [this, &result] {
         if (SelectedRow() < 0) return;
-        const int id = Model->FileId(currentRow);
+        const int chosen = currentRow;
+        const int id = Model->FileId(chosen);
         if (id < 0 || id >= recordingList.Count()) return;
         TFindData* record = recordingList.Get(id);
+        const QString shownPath = currentPath;
+        const int chosenMark = record->MarkImage;
         currentPath = record->FullPath;
         record->MarkImage = kestrova::library::RecordingModel::ImagePlayed;
-        emit playFileRequested(currentPath, record->NativePath);
+        playAnswer_ = PlayAnswer::Opened;
+        emit playFileRequested(currentPath, record->NativePath, record->LengthText);
+        result = playAnswer_ == PlayAnswer::Opened;
+        if (playAnswer_ != PlayAnswer::Declined) return;
+        // The picture still shows the recording opened before: the chosen row was not played,
+        // and the highlight goes back to the row of what is shown.
+        record->MarkImage = chosenMark;
+        Model->SetMarkImage(chosen, chosenMark);
+        currentPath = shownPath;
+        const int shownRow = RowOfPath(shownPath);
+        if (shownRow >= 0) {
+            SelectFromCode(shownRow);
+        } else {
+            currentRow = -1;
+            ListView1->selectionModel()->clearSelection();
+        }
     });
     return result;
+}
+
+int TListControl::RowOfPath(const QString& path) const {
+    if (path.isEmpty()) return -1;
+    for (int row = 0; row < Model->RowCount(); ++row)
+        if (Model->FullPath(row) == path) return row;
+    return -1;
 }
 
 void TListControl::PlayNextFile() {

@@ -73,7 +73,16 @@ public:
     // The main window's path box changed to text.
     void Edit2Change(const QString& text);
     void ImageFolderClick();
+    // Opens the current row's recording in the player; false when it did not open. When the
+    // player declines (the card is away) the list goes back to the row of the recording it
+    // showed before, or to none when that recording is not listed any more.
     bool PlaySelListFiles();
+    // The player's answer to playFileRequested, given before the signal returns (the program
+    // connects them; without an answer the recording counts as opened): not opened (the player
+    // shows its message and holds its idle clip), or declined (nothing was done: the player still
+    // shows the recording it held).
+    enum class PlayAnswer { Opened, NotOpened, Declined };
+    void AnswerPlayFile(PlayAnswer answer) { playAnswer_ = answer; }
     void PlayNextFile();
     void PlayPrevFile();
     void SetFolderChangeEnabled(bool enabled);
@@ -137,7 +146,9 @@ signals:
     void gpsTraceStopRequested();
     void graphClearRequested();
     // TPlayControl::PlayFile: the recording is opened cued at its first frame (it does not play).
-    void playFileRequested(const QString& path, const std::string& nativePath);
+    // lengthText: the row's length, which the time label shows.
+    void playFileRequested(const QString& path, const std::string& nativePath,
+                           const QString& lengthText);
     // TPlayControl::ImageStopClick and TPlayControl::PrepareDummyMedia.
     void playerStopRequested();
     void dummyMediaRequested();
@@ -167,7 +178,10 @@ private:
     void RemoveRowsKeepingSelection(const std::vector<int>& rows);
     // A path box change that came while a job ran, made once no job runs any more.
     void TakePendingFolder();
+    // The row whose record's full path is path; -1 when none is.
+    [[nodiscard]] int RowOfPath(const QString& path) const;
     QString pendingFolder_;
+    PlayAnswer playAnswer_ = PlayAnswer::Opened;
     bool folderPending_ = false;
     // Set while a selected row opens with the rows disabled: the focus stays in the list.
     bool keepFocusWhileOpening_ = false;

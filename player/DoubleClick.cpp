@@ -372,7 +372,7 @@ void TForm1::showEvent(QShowEvent* event) {
 bool TForm1::FormCloseQuery() {
     ReleaseGraph();
     if (PlayControl != nullptr) {
-        if (PlayControl->Panel9 != nullptr) PlayControl->Panel9->show();
+        if (PlayControl->PicturePanel() != nullptr) PlayControl->PicturePanel()->show();
         PlayControl->EnableViewButtons(true);
         PlayControl->Media().StoppedOnce = PlayState == 0;
     }

@@ -1,7 +1,14 @@
 #include "player/Playback.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <algorithm>
 #include <chrono>
 
+#include "frame/Guarded.h"
+#include "platform/media/FilterRegistry.h"
+#include "player/PictureChain.h"
 #include "player/PlayerCommon.h"
 
 std::int32_t PlayState = 0;
@@ -10,6 +17,8 @@ std::int64_t MediaDuration = 0;
 namespace kestrova::player {
 
 using namespace media;
+using frame::GuardedOr;
+using frame::LogMethodError;
 
 namespace {
 std::uint32_t tickCount() {
@@ -180,6 +189,184 @@ Playback::Step Playback::StepForward(bool single) {
         SecondView->Seek(p);
     }
     return {Step::Moved, p};
+}
+
+HRESULT Playback::SeekKeepingState(std::int32_t position) {
+    if (!MediaControl) return S_OK;
+    FILTER_STATE state = knobDropState_;
+    MediaControl->GetState(10, &state);
+    knobDropState_ = state;
+    if (state == State_Paused) MediaControl->StopWhenReady();
+    MediaControl->Pause();
+    if (SecondShowing()) SecondView->Pause();
+    const auto target = static_cast<REFERENCE_TIME>(static_cast<std::uint32_t>(position));
+    HRESULT seek = S_OK;
+    if (driveReady()) seek = Seek(target);
+    if (SecondShowing()) SecondView->Seek(target);
+    if (state == State_Running) {
+        MediaControl->Run();
+        if (SecondShowing()) SecondView->Run();
+    } else if (state == State_Stopped) {
+        MediaControl->Stop();
+        MediaControl->StopWhenReady();
+        if (SecondShowing()) {
+            SecondView->Stop();
+            SecondView->StopWhenReady();
+        }
+    }
+    return seek;
+}
+
+bool Playback::MakeGraph() {
+    Graph = graphFactory() ? graphFactory()() : FilterGraph::Create();
+    if (Graph) GraphBuilder = Graph->GraphBuilder();
+    return GraphBuilder != nullptr;
+}
+
+Playback::Added Playback::AddNamedFilter(FilterPtr& member, const QString& name) {
+    member = FilterRegistry::Instance().Create(name);
+    if (!member) return Added::NotMade;
+    if (FAILED(GraphBuilder->AddFilter(member, name))) return Added::NotAdded;
+    return Added::Yes;
+}
+
+void Playback::TakeControls() {
+    MediaControl = Graph->MediaControl();
+    MediaSeeking = Graph->MediaSeeking();
+    BasicAudio = Graph->BasicAudio();
+    MediaEventEx = Graph->MediaEventEx();
+}
+
+bool Playback::DummyConnects(const QString& dummyPath) {
+    if (!MediaControl || !GraphBuilder) return false;
+    GraphBuilder->AddSourceFilter(dummyPath, QStringLiteral("ASF Reader"), SourceFilter);
+    const HRESULT r =
+        ConnectFiltersByName(GraphBuilder.get(), SourceFilter.get(), QStringLiteral("Raw Video 0"),
+                             VideoDecoder.get(), QStringLiteral("In"), nullptr);
+    RemoveSource();
+    return r >= 0;
+}
+
+namespace {
+// The log's name of a failed link of the player's picture.
+const char* pictureFailure(PictureChain::Link link) {
+    switch (link) {
+        case PictureChain::Link::SourceToDecoder:
+            return "ASF to Codec ConnectError [main]";
+        case PictureChain::Link::DecoderToTee:
+            return "FFDSHOW to INFTEE ConnectError[main]";
+        case PictureChain::Link::TeeToDecompressor:
+            return "INFTEE to AVICOMP ConnectError[main]";
+        case PictureChain::Link::DecoderToDecompressor:  // not in the player's graph
+        case PictureChain::Link::DecompressorToConverter:
+            return "AVICOMP to COLORCNV ConnectError[main]";
+        case PictureChain::Link::ConverterToRenderer:
+            return "COLORCNV to VMR ConnectError [main]";
+    }
+    return "";
+}
+}  // namespace
+
+int Playback::RenderFile(const QString& path, const std::string& nativePath) {
+    const std::string native =
+        nativePath.empty() ? QFile::encodeName(path).toStdString() : nativePath;
+    struct stat info {};
+    // Only a regular file is a recording: a folder (or a FIFO, a device) standing at the path is
+    // as missing as no entry at all.
+    if (path.isEmpty() || ::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (MediaControl) MediaControl->Stop();
+        RemoveSource();
+        return NoRecordingFile;
+    }
+    if (!MediaControl || !GraphBuilder) return 0;
+    if (SourceFilter) {
+        MediaControl->Stop();
+        RemoveSource();
+    }
+    GraphBuilder->AddNativeSourceFilter(native, QStringLiteral("ASF Reader"), SourceFilter);
+    if (SecondShowing()) SecondView->Rebuild(path, native);
+    if (!SourceFilter) {
+        FileLoaded = false;
+        return NotARecording;
+    }
+    const HRESULT r = RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
+    FileLoaded = true;
+    FrameStep = 2000000;
+    return r;
+}
+
+HRESULT Playback::RenderOutputPins(IGraphBuilder* graph, MediaFilter* source) {
+    if (!driveReady()) return E_FAIL;
+    struct Link {
+        MediaFilter* from;
+        const char* output;
+        MediaFilter* to;
+        const char* input;
+        const char* failure;
+    };
+    return GuardedOr("TPlayControl::RenderOutputPins", E_FAIL, [&]() -> HRESULT {
+        const PictureChain::Result picture =
+            PictureChain({VideoDecoder.get(), TeeFilter.get(), AviDecompressor.get(),
+                          ColourConverter.get(), VmrFilter.get()})
+                .Connect(graph, source);
+        if (picture.Failed) {
+            LogMethodError("TPlayControl::RenderOutputPins", pictureFailure(*picture.Failed));
+            return picture.Code;
+        }
+        if (!SoundRenderer) return 0;
+        const Link audio[] = {
+            {source, "Raw Audio 1", AudioDecoder.get(), "In",
+             "ASF to AudioDecoder ConnectError [main]"},
+            {AudioDecoder.get(), "Out", SoundRenderer.get(), "Audio Input pin (rendered)",
+             "AudioDecoder to Render ConnectError [main]"},
+        };
+        for (const Link& link : audio) {
+            if (FAILED(ConnectFiltersByName(graph, link.from, link.output, link.to, link.input,
+                                            nullptr)))
+                LogMethodError("TPlayControl::RenderOutputPins", link.failure);
+        }
+        return 0;
+    });
+}
+
+HRESULT Playback::RenderDummy(const QString& path) {
+    FileLoaded = false;
+    if (!MediaControl || !GraphBuilder) return 0;
+    if (SourceFilter) {
+        MediaControl->Stop();
+        RemoveSource();
+    }
+    GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), SourceFilter);
+    return RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
+}
+
+HRESULT Playback::CueRecording() {
+    MediaPrepared = true;
+    MediaDuration = 0;
+    if (MediaSeeking) {
+        REFERENCE_TIME duration = 0;
+        if (SUCCEEDED(MediaSeeking->GetDuration(&duration))) MediaDuration = duration;
+    }
+    MediaControl->StopWhenReady();
+    if (SecondShowing()) SecondView->StopWhenReady();
+    std::int64_t p = 0;
+    if (OpenAtEnd) p = std::max<std::int64_t>(0, MediaDuration - std::int64_t{FrameStep});
+    const HRESULT seek = driveReady() ? Seek(p) : 0;
+    if (SecondShowing()) SecondView->Seek(p);
+    MediaControl->StopWhenReady();
+    if (SecondShowing()) SecondView->StopWhenReady();
+    return seek;
+}
+
+HRESULT Playback::CueDummy() {
+    MediaDuration = 0;
+    const HRESULT seek = driveReady() ? Seek(0) : 0;
+    if (SecondShowing()) {
+        SecondView->Seek(0);
+        SecondView->StopWhenReady();
+    }
+    MediaControl->StopWhenReady();
+    return seek;
 }
 
 void Playback::RemoveSource() {

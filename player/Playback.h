@@ -38,6 +38,10 @@ public:
 
 namespace kestrova::player {
 
+// What an opening of a recording gave: open; not open (the idle clip is loaded in its place);
+// declined with the card away, the recording held before still in the graph.
+enum class OpenResult { Opened, NotOpened, Declined };
+
 class Playback : public QObject {
     Q_OBJECT
 public:
@@ -82,6 +86,38 @@ public:
     // The seek of a forward step on the paused graph: the same frame shown, by frame steps
     // where the graph can prove they land there.
     media::HRESULT SeekForward(media::REFERENCE_TIME position);
+    // The knob dropped at position (100 ns, read as unsigned): the graph (and the second
+    // window's) seeks there and keeps its run, pause or stop; the seek's result.
+    media::HRESULT SeekKeepingState(std::int32_t position);
+    // ---- Building the graph at start-up ----
+    // Makes the graph (by the test seam's factory when one is set); false without its builder.
+    bool MakeGraph();
+    // Makes the registered filter of that name into member and adds it to the graph by the name.
+    enum class Added { Yes, NotMade, NotAdded };
+    Added AddNamedFilter(media::FilterPtr& member, const QString& name);
+    // Takes the graph's control, seeking, volume and event interfaces.
+    void TakeControls();
+    // The dummy recording's video pin connects to the video decoder (its source is taken out
+    // again).
+    bool DummyConnects(const QString& dummyPath);
+
+    // ---- Rendering a recording into the graph (the drive checked by the caller) ----
+    // The failures of rendering that are not the graph's own result codes: no file at the path
+    // (or no path), and a file the source filter does not take.
+    static constexpr int NoRecordingFile = -9900;
+    static constexpr int NotARecording = -9901;
+    // Puts the recording at path, opened by the name's bytes nativePath, in the place of the
+    // graph's source and connects its streams; the second window is built again on it.
+    int RenderFile(const QString& path, const std::string& nativePath);
+    // Links the source's picture to the renderer and its sound to the sound renderer.
+    media::HRESULT RenderOutputPins(media::IGraphBuilder* graph, media::MediaFilter* source);
+    // The idle dummy recording at path in the place of the graph's source.
+    media::HRESULT RenderDummy(const QString& path);
+    // The recording just rendered cued, stopped, at its start (at its end with OpenAtEnd), in
+    // both windows; MediaDuration its length. The seek's result.
+    media::HRESULT CueRecording();
+    // The dummy recording just rendered cued at its start; MediaDuration 0.
+    media::HRESULT CueDummy();
     // Takes the recording's source out of the graph.
     void RemoveSource();
     [[nodiscard]] bool SecondShowing() const;
@@ -140,6 +176,8 @@ private:
     std::string currentNative_;
     // A request that the busy loader refused, to be made once it is idle.
     bool telemetryWanted_ = false;
+    // The graph state SeekKeepingState read last (kept when a read delivers none).
+    media::FILTER_STATE knobDropState_ = media::State_Stopped;
 
 signals:
     // The play state after a change (stopped, paused, playing).
@@ -149,3 +187,11 @@ signals:
 };
 
 }  // namespace kestrova::player
+
+// Connects a named output pin directly to a named input pin; passes over a link whose pins are
+// both connected already.
+kestrova::media::HRESULT ConnectFiltersByName(kestrova::media::IGraphBuilder* graph,
+                                              kestrova::media::MediaFilter* upstream,
+                                              const QString& outputPin,
+                                              kestrova::media::MediaFilter* downstream,
+                                              const QString& inputPin, const GstCaps* mediaType);

@@ -179,9 +179,7 @@ void TPlayControl::IninGraph() {
             });
 
         if (!InitialiseMedia()) LogBoxLine(ansi(kBox0004), 3);
-        playback_.Graph = graphFactory() ? graphFactory()() : FilterGraph::Create();
-        if (playback_.Graph) playback_.GraphBuilder = playback_.Graph->GraphBuilder();
-        if (!playback_.GraphBuilder) LogBoxLine(ansi(kBox0005), 3);
+        if (!playback_.MakeGraph()) LogBoxLine(ansi(kBox0005), 3);
         LogDebugLine("1) DirectX Initialize --> Executed");
 
         if (!FilterRegistry::Instance().Create(kVideoRendererName)) {
@@ -231,14 +229,10 @@ void TPlayControl::IninGraph() {
              "7) Colour Initialize --> Executed"},
         };
         for (const Step& step : steps) {
-            *step.member = FilterRegistry::Instance().Create(*step.name);
-            if (!*step.member) {
-                LogBoxLine(ansi(step.notCreated), 3);
-                endProgram();
-                return;
-            }
-            if (FAILED(playback_.GraphBuilder->AddFilter(*step.member, *step.name))) {
-                LogBoxLine(ansi(step.notAdded), 3);
+            const Playback::Added added = playback_.AddNamedFilter(*step.member, *step.name);
+            if (added != Playback::Added::Yes) {
+                LogBoxLine(
+                    ansi(added == Playback::Added::NotMade ? step.notCreated : step.notAdded), 3);
                 endProgram();
                 return;
             }
@@ -253,10 +247,7 @@ void TPlayControl::IninGraph() {
         }
         LogDebugLine("8) VMR9 Initialize --> Executed");
 
-        playback_.MediaControl = playback_.Graph->MediaControl();
-        playback_.MediaSeeking = playback_.Graph->MediaSeeking();
-        playback_.BasicAudio = playback_.Graph->BasicAudio();
-        playback_.MediaEventEx = playback_.Graph->MediaEventEx();
+        playback_.TakeControls();
 
         if (!playback_.MediaEventEx || FAILED(playback_.MediaEventEx->SetNotifyWindow(
                                            PostToWindow(this), WM_GRAPH_NOTIFY, 0))) {
@@ -292,17 +283,8 @@ QString TPlayControl::DummyFilePath() {
 }
 
 bool TPlayControl::TestPinConnect() {
-    return GuardedOr("TPlayControl::TestPinConnect", false, [&]() -> bool {
-        if (!playback_.MediaControl || !playback_.GraphBuilder) return false;
-        playback_.GraphBuilder->AddSourceFilter(DummyFilePath(), QStringLiteral("ASF Reader"),
-                                                playback_.SourceFilter);
-        const HRESULT r =
-            ConnectFiltersByName(playback_.GraphBuilder.get(), playback_.SourceFilter.get(),
-                                 QStringLiteral("Raw Video 0"), playback_.VideoDecoder.get(),
-                                 QStringLiteral("In"), nullptr);
-        playback_.RemoveSource();
-        return r >= 0;
-    });
+    return GuardedOr("TPlayControl::TestPinConnect", false,
+                     [&]() -> bool { return playback_.DummyConnects(DummyFilePath()); });
 }
 
 HRESULT TPlayControl::FreeGraph() {

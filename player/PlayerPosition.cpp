@@ -4,9 +4,7 @@
 #include <charconv>
 #include <string>
 
-#include "catalogue/FileList.h"
 #include "frame/Guarded.h"
-#include "library/ListView.h"
 #include "player/PositionText.h"
 #include "player/VideoView.h"
 
@@ -60,18 +58,7 @@ void TPlayControl::ConfigureSeekbar() {
                 LogMethodError("TPlayControl::ConfigureSeekbar",
                                "no bar scale for length " + std::to_string(MediaDuration));
         }
-        const int row = ListControl != nullptr ? ListControl->SelectedRow() : -1;
-        if (row < 0) {
-            TotalText = QStringLiteral("00:00:01");
-        } else {
-            const int id = ListControl->Model->FileId(row);
-            const TFileList& list = ListControl->recordingList;
-            const TFindData* record = id >= 0 && id < list.Count() ? list.Get(id) : nullptr;
-            // A row that names no entry shows the length of the media itself.
-            TotalText = record != nullptr ? record->LengthText
-                                          : kestrova::catalogue::LengthTextOfDuration(
-                                                static_cast<std::uint32_t>(MediaDuration));
-        }
+        TotalText = rowLengthText_.value_or(QStringLiteral("00:00:01"));
         if (playback_.OpenAtEnd) {
             emit trackPositionChanged(1.0);
             emit timeTextChanged(TotalText + QLatin1Char('/') + TotalText);
@@ -113,32 +100,13 @@ void TPlayControl::Timer1Timer() {
 bool TPlayControl::HandleTrackbar(std::int32_t position) {
     return GuardedOr("TPlayControl::HandleTrackbar", false, [&]() -> bool {
         if (!DriveReady() || !playback_.MediaControl) return true;
-        FILTER_STATE state = trackbarState_;
-        playback_.MediaControl->GetState(10, &state);
-        trackbarState_ = state;
-        if (state == State_Paused) playback_.MediaControl->StopWhenReady();
-        playback_.MediaControl->Pause();
-        if (playback_.SecondShowing()) playback_.SecondView->Pause();
-        const auto target = static_cast<REFERENCE_TIME>(static_cast<std::uint32_t>(position));
-        HRESULT seek = S_OK;
-        if (DriveReady()) seek = playback_.Seek(target);
-        if (playback_.SecondShowing()) playback_.SecondView->Seek(target);
-        if (state == State_Running) {
-            playback_.MediaControl->Run();
-            if (playback_.SecondShowing()) playback_.SecondView->Run();
-        } else if (state == State_Stopped) {
-            playback_.MediaControl->Stop();
-            playback_.MediaControl->StopWhenReady();
-            if (playback_.SecondShowing()) {
-                playback_.SecondView->Stop();
-                playback_.SecondView->StopWhenReady();
-            }
-        }
+        const HRESULT seek = playback_.SeekKeepingState(position);
         UpdatePosition(position);
         if (FAILED(seek)) {
             LogMethodError("TPlayControl::HandleTrackbar",
-                           "seek to " + std::to_string(target) + " failed (" +
-                               std::to_string(static_cast<std::uint32_t>(seek)) + ")");
+                           "seek to " + std::to_string(static_cast<std::uint32_t>(position)) +
+                               " failed (" + std::to_string(static_cast<std::uint32_t>(seek)) +
+                               ")");
             return false;
         }
         return true;

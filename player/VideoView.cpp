@@ -132,8 +132,14 @@ HRESULT TPlayControl::PauseMedia() {
     });
 }
 
-bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) {
-    if (!DriveReady()) return false;
+bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath,
+                            const std::optional<QString>& lengthText) {
+    return OpenRecording(path, nativePath, lengthText) == OpenResult::Opened;
+}
+
+OpenResult TPlayControl::OpenRecording(const QString& path, const std::string& nativePath,
+                                       const std::optional<QString>& lengthText) {
+    if (!DriveReady()) return OpenResult::Declined;
     // Whatever the open gives, the next recording opens at its start and resumes as usual.
     const bool advancedPastEnd = playback_.AdvancedPastEnd;
     const bool openAtEnd = playback_.OpenAtEnd;
@@ -144,12 +150,13 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
             player.Media().AdvancedPastEnd = false;
         }
     } clearFlags{*this};
-    return GuardedOr("TPlayControl::PlayFile", false, [&]() -> bool {
+    return GuardedOr("TPlayControl::PlayFile", OpenResult::NotOpened, [&]() -> OpenResult {
         emit recordingOpening();
         playback_.currentFile_ = path;
         playback_.currentNative_ = nativePath;
+        rowLengthText_ = lengthText;
         RequestTelemetry();
-        const int r = PrepareMedia(path);
+        const int r = PrepareMedia(path, nativePath);
         playback_.OpenAtEnd = false;
         playback_.AdvancedPastEnd = false;
         if (r < 0) {
@@ -168,7 +175,7 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
                 ShowMessage(23);
                 LogErrorLine("TPlayControl::PlayFile ErrorCode: 01");
             }
-            return false;
+            return OpenResult::NotOpened;
         }
         emit trackEnabledChanged(true);
         TimerSpeed.SetInterval(playback_.FrameStep / 10000);
@@ -176,14 +183,14 @@ bool TPlayControl::PlayFile(const QString& path, const std::string& nativePath) 
         playback_.OpenAtEnd = openAtEnd;
         ConfigureSeekbar();
         playback_.OpenAtEnd = false;
-        if (advancedPastEnd && playback_.PlayRate == 1.0F) return true;
-        if (openAtEnd) return true;
+        if (advancedPastEnd && playback_.PlayRate == 1.0F) return OpenResult::Opened;
+        if (openAtEnd) return OpenResult::Opened;
         if (PlayState == 1 || PlayState == 2) {
             playback_.NotPlaying = true;
             ImagePlayClick();
             SetHint(kHintPause);
         }
-        return true;
+        return OpenResult::Opened;
     });
 }
 

@@ -2,12 +2,15 @@
 // and the window messages the player receives.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include "platform/FormReference.h"
 
 #include "platform/Timer.h"
@@ -64,14 +67,15 @@ public:
     // ---- Rendering ----
     // The failures of RenderWMFile and PrepareMedia that are not the graph's own result codes:
     // no file at the path (or no path), and a file the source filter does not take.
-    static constexpr int NoRecordingFile = -9900;
-    static constexpr int NotARecording = -9901;
-    int RenderWMFile(const QString& path);
+    static constexpr int NoRecordingFile = kestrova::player::Playback::NoRecordingFile;
+    static constexpr int NotARecording = kestrova::player::Playback::NotARecording;
+    // nativePath: the file name's own bytes when known, else path's.
+    int RenderWMFile(const QString& path, const std::string& nativePath = {});
     kestrova::media::HRESULT RenderOutputPins(kestrova::media::IGraphBuilder* graph,
                                               kestrova::media::MediaFilter* source);
     kestrova::media::HRESULT RenderDummyFile(const QString& path);
     kestrova::media::HRESULT PrepareDummyMedia();
-    int PrepareMedia(const QString& path);
+    int PrepareMedia(const QString& path, const std::string& nativePath = {});
     // AppPath + "/FFDShow/DummyFile.ASF", the folder found in either spelling.
     [[nodiscard]] static QString DummyFilePath();
 
@@ -81,8 +85,15 @@ public:
     kestrova::media::HRESULT PauseMedia();
     // Opens the recording at path cued at its first frame; when one was playing or paused, the
     // new one plays at once. True when it is open. nativePath: the file name's own bytes when
-    // known (the scan's; a name need not be valid text), else path's.
-    bool PlayFile(const QString& path, const std::string& nativePath = {});
+    // known (the scan's; a name need not be valid text), else path's. lengthText: the length of
+    // the list's row, shown after the time label's slash ("00:00:01" without a row).
+    bool PlayFile(const QString& path, const std::string& nativePath = {},
+                  const std::optional<QString>& lengthText = std::nullopt);
+    // PlayFile, telling also whether anything was done: a decline (the card is away) leaves the
+    // graph with the recording it held.
+    kestrova::player::OpenResult OpenRecording(
+        const QString& path, const std::string& nativePath = {},
+        const std::optional<QString>& lengthText = std::nullopt);
     void ImagePlayClick(QObject* sender = nullptr);
     void ImageStopClick(QObject* sender = nullptr);
     void ImageComaPreClick(QObject* sender = nullptr);
@@ -104,8 +115,8 @@ public:
     void FormCreate(std::int32_t cameraLayout = 2);
     // The parent (the main window's video panel) changed size: the current view again.
     void ResizeView();
-    std::int32_t ViewWidth = 0;
-    std::int32_t ViewHeight = 0;
+    // The video area the camera views are laid out in.
+    [[nodiscard]] QSize ViewSize() const { return {ViewWidth, ViewHeight}; }
     // The frame now shown, cut to the camera view, saved as a JPEG to fileName or (print)
     // printed. False when the renderer has no picture or saving or printing failed; true also
     // for a cancelled print dialog.
@@ -126,11 +137,11 @@ public:
     // The main window was activated other than by a click: the graph is sought to where it is
     // again, and runs on while playing.
     void RePositions();
-    // Reads the main window's position knob (TMainForm::GetTrackPos); the program sets it. Empty:
-    // the knob reads 0.
-    std::function<std::int32_t()> TrackPosReader;
-    // The recording's whole seconds.
-    std::int32_t TotalSeconds = 0;
+    // What reads the main window's position knob (TMainForm::GetTrackPos); the program sets it.
+    // Empty: the knob reads 0.
+    void SetTrackPosReader(std::function<std::int32_t()> reader) {
+        TrackPosReader = std::move(reader);
+    }
 
     // ---- Volume (the system's speaker volume, steps 0..30) ----
     // The mixer's volume as a step; the last known one when the mixer cannot be read; 0 while the
@@ -154,16 +165,13 @@ public:
     void EndLoader();
 
     // ---- State ----
-    // The knob's position last shown, and the time label's total.
-    std::int32_t LastBarValue = 0;
-    QString TotalText;
     // The playback: the graph and its filters, the play state, rate and position, the telemetry
     // holder.
     [[nodiscard]] kestrova::player::Playback& Media() { return playback_; }
     [[nodiscard]] const kestrova::player::Playback& Media() const { return playback_; }
 
     // The picture panel: the renderer's clipping window.
-    QWidget* Panel9 = nullptr;
+    [[nodiscard]] QWidget* PicturePanel() const { return Panel9; }
 
     // The double-click on the picture: opens the second window on the current recording while
     // one plays, is paused, or the stop button was used since the list was last filled.
@@ -237,6 +245,18 @@ private:
     void RequestTelemetry() { playback_.RequestTelemetry(this); }
 
     kestrova::player::Playback playback_;
+    // The picture panel, and the video area of the camera views.
+    QWidget* Panel9 = nullptr;
+    std::int32_t ViewWidth = 0;
+    std::int32_t ViewHeight = 0;
+    // The recording's whole seconds, the time label's total and the knob's position the label
+    // was last written for.
+    std::int32_t TotalSeconds = 0;
+    QString TotalText;
+    std::int32_t LastBarValue = 0;
+    // The length text of the row the recording was opened from; none without a row.
+    std::optional<QString> rowLengthText_;
+    std::function<std::int32_t()> TrackPosReader;
     // The mixer's bounds and the last step read or set (the volume).
     std::int32_t VolumeCache = 0;
     std::int64_t VolumeMin = 0;
@@ -248,17 +268,7 @@ private:
     kestrova::platform::Timer TimerRefresh;
 
     bool inSpeedTick_ = false;
-    // The graph state HandleTrackbar read last (kept when a read delivers none).
-    kestrova::media::FILTER_STATE trackbarState_ = kestrova::media::State_Stopped;
 
 private:
     const kestrova::platform::FormReference<TPlayControl> reference_{PlayControl, this};
 };
-
-// Connects a named output pin directly to a named input pin; passes over a link whose pins are
-// both connected already.
-kestrova::media::HRESULT ConnectFiltersByName(kestrova::media::IGraphBuilder* graph,
-                                              kestrova::media::MediaFilter* upstream,
-                                              const QString& outputPin,
-                                              kestrova::media::MediaFilter* downstream,
-                                              const QString& inputPin, const GstCaps* mediaType);

@@ -11,7 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/Wiring.h"
 #include "frame/AppGlobals.h"
@@ -33,6 +36,9 @@
 #include "tools/asfbuild/AsfBuilder.h"
 
 using namespace kestrova::player;
+using kestrova::frame::MainFormWindow;
+using kestrova::library::RecordingModel;
+using kestrova::mainwindow::SkinImage;
 
 namespace kestrova::test {
 namespace {
@@ -111,8 +117,7 @@ TEST_F(WiringTest, PlayerAndListAreDockedIntoTheirPanels) {
     EXPECT_EQ(player->geometry(), main->PanelVideo->rect());
     EXPECT_EQ(listForm->parentWidget(), main->PanelList);
     EXPECT_EQ(listForm->geometry(), main->PanelList->rect());
-    EXPECT_EQ(player->ViewWidth, main->PanelVideo->width());
-    EXPECT_EQ(player->ViewHeight, main->PanelVideo->height());
+    EXPECT_EQ(player->ViewSize(), main->PanelVideo->size());
     // The data folder is in the path box; nothing is open, so the transport is disabled.
     EXPECT_EQ(main->EditPath->text(), volumes.root + QStringLiteral("/DATA"));
     EXPECT_FALSE(main->ImagePlay->isEnabled());
@@ -372,6 +377,98 @@ TEST_F(WiringTest, NextRowThroughThePlayerWrapsRound) {
     ListControl->PlayNextFile();
     EXPECT_EQ(listForm->SelectedRow(), 0);
     EXPECT_EQ(ListControl->currentPath, first);
+}
+
+// The card pulled while the program runs: the player opens nothing (silently) and keeps the
+// recording it shows, so the list stays on that recording's row whatever is chosen meanwhile, by
+// a click, the next or previous row or the event-only view; with the card back, play plays the
+// recording of the highlighted row and choosing a row opens it.
+TEST_F(WiringTest, ARowChosenWhileTheCardIsAwayLeavesTheListOnTheRecordingShown) {
+    const QString event = volumes.root + QStringLiteral("/DATA/20230501_073200_SAVE.asf");
+    ASSERT_TRUE(QFile::copy(Path(TestRecordings().shortB), event));
+    ASSERT_TRUE(OpenedFirstRow());
+    ASSERT_EQ(listForm->Model->RowCount(), 3);
+    // The builder's lengths: the first recording 2 s, the others 1 s.
+    ASSERT_EQ(MediaDuration, 20000000);
+    const auto shownRow = [this] {
+        return std::pair{listForm->SelectedRow(), listForm->currentRow};
+    };
+    // No row but the one shown was opened: none carries the played mark (nor the shown one).
+    const auto marks = [this] {
+        std::vector<int> images;
+        for (int r = 0; r < listForm->Model->RowCount(); ++r)
+            images.push_back(listForm->Model->MarkImage(r));
+        return images;
+    };
+    messages.clear();
+    volumes.present = false;
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+        std::pair<int, int> shown;
+    } choices[] = {
+        {"a click on the second row", [this] { listForm->SelectRow(1); }, {0, 0}},
+        {"the next row", [] { ListControl->PlayNextFile(); }, {0, 0}},
+        {"the previous row (the last)", [] { ListControl->PlayPrevFile(); }, {0, 0}},
+        // Only the event recording is listed there: the recording shown has no row.
+        {"the event-only view",
+         [this] { listForm->ListView1ColumnClick(RecordingModel::ColumnEventMark); },
+         {-1, -1}},
+        {"all rows again",
+         [this] { listForm->ListView1ColumnClick(RecordingModel::ColumnEventMark); },
+         {0, 0}},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.name);
+        c.choose();
+        RunUntil([] { return false; }, 50);
+        EXPECT_EQ(MediaDuration, 20000000);
+        EXPECT_EQ(ListControl->currentPath, first);
+        EXPECT_EQ(shownRow(), c.shown);
+        EXPECT_EQ(marks(), std::vector<int>(listForm->Model->RowCount(), -1));
+    }
+    EXPECT_TRUE(messages.empty());
+
+    volumes.present = true;
+    Click(main->ImagePlay);
+    EXPECT_EQ(PlayState, 2);
+    EXPECT_EQ(MediaDuration, 20000000);
+    EXPECT_EQ(shownRow(), std::pair(0, 0));
+    Click(main->ImageStop);
+    listForm->SelectRow(1);
+    ASSERT_TRUE(RunUntil([] { return MediaDuration == 10000000; }));
+    EXPECT_EQ(shownRow(), std::pair(1, 1));
+    EXPECT_EQ(ListControl->currentPath, second);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A row whose recording does not open, with the card there: the player shows its message and
+// holds its idle clip, and the list stays on the row chosen.
+TEST_F(WiringTest, ARowThatDoesNotOpenStaysChosen) {
+    const QString damaged = volumes.root + QStringLiteral("/DATA/20230501_073200.asf");
+    ASSERT_TRUE(QFile::copy(Path(TestRecordings().notAsf), damaged));
+    PasswordOK = true;
+    ASSERT_TRUE(RunUntil([this] { return listForm->Model->RowCount() == 3; }));
+    const auto rowOf = [this](const QString& path) {
+        for (int r = 0; r < listForm->Model->RowCount(); ++r)
+            if (listForm->Model->FullPath(r) == path) return r;
+        return -1;
+    };
+    // The first recording open (the 2 s one).
+    listForm->SelectRow(rowOf(first));
+    ASSERT_TRUE(RunUntil([this] { return player->Media().FileLoaded; }));
+    ASSERT_EQ(MediaDuration, 20000000);
+    const int row = rowOf(damaged);
+    ASSERT_GE(row, 0);
+    messages.clear();
+    listForm->SelectRow(row);
+    RunUntil([] { return false; }, 50);
+    EXPECT_FALSE(messages.empty());
+    EXPECT_FALSE(player->Media().FileLoaded);
+    EXPECT_EQ(MediaDuration, 0);
+    EXPECT_EQ(listForm->SelectedRow(), row);
+    EXPECT_EQ(listForm->currentRow, row);
+    EXPECT_EQ(ListControl->currentPath, damaged);
 }
 
 TEST_F(WiringTest, ClosingTheMainWindowStopsThePlayersSpeedTimerAndClosesTheForms) {

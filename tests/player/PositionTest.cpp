@@ -10,6 +10,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/Skin.h"
 #include "platform/VolumeMixer.h"
+#include "player/PositionText.h"
 #include "player/VolumeSteps.h"
 #include "tests/support/ExternalTools.h"
 #include "tests/support/PlayerFixture.h"
@@ -171,14 +172,16 @@ protected:
         QObject::connect(player.get(), &TPlayControl::volumePositionChanged, main.get(),
                          &TMainForm::SetVolumePos);
         TMainForm* window = main.get();
-        player->TrackPosReader = [window] { return window->GetTrackPos(); };
+        player->SetTrackPosReader([window] { return window->GetTrackPos(); });
     }
     void Open(const std::vector<QString>& rows, const QString& lengthText = QString()) {
         list.SetRows(rows);
         for (int i = 0; i < static_cast<int>(rows.size()); ++i)
             list.form->recordingList.Get(i)->LengthText = lengthText;
         list.Select(0);
-        ASSERT_TRUE(player->PlayFile(rows[0]));
+        ASSERT_TRUE(list.form->PlaySelListFiles());
+        // Only the openings after this one are counted.
+        list.opened = 0;
     }
     // A press, a move and a release on a knob's area, X given in the main window's coordinates.
     static void Drag(kestrova::mainwindow::SkinImage& area, int fromX, int toX) {
@@ -256,28 +259,32 @@ TEST_F(PositionTest, TheLabelFollowsThePositionWhenTheKnobMoves) {
         std::int64_t duration;
         std::int32_t totalSeconds;
         std::int32_t position;
-        bool knobMoves;
         QString label;
     };
-    const QString before = QStringLiteral("before");
     const Case cases[] = {
-        {"12 s of 60", 600000000, 60, 120000000, true, "00:00:12/00:01:00"},
-        {"just under a second", 600000000, 60, 9999999, true, "00:00:00/00:01:00"},
-        {"past the last whole second", 605000000, 60, 609999999, true, "00:01:00/00:01:00"},
-        {"minutes", 2100000000, 210, 2000000000, true, "00:03:20/00:01:00"},
-        {"no length", 0, 0, 120000000, true, "00:00:00/00:01:00"},
-        {"knob unchanged", 600000000, 60, 120000000, false, before},
+        {"12 s of 60", 600000000, 60, 120000000, "00:00:12/"},
+        {"just under a second", 600000000, 60, 9999999, "00:00:00/"},
+        {"past the last whole second", 605000000, 60, 609999999, "00:01:00/"},
+        {"minutes", 2100000000, 210, 2000000000, "00:03:20/"},
+        {"no length", 0, 0, 120000000, "00:00:00/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MediaDuration = c.duration;
-        player->TotalSeconds = c.totalSeconds;
-        player->TotalText = QStringLiteral("00:01:00");
-        main->LabelPlayTime->setText(before);
-        player->LastBarValue = c.knobMoves ? -1 : main->GetTrackPos();
-        player->UpdatePosition(c.position);
-        EXPECT_EQ(Label(), c.label);
+        EXPECT_EQ(kestrova::player::PositionText(c.position, c.totalSeconds, c.duration), c.label);
     }
+    // The player's label: the seconds of the position passed, capped at the recording's whole
+    // seconds, then the row's length text; written only when the knob has moved.
+    Open({Path(TestRecordings().plain)}, QStringLiteral("00:01:00"));  // 2 s
+    const QString before = QStringLiteral("before");
+    main->SetTrackPos(0.5);
+    player->UpdatePosition(12000000);
+    EXPECT_EQ(Label(), QStringLiteral("00:00:01/00:01:00"));
+    main->SetTrackPos(0.75);
+    player->UpdatePosition(120000000);
+    EXPECT_EQ(Label(), QStringLiteral("00:00:02/00:01:00"));
+    main->LabelPlayTime->setText(before);
+    player->UpdatePosition(15000000);
+    EXPECT_EQ(Label(), before);
 }
 
 TEST_F(PositionTest, OpeningARecordingPreparesBarAndLabel) {
@@ -285,7 +292,6 @@ TEST_F(PositionTest, OpeningARecordingPreparesBarAndLabel) {
     // With the row's length text.
     Open({plain}, QStringLiteral("00:00:02"));
     EXPECT_EQ(MediaDuration, 20000000);
-    EXPECT_EQ(player->TotalSeconds, 2);
     EXPECT_EQ(Label(), QStringLiteral("00:00:00/00:00:02"));
     EXPECT_EQ(KnobLeft(), 178);
     EXPECT_DOUBLE_EQ(main->TrackPxPerUnit, 880.0 / 20000000.0);
@@ -296,7 +302,7 @@ TEST_F(PositionTest, OpeningARecordingPreparesBarAndLabel) {
     // Cued at the end: the knob at the right end and the whole length shown twice.
     list.Select(0);
     player->Media().OpenAtEnd = true;
-    ASSERT_TRUE(player->PlayFile(plain));
+    ASSERT_TRUE(list.form->PlaySelListFiles());
     EXPECT_EQ(Label(), QStringLiteral("00:00:02/00:00:02"));
     EXPECT_EQ(KnobLeft(), 1058);
     // The idle dummy recording has no length: the knob goes left, the label reads zero.

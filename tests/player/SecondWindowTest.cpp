@@ -128,11 +128,11 @@ protected:
         ASSERT_TRUE(player->PlayFile(path));
     }
     void DoubleClickPicture() {
-        const QPoint at = player->Panel9->rect().center();
+        const QPoint at = player->PicturePanel()->rect().center();
         QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(at),
-                          player->Panel9->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(player->Panel9, &press);
+                          player->PicturePanel()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(player->PicturePanel(), &press);
     }
     std::uint64_t SecondFrames() const {
         return window->VideoWindow ? window->VideoWindow->Frames()->Count() : 0;
@@ -152,7 +152,7 @@ TEST_F(SecondWindowTest, NothingOpensAfterAnEmptyScan) {
     player->Media().StoppedOnce = false;
     DoubleClickPicture();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(player->Panel9->isVisible());
+    EXPECT_TRUE(player->PicturePanel()->isVisible());
     EXPECT_TRUE(viewButtons.empty());
     EXPECT_FALSE(window->MediaControl);
 }
@@ -168,7 +168,7 @@ TEST_F(SecondWindowTest, OpensOnThePausedPictureShowsTheSameFrameAndClosesCleanl
 
     DoubleClickPicture();
     ASSERT_TRUE(window->isVisible());
-    EXPECT_FALSE(player->Panel9->isVisible());
+    EXPECT_FALSE(player->PicturePanel()->isVisible());
     EXPECT_EQ(viewButtons, std::vector<bool>{false});
     EXPECT_EQ(player->Media().DblClickPosition, paused);
     EXPECT_EQ(window->size(), QSize(640, 480));
@@ -210,7 +210,7 @@ TEST_F(SecondWindowTest, OpensOnThePausedPictureShowsTheSameFrameAndClosesCleanl
 
     ASSERT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(player->Panel9->isVisible());
+    EXPECT_TRUE(player->PicturePanel()->isVisible());
     EXPECT_EQ(viewButtons, (std::vector<bool>{false, true}));
     EXPECT_TRUE(player->Media().StoppedOnce);
     EXPECT_FALSE(window->MediaControl);

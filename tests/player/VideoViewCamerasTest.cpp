@@ -64,10 +64,9 @@ TEST_F(CameraViewTest, FirstViewFollowsTheCameraLayout) {
         ScreenMode = 4;
         player->FormCreate(cameraLayout);
         EXPECT_EQ(player->size(), QSize(919, 688));
-        EXPECT_EQ(player->ViewWidth, 919);
-        EXPECT_EQ(player->ViewHeight, 688);
+        EXPECT_EQ(player->ViewSize(), QSize(919, 688));
         EXPECT_EQ(ScreenMode, c.mode);
-        EXPECT_EQ(player->Panel9->geometry(), c.panel);
+        EXPECT_EQ(player->PicturePanel()->geometry(), c.panel);
         EXPECT_EQ(Destination(), QRect(0, 0, 919, 688));
     }
 }
@@ -92,7 +91,7 @@ TEST_F(CameraViewTest, EachModePlacesThePanelAndTheFrame) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         player->ShowChanel(c.mode);
         EXPECT_EQ(ScreenMode, c.mode);
-        EXPECT_EQ(player->Panel9->geometry(), c.panel);
+        EXPECT_EQ(player->PicturePanel()->geometry(), c.panel);
         const QRect d = Destination();
         EXPECT_EQ(d.left(), c.left);
         EXPECT_EQ(d.top(), c.top);
@@ -131,7 +130,7 @@ TEST_F(CameraViewTest, PanelShowsTheCamerasOfTheView) {
     for (const auto& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         player->ShowChanel(c.mode);
-        const QImage shown = player->Panel9->grab().toImage();
+        const QImage shown = player->PicturePanel()->grab().toImage();
         for (const Point& p : c.points) {
             const QColor colour =
                 shown.pixelColor(int(p.x * shown.width()), int(p.y * shown.height()));
@@ -148,7 +147,7 @@ TEST_F(CameraViewTest, ResizeKeepsTheEnlargedCamera) {
     player->ResizeView();
     EXPECT_EQ(ScreenMode, 13);
     EXPECT_EQ(player->size(), QSize(766, 573));
-    EXPECT_EQ(player->Panel9->geometry(), QRect(2, 2, 762, 569));
+    EXPECT_EQ(player->PicturePanel()->geometry(), QRect(2, 2, 762, 569));
     EXPECT_EQ(Destination(), QRect(0, -573, 1532, 1146));
 }
 

@@ -88,9 +88,10 @@ void TestList::Make(TPlayControl& player) {
     form = std::make_unique<TListControl>();
     form->TimerInit->SetEnabled(false);
     QObject::connect(form.get(), &TListControl::playFileRequested, &player,
-                     [this, &player](const QString& path) {
+                     [this, &player](const QString& path, const std::string& nativePath,
+                                     const QString& lengthText) {
                          ++opened;
-                         player.PlayFile(path);
+                         player.PlayFile(path, nativePath, lengthText);
                      });
     QObject::connect(form.get(), &TListControl::folderChangeEnabledChanged,
                      [this](bool enabled) { folderChange = enabled; });
