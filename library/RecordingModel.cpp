@@ -175,6 +175,10 @@ QVariant RecordingModel::data(const QModelIndex& index, int role) const {
                 return event ? Image(ImageEvent) : QVariant();
             }
             return {};
+        case Qt::ToolTipRole:
+            // The event column is too narrow for two kinds; the tip gives the whole text.
+            if (index.column() != ColumnEvent || record->EventText.isEmpty()) return {};
+            return record->EventText;
         case Qt::ForegroundRole:
             // A recording without a play duration is listed in red.
             return record->PlayDuration == 0 ? QBrush(Qt::red) : QBrush(Qt::white);

@@ -616,3 +616,37 @@ TEST_F(ListControlTest, CheckBoxesShowOnTheBlackList) {
     EXPECT_GE(lightPixels(ticked), 12) << "the ticked box is lost in the black";
     EXPECT_NE(unticked, ticked) << "ticked and unticked look alike";
 }
+
+// The event column is 80 pixels wide, too narrow for two kinds ("急加速・急ハ…"): the whole
+// classification is in the cell's tool tip, so a user can read every kind that was found.
+TEST(RecordingModelTips, TheEventCellTellsTheWholeClassification) {
+    struct Case {
+        const char* eventText;
+        bool tip;
+    };
+    const Case cases[] = {{"急ハンドル・急ブレーキ", true}, {"急ブレーキ", true}, {"", false}};
+    TFileList list;
+    std::vector<int> ids;
+    for (const Case& c : cases) {
+        auto record = std::make_unique<TFindData>();
+        record->FullPath = QStringLiteral("/card/DATA/20230501_073700_SAVE.asf");
+        record->EventText = QString::fromUtf8(c.eventText);
+        ids.push_back(list.AddItem(std::move(record)));
+    }
+    kestrova::library::RecordingModel model(list);
+    model.SetRows(ids, false);
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        const QVariant tip = model.data(
+            model.index(row, kestrova::library::RecordingModel::ColumnEvent), Qt::ToolTipRole);
+        if (cases[row].tip) {
+            EXPECT_EQ(tip.toString(), QString::fromUtf8(cases[row].eventText)) << row;
+        } else {
+            EXPECT_FALSE(tip.isValid()) << "no tip on an empty cell";
+        }
+        EXPECT_FALSE(model
+                         .data(model.index(row, kestrova::library::RecordingModel::ColumnDate),
+                               Qt::ToolTipRole)
+                         .isValid())
+            << "the date column shows its whole text";
+    }
+}
