@@ -1,172 +1,280 @@
-// The CPU cost of the second video window: one recording played for the same stretch of wall
-// time by the player alone (the yardstick) and by the player with the second window open (its
-// own decode of the same recording and its stretched picture), on an X server this benchmark
-// starts; the CPU time of the process and of the X server for each, the median of several rounds.
-// Then moving the open window while both graphs run (each move re-fits the picture and runs a
-// running graph again) against moving a plain window of the same size the same number of times. Run
-// by hand.
+// The CPU cost of the second video window in the real program, as a user meets it: the viewer on
+// the demo card (its first recording 1280 x 960, 30 fps, with sound), map and graph in place, on an
+// X server and a sound server this benchmark starts. Each round plays the recording from the start
+// for the same stretch with the main window alone (the yardstick) and with the second window open
+// (a double-click on the picture, the window then moved aside and, after the play, closed as a
+// window manager's close box does); the CPU of the program's process tree and of the X server.
+// Then, while the recording plays with the second window open, moving that window against moving
+// a plain X window of the same size the same number of times at the same pace (the program
+// and the X server counted on both sides). The two sides alternate; each ratio is the median of
+// the rounds' own ratios. Run by hand.
 //
-//   bench_second_window [rounds]     (default 5; 6 s of play each)
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
+//   bench_second_window [ROUNDS]     (default 5; 6 s of play and 300 moves a side each)
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
-#include "bench/ProgramStandIns.h"
 #include "bench/RealProgram.h"
-#include "bench/Recordings.h"
-#include "platform/Application.h"
-#include "player/DoubleClick.h"
-#include "player/VideoView.h"
+#include "mainwindow/Layouts.h"
 
 using namespace kestrova::bench;
-
-using namespace kestrova::frame;
-using namespace kestrova::player;
+namespace layout = kestrova::mainwindow::layout;
 
 namespace {
 
-constexpr int kPlayMs = 6000;
-constexpr int kMoves = 400;
+constexpr double kSettleSeconds = 1.0;
+constexpr double kPlaySeconds = 6.0;
+constexpr int kMoves = 300;
+constexpr double kMovePause = 0.01;  // a drag's pace: about 100 moves a second
+constexpr int kWidth = 1280;
+constexpr int kHeight = 960;
+constexpr int kClipMs = 60000;
+// Where the open window is moved to, out of the way of the main window's buttons.
+constexpr int kAsideX = 1270;
+constexpr int kAsideY = 0;
 
-// The X server whose CPU counts with this process's.
-const OwnXServer* Server = nullptr;
-
-double CpuSeconds() { return OwnCpuSeconds() + (Server != nullptr ? Server->Cpu() : 0.0); }
-
-// Runs the event loop for ms, sleeping while there is nothing to do (as the program does).
-void Pump(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+// CPU seconds of the tree under pid and of the X server so far.
+struct Reading {
+    std::map<pid_t, double> tree;
+    double server = 0;
+    double wall = 0;
+};
+Reading Read(pid_t pid, const OwnXServer& x) { return {TreeTimes(pid), x.Cpu(), WallSeconds()}; }
+// CPU seconds per second, program and X server together, between two readings.
+double PerSecond(const Reading& a, const Reading& b) {
+    return (TreeCpuBetween(a.tree, b.tree) + (b.server - a.server)) / (b.wall - a.wall);
 }
 
-// A recording of ms with moving patterns of width x height and sound, its key frames scrambled
-// as the recorder does.
-void WriteRecording(const QString& path, std::uint32_t ms, std::uint32_t width,
-                    std::uint32_t height) {
-    auto plan = CompositePlan({.durationMs = ms,
-                               .width = width,
-                               .height = height,
-                               .keyInterval = 15,
-                               .picture = kestrova::asfbuild::CompositePicture::MovingPatterns});
-    plan.scrambleKey = PlayerCard::RecordingKey;
-    WritePlan(path.toStdString(), plan);
-}
+// The bench's own connection to the X server: finds, moves and closes top-level windows, and
+// makes the plain window of the yardstick.
+class Windows {
+public:
+    explicit Windows(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
+    ~Windows() {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+    [[nodiscard]] bool Ok() const { return display_ != nullptr; }
+
+    // The first mapped top-level window of one of the sizes, waiting up to timeout seconds; 0
+    // when none showed.
+    Window Wait(const std::vector<std::pair<int, int>>& sizes, double timeout) {
+        const double end = WallSeconds() + timeout;
+        while (WallSeconds() < end) {
+            if (const Window found = Find(sizes); found != 0) return found;
+            SleepSeconds(0.01);
+        }
+        return 0;
+    }
+    [[nodiscard]] bool Viewable(Window w) {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;
+    }
+    void Move(Window w, int x, int y) {
+        XMoveWindow(display_, w, x, y);
+        XSync(display_, False);
+    }
+    // A close request as a window manager's close box sends it.
+    void Close(Window w) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = 0;  // the current time
+        XSendEvent(display_, w, False, NoEventMask, &event);
+        XSync(display_, False);
+    }
+    // A plain mapped window of width x height at x, y with a background the server paints.
+    Window Plain(int x, int y, int width, int height) {
+        const int screen = DefaultScreen(display_);
+        const Window w = XCreateSimpleWindow(
+            display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+            static_cast<unsigned>(height), 0, 0, BlackPixel(display_, screen));
+        XMapWindow(display_, w);
+        XSync(display_, False);
+        return w;
+    }
+    void Unmap(Window w) {
+        XUnmapWindow(display_, w);
+        XSync(display_, False);
+    }
+
+private:
+    Window Find(const std::vector<std::pair<int, int>>& sizes) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) ==
+            0)
+            return 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display_, children[i], &a) == 0 || a.map_state != IsViewable)
+                continue;
+            for (const auto& [width, height] : sizes)
+                if (a.width == width && a.height == height) found = children[i];
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+
+    Display* display_ = nullptr;
+};
+
+// The second window's sizes: four cameras, two.
+const std::vector<std::pair<int, int>> kSecondSizes = {{640, 480}, {640, 240}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const OwnXServer x;
-    if (!x.Ok()) {
-        std::fprintf(stderr, "no X server\n");
-        return 1;
-    }
-    Server = &x;
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     const int rounds = IntArgument(argc, argv, 1, 5);
 
-    auto& app = *new kestrova::platform::Application(argc, argv);
-    (void)app;
-    QTemporaryDir dir;
-    if (!dir.isValid()) return 1;
-    const PlayerCard card(dir.path());
-    const QString clip = card.Card() + QStringLiteral("/DATA/clip.asf");
-    WriteRecording(clip, kPlayMs + 4000, 640, 480);
-
-    Sides cpu;  // the player alone, with the second window
-    double moveSecond = 0;
-    double movePlain = 0;
-    double moveRatio = 0;
-    {
-        TPlayControl player(nullptr);
-        PlayControl = &player;
-        player.resize(640, 504);
-        player.show();
-        player.FormCreate(2);
-        TForm1 second;
-        Form1 = &second;
-
-        // One play of kPlayMs from the start; the CPU time it took. (The transport's own
-        // primitives: there is no recording list here for the play button to ask.)
-        const auto play = [&](bool open) {
-            player.StopMedia();
-            player.PlayFile(clip);
-            Pump(300);
-            if (open) {
-                player.Media().StoppedOnce = true;
-                player.Panel9DblClick();
-                Pump(300);
-            }
-            const double begin = CpuSeconds();
-            player.RunMedia();
-            Pump(kPlayMs);
-            const double used = CpuSeconds() - begin;
-            player.PauseMedia();
-            if (open) second.close();
-            Pump(200);
-            return used;
-        };
-        play(false);  // warm-up
-        cpu = Alternate(
-            rounds, [&](int) { return play(false); }, [&](int) { return play(true); });
-
-        // Moves while both graphs run, against a plain window's.
-        player.StopMedia();
-        player.PlayFile(clip);
-        player.Media().StoppedOnce = true;
-        player.Panel9DblClick();
-        player.RunMedia();
-        Pump(300);
-        const auto moves = [](QWidget& window) {
-            const double begin = CpuSeconds();
-            for (int i = 0; i < kMoves; ++i) {
-                window.move(100 + i % 50, 100 + (i * 7) % 50);
-                QCoreApplication::processEvents();
-            }
-            return CpuSeconds() - begin;
-        };
-        // The plain window stays hidden while the open one moves, and the two take turns over
-        // the rounds: both graphs run through all of it, and neither side always meets the
-        // same stretch of the recording.
-        QWidget plain;
-        plain.resize(second.size());
-        const Sides moved = Alternate(
-            rounds,
-            [&](int) {
-                plain.show();
-                Pump(100);
-                const double used = moves(plain);
-                plain.hide();
-                Pump(100);
-                return used;
-            },
-            [&](int) { return moves(second); }, Turns::EachInTurn);
-        moveSecond = moved.Measured();
-        movePlain = moved.Yardstick();
-        moveRatio = moved.MedianOfRatios();
-        player.PauseMedia();
-        second.close();
-        Pump(200);
-        Form1 = nullptr;
-        PlayControl = nullptr;
+    DemoCardRun run("kestrova-bench-second");
+    if (!run.Make(KESTROVA_SOURCE_DIR, KESTROVA_BINARY_DIR)) return 1;
+    OwnXServer& x = run.X();
+    const std::string card = run.Card();
+    // The card's first recording becomes a large one, long enough for every round.
+    if (Wait(Spawn(DemoRecordingCommand(KESTROVA_BINARY_DIR, card + "/DATA/20230501_073000.asf",
+                                        kClipMs, kWidth, kHeight, true),
+                   {})) != 0) {
+        std::fprintf(stderr, "the recording was not made\n");
+        return 1;
     }
-    const double a = cpu.Yardstick();
-    const double b = cpu.Measured();
+    Windows windows(x.Name());
+    if (!windows.Ok()) return 1;
+
+    const kestrova::mainwindow::LayoutRecord& record = LayoutTable[0];
+    const pid_t viewer = run.StartViewer();
+    OwnXServer::Rect main;
+    if (!x.WaitWindow(record[layout::ClientWidth], record[layout::ClientHeight], 60, main)) {
+        std::fprintf(stderr, "the main window did not show\n");
+        Stop(viewer);
+        return 1;
+    }
+    // The list, the first recording cued, the map page loaded with the car.
+    SleepSeconds(10);
+    const auto middle = [&](int entry) {
+        const kestrova::mainwindow::LayoutRect r =
+            kestrova::mainwindow::LayoutRectAt(record, entry);
+        return std::pair{main.x + r.Left + r.Width / 2, main.y + r.Top + r.Height / 2};
+    };
+    const auto [playX, playY] = middle(layout::ButtonEntries[1]);
+    const auto [stopX, stopY] = middle(layout::ButtonEntries[3]);
+    const auto [panelX, panelY] = middle(layout::PanelVideo);
+    const auto xdotool = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Run(argv, {"DISPLAY=" + x.Name()});
+    };
+    // Opens the second window as a user does, a double-click on the picture, and drags it aside;
+    // 0 when it did not show.
+    const auto open = [&]() -> Window {
+        xdotool({"mousemove", std::to_string(panelX), std::to_string(panelY)});
+        SleepSeconds(0.3);
+        xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+        const Window second = windows.Wait(kSecondSizes, 20);
+        if (second != 0) windows.Move(second, kAsideX, kAsideY);
+        SleepSeconds(1.0);
+        return second;
+    };
+    const auto close = [&](Window second) {
+        windows.Close(second);
+        for (int i = 0; i < 200 && windows.Viewable(second); ++i) SleepSeconds(0.01);
+        SleepSeconds(0.5);
+    };
+    // One play from the start: its CPU per second, with the X server's.
+    const auto play = [&] {
+        x.Click(playX, playY);
+        SleepSeconds(kSettleSeconds);
+        const Reading a = Read(viewer, x);
+        SleepSeconds(kPlaySeconds);
+        const Reading b = Read(viewer, x);
+        x.Click(stopX, stopY);
+        SleepSeconds(0.5);
+        return PerSecond(a, b);
+    };
+
+    bool failed = false;
+    const Sides cpu = Alternate(
+        rounds,
+        [&](int round) {
+            const double used = play();
+            std::printf("round %d: main window alone %.3f CPU s/s\n", round + 1, used);
+            std::fflush(stdout);
+            return used;
+        },
+        [&](int round) {
+            const Window second = open();
+            if (second == 0) {
+                failed = true;
+                return 0.0;
+            }
+            const double used = play();
+            close(second);
+            std::printf("round %d: with the second window %.3f CPU s/s\n", round + 1, used);
+            std::fflush(stdout);
+            return used;
+        },
+        Turns::EachInTurn);
+    if (failed) {
+        std::fprintf(stderr, "the second window did not show\n");
+        Stop(viewer);
+        return 1;
+    }
+
+    // Moves while the recording plays in both windows: the open window's against a plain one's
+    // (shown only for its own moves), each at a drag's pace.
+    const Window second = open();
+    if (second == 0) {
+        std::fprintf(stderr, "the second window did not show\n");
+        Stop(viewer);
+        return 1;
+    }
+    x.Click(playX, playY);
+    SleepSeconds(kSettleSeconds);
+    const auto moves = [&](Window w) {
+        const Reading a = Read(viewer, x);
+        for (int i = 0; i < kMoves; ++i) {
+            windows.Move(w, kAsideX - 300 + (i * 7) % 300, kAsideY + (i * 13) % 300);
+            SleepSeconds(kMovePause);
+        }
+        const Reading b = Read(viewer, x);
+        windows.Move(w, kAsideX, kAsideY);
+        return PerSecond(a, b);
+    };
+    const Sides moved = Alternate(
+        rounds,
+        [&](int) {
+            const Window plain = windows.Plain(kAsideX - 300, kAsideY + 300, 640, 480);
+            SleepSeconds(0.2);
+            const double used = moves(plain);
+            windows.Unmap(plain);
+            SleepSeconds(0.2);
+            return used;
+        },
+        [&](int) { return moves(second); }, Turns::EachInTurn);
+    x.Click(stopX, stopY);
+    SleepSeconds(0.5);
+    close(second);
+    Stop(viewer);
+
     std::printf(
-        "recording 640x480, %d ms of play, %d rounds (median CPU seconds, with the X server's)\n",
-        kPlayMs, rounds);
-    std::printf("player alone (yardstick):      %.3f s\n", a);
-    std::printf("player with the second window: %.3f s\n", b);
+        "recording %dx%d, 30 fps, sound; %.0f s of play at 1x from the start, %d rounds in turn\n",
+        kWidth, kHeight, kPlaySeconds, rounds);
+    std::printf("X server CPU counted: yes (own Xvfb %s); sound into its own PulseAudio\n",
+                x.Name().c_str());
+    std::printf("main window alone (yardstick):      %.3f CPU s/s (median)\n", cpu.Yardstick());
+    std::printf("with the second window open:        %.3f CPU s/s (median)\n", cpu.Measured());
     std::printf(
-        "%d moves of the open window while playing: %.4f s; of a plain window: %.4f s (medians "
-        "of %d rounds in turn)\n",
-        kMoves, moveSecond, movePlain, rounds);
-    PrintRatio("second_window_cpu_vs_without", cpu.RatioOfMedians());
-    PrintRatio("second_window_move_vs_plain_window_move", moveRatio);
+        "%d moves at %.0f ms while playing with both windows: the second window %.3f CPU s/s, a "
+        "plain X window %.3f CPU s/s (medians)\n",
+        kMoves, kMovePause * 1e3, moved.Measured(), moved.Yardstick());
+    PrintRatio("second_window_cpu_vs_without", cpu.MedianOfRatios());
+    PrintRatio("second_window_move_vs_plain_window_move", moved.MedianOfRatios());
     return 0;
 }
