@@ -337,6 +337,8 @@ HRESULT Playback::RenderDummy(const QString& path) {
         RemoveSource();
     }
     GraphBuilder->AddSourceFilter(path, QStringLiteral("ASF Reader"), SourceFilter);
+    // The second window lets go of the recording it showed and shows the idle picture too.
+    if (SecondShowing()) SecondView->Rebuild(path, {});
     return RenderOutputPins(GraphBuilder.get(), SourceFilter.get());
 }
 

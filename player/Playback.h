@@ -111,7 +111,8 @@ public:
     int RenderFile(const QString& path, const std::string& nativePath);
     // Links the source's picture to the renderer and its sound to the sound renderer.
     media::HRESULT RenderOutputPins(media::IGraphBuilder* graph, media::MediaFilter* source);
-    // The idle dummy recording at path in the place of the graph's source.
+    // The idle dummy recording at path in the place of the graph's source (and of the second
+    // window's recording).
     media::HRESULT RenderDummy(const QString& path);
     // The recording just rendered cued, stopped, at its start (at its end with OpenAtEnd), in
     // both windows; MediaDuration its length. The seek's result.

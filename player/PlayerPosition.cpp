@@ -69,6 +69,14 @@ void TPlayControl::ConfigureSeekbar() {
     });
 }
 
+void TPlayControl::ConfigureIdleSeekbar() {
+    // A length brought by a row that is no longer selected (deleted, or not in the view) is gone.
+    if (!RowSelected()) rowLengthText_.reset();
+    TotalText = rowLengthText_.value_or(QStringLiteral("00:00:01"));
+    emit trackPositionChanged(0.0);
+    emit timeTextChanged(QStringLiteral("00:00:00/") + TotalText);
+}
+
 void TPlayControl::ReadMediaPosition() {
     Guarded("TPlayControl::ReadMediaPosition", [&] {
         if (!DriveReady() || !playback_.MediaSeeking || !playback_.SourceFilter) return;

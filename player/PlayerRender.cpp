@@ -50,7 +50,9 @@ HRESULT TPlayControl::PrepareDummyMedia() {
         if (!DriveReady() || !playback_.MediaControl) return 0;
         const HRESULT r = RenderDummyFile(path);
         if (r < 0) return r;
-        return playback_.CueDummy();
+        const HRESULT cued = playback_.CueDummy();
+        ConfigureIdleSeekbar();
+        return cued;
     });
 }
 

@@ -236,6 +236,9 @@ private:
     bool DriveReady() const;
     // A row of the recording list is selected.
     bool RowSelected() const;
+    // The idle clip just cued: the knob at the left and the label at zero over the selected
+    // row's length, or over the length of no row when none is selected.
+    void ConfigureIdleSeekbar();
     void SetHint(const char8_t* hint);
     void ShowMessage(int number);
     void OnGraphNotify();

@@ -313,6 +313,20 @@ TEST_F(PositionTest, OpeningARecordingPreparesBarAndLabel) {
     EXPECT_EQ(KnobLeft(), 178);
 }
 
+// The list left without rows (every row deleted, an event-only view with none): the idle clip's
+// label no longer carries the length of the recording that went.
+TEST_F(PositionTest, TheIdleClipOnAnEmptyListShowsNoRowsLength) {
+    Open({Path(TestRecordings().plain)}, QStringLiteral("00:01:00"));
+    ASSERT_EQ(Label(), QStringLiteral("00:00:00/00:01:00"));
+    list.SetRows({});
+    player->PrepareDummyMedia();
+    EXPECT_EQ(Label(), QStringLiteral("00:00:00/00:00:01"));
+    EXPECT_EQ(KnobLeft(), 178);
+    // The stop on the idle clip keeps it.
+    player->ImageStopClick();
+    EXPECT_EQ(Label(), QStringLiteral("00:00:00/00:00:01"));
+}
+
 TEST_F(PositionTest, PlayingMovesTheKnobAndTheLabel) {
     Open({Path(TestRecordings().plain)}, QStringLiteral("00:00:02"));
     player->ImagePlayClick();

@@ -327,6 +327,34 @@ TEST_F(SecondWindowTest, MaximiseAndMinimiseAreSizedNotDoneByTheSystem) {
     EXPECT_EQ(window->VideoHost->geometry(), QRect(0, 0, 70, 88));
 }
 
+// The list left without rows (every row deleted, or an event-only view with none) while the
+// window shows: the window shows the idle picture as the player does, no longer the recording
+// that went, and lets go of that recording's file.
+TEST_F(SecondWindowTest, TheIdleClipTakesTheRecordingsPlaceInTheWindowToo) {
+    Open(Path(TestRecordings().plain));
+    player->Media().StoppedOnce = true;  // as every fill of the list leaves it
+    DoubleClickPicture();
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(RunUntil([&] { return SecondFrames() > 0; }));
+    const std::weak_ptr<IMediaControl> recording = window->MediaControl;
+
+    list.SetRows({});
+    const std::uint64_t before = Frames();
+    ASSERT_GE(player->PrepareDummyMedia(), 0);
+    EXPECT_TRUE(recording.expired()) << "the window still holds the recording's graph";
+    ASSERT_TRUE(window->MediaControl);
+    ASSERT_TRUE(RunUntil([&] { return SecondFrames() > 0 && Frames() > before; }));
+    EXPECT_EQ(SecondPosition(), 0);
+    QImage mine;
+    QImage theirs;
+    ASSERT_EQ(window->VideoWindow->GetCurrentImage(mine), S_OK);
+    ASSERT_EQ(player->Media().WindowlessControl->GetCurrentImage(theirs), S_OK);
+    ASSERT_EQ(mine.size(), theirs.size());
+    EXPECT_LT(kestrova::tests::MeanAbsDifference(mine, theirs), 2.0)
+        << "the second window does not show the idle picture";
+    window->close();
+}
+
 TEST_F(SecondWindowTest, AnOpenWindowReleasesItsGraphWhenItGoes) {
     Open(Path(TestRecordings().plain));
     player->ImagePlayClick();

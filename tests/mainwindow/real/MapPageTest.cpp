@@ -263,9 +263,15 @@ TEST_F(MapPageTest, OfflineThePageDrawsTheTraceAndTheCarOverItsGrid) {
     const QJsonArray after = Calls();
     ASSERT_EQ(after.size(), 7);
     EXPECT_EQ(after[6].toArray()[0].toString(), QStringLiteral("ClearCarTrace"));
+    // The car goes with its trace: nothing is left standing where the last recording ended.
     const QImage cleared = Shot(QStringLiteral("cleared"));
     EXPECT_LT(Count(cleared, TraceBlue), 20);
-    EXPECT_GT(Count(cleared, CarRed), 60);
+    EXPECT_LT(Count(cleared, CarRed), 5);
+    // The next drive brings both back.
+    Drive();
+    const QImage again = Shot(QStringLiteral("again"));
+    EXPECT_GT(Count(again, TraceBlue), 300);
+    EXPECT_GT(Count(again, CarRed), 60);
 }
 
 TEST_F(MapPageTest, TilesComeFromTheConfiguredServerOnly) {
