@@ -142,6 +142,16 @@ protected:
         window->MediaSeeking->GetCurrentPosition(&p);
         return p;
     }
+    // The window's picture against the player's, which it should show (colour conversion of a
+    // lossy encoding leaves a mean difference under 2).
+    void ExpectSamePicture(const char* what) const {
+        QImage mine;
+        QImage theirs;
+        ASSERT_EQ(window->VideoWindow->GetCurrentImage(mine), S_OK);
+        ASSERT_EQ(player->Media().WindowlessControl->GetCurrentImage(theirs), S_OK);
+        ASSERT_EQ(mine.size(), theirs.size());
+        EXPECT_LT(kestrova::tests::MeanAbsDifference(mine, theirs), 2.0) << what;
+    }
     std::unique_ptr<TForm1> window;
     std::vector<bool> viewButtons;
 };
@@ -181,13 +191,7 @@ TEST_F(SecondWindowTest, OpensOnThePausedPictureShowsTheSameFrameAndClosesCleanl
     FILTER_STATE state = State_Running;
     window->MediaControl->GetState(2000, &state);
     EXPECT_EQ(state, State_Paused);
-    QImage mine;
-    QImage theirs;
-    ASSERT_EQ(window->VideoWindow->GetCurrentImage(mine), S_OK);
-    ASSERT_EQ(player->Media().WindowlessControl->GetCurrentImage(theirs), S_OK);
-    ASSERT_EQ(mine.size(), theirs.size());
-    EXPECT_LT(kestrova::tests::MeanAbsDifference(mine, theirs), 2.0)
-        << "the second window does not show the player's frame";
+    ExpectSamePicture("the second window does not show the player's frame");
     EXPECT_NE(player->Media().WindowlessControl->Frames(), window->VideoWindow->Frames());
     int aspect = -1;
     window->VideoWindow->GetAspectRatioMode(&aspect);
@@ -345,13 +349,7 @@ TEST_F(SecondWindowTest, TheIdleClipTakesTheRecordingsPlaceInTheWindowToo) {
     ASSERT_TRUE(window->MediaControl);
     ASSERT_TRUE(RunUntil([&] { return SecondFrames() > 0 && Frames() > before; }));
     EXPECT_EQ(SecondPosition(), 0);
-    QImage mine;
-    QImage theirs;
-    ASSERT_EQ(window->VideoWindow->GetCurrentImage(mine), S_OK);
-    ASSERT_EQ(player->Media().WindowlessControl->GetCurrentImage(theirs), S_OK);
-    ASSERT_EQ(mine.size(), theirs.size());
-    EXPECT_LT(kestrova::tests::MeanAbsDifference(mine, theirs), 2.0)
-        << "the second window does not show the idle picture";
+    ExpectSamePicture("the second window does not show the idle picture");
     window->close();
 }
 

@@ -110,11 +110,7 @@ TEST(ListKeyboardScreenshot, ClickAndArrowKeysWalkTheRowsAndALetterLeavesThePath
     ASSERT_TRUE(window.isValid()) << "no main window";
 
     std::vector<QImage> screens;
-    for (const QString& shot : shots) {
-        screens.push_back(QImage(shot).convertToFormat(QImage::Format_RGB888));
-        ASSERT_FALSE(screens.back().isNull()) << shot.toStdString();
-        ASSERT_TRUE(screens.back().rect().contains(window));
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadShots(shots, window, screens));
     const QRect listOnScreen = ScreenRect(window, list);
     std::vector<QImage> lists;
     for (const QImage& screen : screens) lists.push_back(screen.copy(listOnScreen));

@@ -59,11 +59,7 @@ TEST(PulledCardScreenshot, ARowChosenWhileTheCardIsAwayLeavesTheHighlightOnThePi
     ASSERT_TRUE(QFile::exists(card)) << "the card did not come back";
 
     std::vector<QImage> screens;
-    for (const QString& shot : shots) {
-        screens.push_back(QImage(shot).convertToFormat(QImage::Format_RGB888));
-        ASSERT_FALSE(screens.back().isNull()) << shot.toStdString();
-        ASSERT_TRUE(screens.back().rect().contains(window));
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadShots(shots, window, screens));
     const QRect listOnScreen = ScreenRect(window, list);
     std::vector<std::optional<Band>> bands;
     for (const QImage& screen : screens)

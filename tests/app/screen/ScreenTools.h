@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
+#include <vector>
 
 #include "tests/support/ImageTools.h"
 
@@ -61,6 +62,16 @@ inline QRect Geometry(const QString& line) {
     if (!m.hasMatch()) return {};
     return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
             m.captured(2).toInt()};
+}
+
+// The screenshots SHOTS in RGB888 into SCREENS, each one a whole screen holding WINDOW (call it
+// through ASSERT_NO_FATAL_FAILURE).
+inline void LoadShots(const QStringList& shots, const QRect& window, std::vector<QImage>& screens) {
+    for (const QString& shot : shots) {
+        screens.push_back(QImage(shot).convertToFormat(QImage::Format_RGB888));
+        ASSERT_FALSE(screens.back().isNull()) << shot.toStdString();
+        ASSERT_TRUE(screens.back().rect().contains(window));
+    }
 }
 
 // screenshot.sh: the program on the card, a screenshot PNG of the whole screen SETTLE seconds
